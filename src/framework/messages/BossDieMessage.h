@@ -1,0 +1,8 @@
+#pragma once
+
+namespace TheGame::Messages {
+
+/// The boss has died.
+struct BossDieMessage {};
+
+}  // namespace TheGame::Messages

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace TheGame::Messages {
+
+/// Tutorial step: go to the boss.
+struct NavigateToBoss {};
+
+}  // namespace TheGame::Messages

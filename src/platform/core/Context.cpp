@@ -1,0 +1,223 @@
+#include "platform/core/Context.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace Engine {
+
+namespace {
+thread_local Context* currentContext = nullptr;
+// The accumulator holds sums of float frame times; a step that is due within this is run.
+constexpr double kStepEpsilon = 1e-7;
+}  // namespace
+
+Context::Context(EngineSettings settings) : previous(currentContext) {
+    clock.fixedStep = settings.fixedStep;
+    clock.maximumStep = settings.maximumStep;
+    random.Seed(settings.seed);
+    currentContext = this;
+}
+
+Context::~Context() {
+    // Scene first: behaviours are told, routines end, then memory goes; services last.
+    while (!roots.empty()) {
+        Destroy(*roots.back());
+    }
+    routines.StopAll();
+    objects.FreeDestroyed();
+    while (!services.empty()) {
+        services.pop_back();
+    }
+    currentContext = previous;
+}
+
+Context& Context::Current() {
+    assert(currentContext != nullptr && "no engine context exists");
+    return *currentContext;
+}
+
+Context* Context::CurrentOrNull() { return currentContext; }
+
+Node& Context::CreateNode(std::string name, Node* parent) {
+    auto* node = static_cast<Node*>(objects.Insert(std::make_unique<Node>(*this, std::move(name))));
+    roots.push_back(node);
+    if (parent != nullptr) {
+        node->SetParent(parent, false);
+    }
+    return *node;
+}
+
+void Context::Register(std::unique_ptr<Behaviour> owned, Node& node) {
+    auto* behaviour = static_cast<Behaviour*>(objects.Insert(std::move(owned)));
+    behaviour->node = &node;
+    node.behaviours.push_back(behaviour);
+    Ref<Behaviour> ref(behaviour);
+    behaviours.push_back(ref);
+    pendingStart.push_back(ref);
+    pendingAdded = true;
+    if (buildDepth > 0) {
+        pendingCreate.push_back(ref);
+    } else {
+        behaviour->OnCreate();
+    }
+}
+
+Context::BuildScope::BuildScope(Context& owner) : context(owner) { ++context.buildDepth; }
+
+Context::BuildScope::~BuildScope() {
+    if (--context.buildDepth == 0) {
+        context.RunCreated(std::exchange(context.pendingCreate, {}));
+    }
+}
+
+void Context::RunCreated(std::vector<Ref<Behaviour>> created) {
+    for (const Ref<Behaviour>& ref : created) {
+        if (Behaviour* b = ref.Get()) {
+            b->OnCreate();
+        }
+    }
+}
+
+Node& Context::Instantiate(const Template& source, const glm::vec3& position, const glm::quat& rotation,
+                           Node* parent) {
+    BuildScope scope(*this);
+    Node& root = source.Build(*this, parent);
+    root.SetPosition(position);
+    root.SetRotation(rotation);
+    return root;
+}
+
+void Context::Destroy(Node& node) {
+    if (node.destroying) {
+        return;
+    }
+    // Tell every behaviour of the subtree while the whole subtree still exists.
+    std::vector<Node*> subtree{&node};
+    for (std::size_t i = 0; i < subtree.size(); ++i) {
+        subtree[i]->destroying = true;
+        for (Node* child : subtree[i]->children) {
+            subtree.push_back(child);
+        }
+    }
+    for (Node* n : subtree) {
+        for (Behaviour* b : std::vector<Behaviour*>(n->behaviours)) {
+            Destroy(*b);
+        }
+    }
+    if (node.parent != nullptr) {
+        std::erase(node.parent->children, &node);
+        node.parent = nullptr;
+    } else {
+        std::erase(roots, &node);
+    }
+    for (Node* n : subtree) {
+        objects.Retire(*n);
+    }
+}
+
+void Context::Destroy(Behaviour& behaviour) {
+    if (behaviour.destroying) {
+        return;
+    }
+    behaviour.destroying = true;
+    routines.StopAllOf(behaviour);
+    behaviour.OnDestroy();
+    std::erase(behaviour.node->behaviours, &behaviour);
+    objects.Retire(behaviour);
+}
+
+void Context::Post(std::function<void()> callback) {
+    std::lock_guard lock(postedMutex);
+    posted.push_back(std::move(callback));
+}
+
+void Context::RunPosted() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(postedMutex);
+        batch.swap(posted);
+    }
+    for (auto& callback : batch) {
+        callback();
+    }
+}
+
+void Context::AddFixedStepSystem(std::function<void(float)> system) {
+    fixedStepSystems.push_back(std::move(system));
+}
+
+void Context::FlushPendingStarts() {
+    // A start may create behaviours; they start in this same flush.
+    while (pendingAdded) {
+        pendingAdded = false;
+        std::vector<Ref<Behaviour>> waiting = std::exchange(pendingStart, {});
+        std::vector<Ref<Behaviour>> stillWaiting;
+        for (const Ref<Behaviour>& ref : waiting) {
+            Behaviour* b = ref.Get();
+            if (b == nullptr) {
+                continue;
+            }
+            if (!b->IsActiveAndEnabled()) {
+                stillWaiting.push_back(ref);  // hidden ones start when first shown
+                continue;
+            }
+            b->started = true;
+            b->OnStart();
+        }
+        // Keep creation order: older waiting ones before those added during this pass.
+        stillWaiting.insert(stillWaiting.end(), pendingStart.begin(), pendingStart.end());
+        pendingStart = std::move(stillWaiting);
+    }
+}
+
+void Context::Step(float frameTime) {
+    ++clock.frame;
+    clock.frameTime = frameTime;
+    clock.time += static_cast<double>(frameTime);
+
+    RunPosted();
+    pendingAdded = true;  // hidden behaviours shown since the last frame may start now
+    FlushPendingStarts();
+
+    accumulator += static_cast<double>(std::min(frameTime, clock.maximumStep));
+    const double fixedStep = static_cast<double>(clock.fixedStep);
+    while (fixedStep > 0.0 && accumulator + kStepEpsilon >= fixedStep) {
+        accumulator -= fixedStep;
+        const std::size_t count = behaviours.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            Behaviour* b = behaviours[i].Get();
+            if (b != nullptr && b->started && b->IsActiveAndEnabled()) {
+                b->OnFixedStep(clock.fixedStep);
+            }
+        }
+        for (auto& system : fixedStepSystems) {
+            system(clock.fixedStep);
+        }
+        FlushPendingStarts();
+    }
+
+    const std::size_t count = behaviours.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Behaviour* b = behaviours[i].Get();
+        if (b != nullptr && b->started && b->IsActiveAndEnabled()) {
+            b->OnFrame(frameTime);
+        }
+    }
+    FlushPendingStarts();
+
+    routines.ResumeWaiting();
+    FlushPendingStarts();
+
+    if (renderHook) {
+        renderHook();
+    }
+
+    routines.ResumeEndOfFrame();
+    FlushPendingStarts();
+
+    routines.Compact();
+    objects.FreeDestroyed();
+    std::erase_if(behaviours, [](const Ref<Behaviour>& ref) { return !ref.Alive(); });
+}
+
+}  // namespace Engine

@@ -1,0 +1,199 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/ObjectTable.h"
+#include "platform/diagnostics/Log.h"
+#include "platform/random/Random.h"
+#include "platform/reactive/MessageBus.h"
+#include "platform/routines/RoutineScheduler.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Node.h"
+#include "platform/scene/Template.h"
+
+namespace Engine {
+
+/// Settings of the engine that a project keeps in its settings file.
+struct EngineSettings {
+    float fixedStep = 0.02f;
+    float maximumStep = 0.333f;
+    std::uint32_t seed = 0;
+};
+
+/// One engine: the scene, the behaviours and routines that run in it, its time, its message bus,
+/// its random numbers and log, and the process-wide services of the game. Every test starts from a
+/// fresh one. Step advances everything by one rendered frame.
+class Context {
+public:
+    explicit Context(EngineSettings settings = {});
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    ~Context();
+
+    /// The context made most recently and still alive on this thread.
+    static Context& Current();
+    static Context* CurrentOrNull();
+
+    /// Runs one rendered frame:
+    /// 1. game time advances; callbacks posted by background work run, in posting order;
+    /// 2. pending behaviours get OnStart, in creation order;
+    /// 3. fixed steps while the accumulator (fed at most the maximum step) holds one: every
+    ///    behaviour's OnFixedStep, then the fixed-step systems (physics);
+    /// 4. every behaviour's OnFrame, in creation order;
+    /// 5. routines waiting one frame or whose seconds have passed resume, in start order;
+    /// 6. the render hook, when one is set;
+    /// 7. routines waiting for the end of the frame resume; destroyed objects are freed.
+    /// Behaviours created during a phase get OnStart before the next phase.
+    void Step(float frameTime);
+
+    const Clock& Time() const { return clock; }
+    void SetFixedStep(float seconds) { clock.fixedStep = seconds; }
+    void SetMaximumStep(float seconds) { clock.maximumStep = seconds; }
+
+    // Scene.
+    Node& CreateNode(std::string name, Node* parent = nullptr);
+    template <typename T, typename... Args>
+    T& AddBehaviour(Node& node, Args&&... args);
+    /// Destroys a node with its subtree: its behaviours get OnDestroy and lose their routines, every
+    /// handle to them reads as absent at once, every subscription bound to them ends; memory is freed
+    /// at the end of the frame.
+    void Destroy(Node& node);
+    void Destroy(Behaviour& behaviour);
+    /// Builds a template under `parent` with its root at a world position and rotation; the new
+    /// behaviours get OnCreate once the whole tree exists, and OnStart before the next phase.
+    Node& Instantiate(const Template& source, const glm::vec3& position, const glm::quat& rotation,
+                      Node* parent = nullptr);
+    const std::vector<Node*>& Roots() const { return roots; }
+    /// Behaviours in creation order (destroyed ones read as absent until the end of the frame).
+    const std::vector<Ref<Behaviour>>& Behaviours() const { return behaviours; }
+    /// The first behaviour, in creation order, that is a T and is active and enabled.
+    template <typename T>
+    T* FindFirstActive() const;
+
+    /// While a BuildScope is open, new behaviours wait for OnCreate until the outermost scope closes,
+    /// so that they see the whole tree they were built in.
+    class BuildScope {
+    public:
+        explicit BuildScope(Context& context);
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+        ~BuildScope();
+
+    private:
+        Context& context;
+    };
+
+    RoutineScheduler& Routines() { return routines; }
+    MessageBus& Bus() { return bus; }
+    Log& GetLog() { return log; }
+    Random& GetRandom() { return random; }
+
+    /// Queues work for the main thread's next frame (phase 1). Safe to call from any thread.
+    void Post(std::function<void()> callback);
+    /// Adds a system stepped after the behaviours in every fixed step (physics).
+    void AddFixedStepSystem(std::function<void(float)> system);
+    void SetRenderHook(std::function<void()> hook) { renderHook = std::move(hook); }
+
+    /// The one service of type T in this context, made on first use (with this context when T can
+    /// take it). Services go, in reverse order of creation, after every scene node.
+    template <typename T>
+    T& Service();
+    template <typename T>
+    T* FindService() const;
+
+private:
+    friend class Node;
+
+    void FlushPendingStarts();
+    void RunCreated(std::vector<Ref<Behaviour>> created);
+    void Register(std::unique_ptr<Behaviour> behaviour, Node& node);
+    void DestroySubtree(Node& node);
+    void RunPosted();
+
+    struct ServiceEntry {
+        std::type_index type;
+        std::unique_ptr<void, void (*)(void*)> instance;
+    };
+
+    Context* previous = nullptr;
+    Clock clock;
+    double accumulator = 0.0;
+    ObjectTable objects;
+    std::vector<Node*> roots;
+    std::vector<Ref<Behaviour>> behaviours;
+    std::vector<Ref<Behaviour>> pendingStart;
+    std::vector<Ref<Behaviour>> pendingCreate;
+    int buildDepth = 0;
+    bool pendingAdded = false;
+    RoutineScheduler routines{clock};
+    MessageBus bus;
+    Log log{clock};
+    Random random;
+    std::mutex postedMutex;
+    std::vector<std::function<void()>> posted;
+    std::vector<std::function<void(float)>> fixedStepSystems;
+    std::function<void()> renderHook;
+    std::vector<ServiceEntry> services;
+};
+
+template <typename T, typename... Args>
+T& Context::AddBehaviour(Node& node, Args&&... args) {
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T& behaviour = *owned;
+    Register(std::move(owned), node);
+    return behaviour;
+}
+
+template <typename T, typename... Args>
+T& Node::AddBehaviour(Args&&... args) {
+    return context->AddBehaviour<T>(*this, std::forward<Args>(args)...);
+}
+
+template <typename T>
+T* Context::FindFirstActive() const {
+    for (const Ref<Behaviour>& ref : behaviours) {
+        if (Behaviour* b = ref.Get(); b != nullptr && b->IsActiveAndEnabled()) {
+            if (auto* t = dynamic_cast<T*>(b)) {
+                return t;
+            }
+        }
+    }
+    return nullptr;
+}
+
+template <typename T>
+T& Context::Service() {
+    if (T* existing = FindService<T>()) {
+        return *existing;
+    }
+    T* instance;
+    if constexpr (std::is_constructible_v<T, Context&>) {
+        instance = new T(*this);
+    } else {
+        instance = new T();
+    }
+    services.push_back(
+        ServiceEntry{std::type_index(typeid(T)),
+                     std::unique_ptr<void, void (*)(void*)>(instance, [](void* p) { delete static_cast<T*>(p); })});
+    return *instance;
+}
+
+template <typename T>
+T* Context::FindService() const {
+    for (const ServiceEntry& entry : services) {
+        if (entry.type == std::type_index(typeid(T))) {
+            return static_cast<T*>(entry.instance.get());
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace Engine

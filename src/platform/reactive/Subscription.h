@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/core/Ref.h"
+
+namespace Engine {
+
+/// The shared state of one link between a signal and a handler.
+struct SubscriptionSlot {
+    Ref<Object> owner;
+    bool bound = false;
+    bool ended = false;
+
+    /// False once ended by hand or once the object it is bound to is destroyed.
+    bool Active() const { return !ended && (!bound || owner.Alive()); }
+};
+
+/// A handle to one subscription. Copying it copies the handle, not the link; the link ends when
+/// End() is called or when the scene node it is bound to is destroyed, never when a handle goes away.
+class Subscription {
+public:
+    Subscription() = default;
+    explicit Subscription(std::weak_ptr<SubscriptionSlot> slot) : slot(std::move(slot)) {}
+
+    void End() {
+        if (auto s = slot.lock()) {
+            s->ended = true;
+        }
+    }
+    bool Active() const {
+        auto s = slot.lock();
+        return s && s->Active();
+    }
+
+private:
+    std::weak_ptr<SubscriptionSlot> slot;
+};
+
+}  // namespace Engine

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/core/Object.h"
+#include "platform/core/Ref.h"
+#include "platform/routines/Routine.h"
+#include "platform/routines/RoutineHandle.h"
+
+namespace Engine {
+
+class Context;
+class Node;
+
+/// A behaviour placed on a scene node and driven by the engine. The engine calls, in this order:
+/// OnCreate when it is made, OnStart before the first frame in which it is active and enabled,
+/// OnFixedStep every fixed step and OnFrame every rendered frame while active and enabled,
+/// and OnDestroy when it or its node is destroyed.
+class Behaviour : public Object {
+public:
+    Behaviour() = default;
+    ~Behaviour() override = default;
+
+    Node& GetNode() const { return *node; }
+    Context& GetContext() const;
+
+    bool Enabled() const { return enabled; }
+    void SetEnabled(bool value) { enabled = value; }
+    /// Enabled, and its node is shown together with every ancestor.
+    bool IsActiveAndEnabled() const;
+    bool Started() const { return started; }
+
+    /// Starts a routine owned by this behaviour; its first step runs before this call returns.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle& handle);
+    void StopAllRoutines();
+
+    /// Destroys this behaviour alone (its node stays).
+    void Destroy();
+
+protected:
+    virtual void OnCreate() {}
+    virtual void OnStart() {}
+    virtual void OnFrame(float frameTime) { (void)frameTime; }
+    virtual void OnFixedStep(float fixedStep) { (void)fixedStep; }
+    virtual void OnDestroy() {}
+
+private:
+    friend class Context;
+
+    Node* node = nullptr;
+    bool enabled = true;
+    bool started = false;
+    bool destroying = false;
+};
+
+using BehaviourRef = Ref<Behaviour>;
+
+}  // namespace Engine

@@ -1,0 +1,156 @@
+#include "platform/scene/Node.h"
+
+#include <algorithm>
+
+#include "platform/core/Context.h"
+
+namespace Engine {
+
+Node::Node(Context& owner, std::string nodeName) : context(&owner), name(std::move(nodeName)) {}
+
+Node::~Node() = default;
+
+void Node::SetParent(Node* next, bool keepWorld) {
+    if (next == parent || next == this || (next != nullptr && next->IsDescendantOf(*this))) {
+        return;
+    }
+    const glm::vec3 worldPosition = Position();
+    const glm::quat worldRotation = Rotation();
+    if (parent != nullptr) {
+        std::erase(parent->children, this);
+    } else {
+        std::erase(context->roots, this);
+    }
+    parent = next;
+    if (parent != nullptr) {
+        parent->children.push_back(this);
+        scene = parent->scene;
+    } else {
+        context->roots.push_back(this);
+    }
+    MarkWorldDirty();
+    if (keepWorld) {
+        SetPosition(worldPosition);
+        SetRotation(worldRotation);
+    }
+}
+
+bool Node::IsDescendantOf(const Node& other) const {
+    for (const Node* n = parent; n != nullptr; n = n->parent) {
+        if (n == &other) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Node* Node::FindChild(std::string_view childName) const {
+    for (Node* child : children) {
+        if (child->name == childName) {
+            return child;
+        }
+        if (Node* found = child->FindChild(childName)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void Node::SetLocalPosition(const glm::vec3& value) {
+    localPosition = value;
+    MarkWorldDirty();
+}
+
+void Node::SetLocalRotation(const glm::quat& value) {
+    localRotation = value;
+    MarkWorldDirty();
+}
+
+void Node::SetLocalScale(const glm::vec3& value) {
+    localScale = value;
+    MarkWorldDirty();
+}
+
+const glm::mat4& Node::WorldMatrix() const {
+    if (worldDirty) {
+        glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
+                          glm::scale(glm::mat4(1.0f), localScale);
+        world = parent != nullptr ? parent->WorldMatrix() * local : local;
+        worldDirty = false;
+    }
+    return world;
+}
+
+glm::vec3 Node::Position() const {
+    if (parent == nullptr) {
+        return localPosition;
+    }
+    return glm::vec3(WorldMatrix()[3]);
+}
+
+glm::quat Node::Rotation() const {
+    glm::quat rotation = localRotation;
+    for (const Node* n = parent; n != nullptr; n = n->parent) {
+        rotation = n->localRotation * rotation;
+    }
+    return rotation;
+}
+
+void Node::SetPosition(const glm::vec3& value) {
+    if (parent == nullptr) {
+        SetLocalPosition(value);
+        return;
+    }
+    SetLocalPosition(glm::vec3(glm::inverse(parent->WorldMatrix()) * glm::vec4(value, 1.0f)));
+}
+
+void Node::SetRotation(const glm::quat& value) {
+    if (parent == nullptr) {
+        SetLocalRotation(value);
+        return;
+    }
+    SetLocalRotation(glm::normalize(glm::inverse(parent->Rotation()) * value));
+}
+
+void Node::LookAt(const glm::vec3& target, const glm::vec3& up) {
+    const glm::vec3 offset = target - Position();
+    if (glm::dot(offset, offset) < 1e-12f) {
+        return;
+    }
+    const glm::vec3 forward = glm::normalize(offset);
+    glm::vec3 upAxis = up;
+    if (std::abs(glm::dot(forward, glm::normalize(up))) > 0.9999f) {
+        upAxis = glm::vec3(0, 0, 1);  // looking straight along `up`: any perpendicular will do
+    }
+    SetRotation(glm::quatLookAtLH(forward, upAxis));
+}
+
+bool Node::ActiveInHierarchy() const {
+    for (const Node* n = this; n != nullptr; n = n->parent) {
+        if (!n->activeSelf) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Node::SetActive(bool active) {
+    if (active && !activeSelf) {
+        context->pendingAdded = true;  // behaviours that waited hidden may start at the next phase
+    }
+    activeSelf = active;
+}
+
+void Node::Destroy() { context->Destroy(*this); }
+
+void Node::MarkWorldDirty() {
+    if (worldDirty) {
+        return;  // a node is computed only after its parent, so a dirty node's subtree is dirty too
+    }
+    worldDirty = true;
+    for (Node* child : children) {
+        child->MarkWorldDirty();
+    }
+}
+
+}  // namespace Engine

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/core/Ref.h"
+
+namespace Engine {
+
+class Behaviour;
+class Context;
+class Node;
+
+using NodeRef = Ref<Node>;
+/// Identifies the loaded scene a node belongs to; 0 is the scene that is always there.
+using SceneHandle = std::uint32_t;
+
+/// A scene node: a named place in the transform tree that carries behaviours.
+/// Axes: +z forward, +x right, +y up (left-handed).
+class Node final : public Object {
+public:
+    Node(Context& context, std::string name);
+    ~Node() override;
+
+    Context& GetContext() const { return *context; }
+    NodeRef Handle() { return NodeRef(this); }
+
+    const std::string& Name() const { return name; }
+    void SetName(std::string next) { name = std::move(next); }
+    /// The designer's id of this node in scene data; empty for nodes made in code.
+    const std::string& SceneId() const { return sceneId; }
+    void SetSceneId(std::string next) { sceneId = std::move(next); }
+    SceneHandle Scene() const { return scene; }
+    void SetScene(SceneHandle next) { scene = next; }
+
+    // Hierarchy.
+    Node* Parent() const { return parent; }
+    const std::vector<Node*>& Children() const { return children; }
+    /// Re-parents the node; with keepWorld it stays where it is in the world, otherwise its local
+    /// placement is kept and it moves with its new parent. A null parent makes it a root.
+    void SetParent(Node* next, bool keepWorld = true);
+    bool IsDescendantOf(const Node& other) const;
+    /// First child with the name, depth first; null when there is none.
+    Node* FindChild(std::string_view childName) const;
+
+    // Local placement.
+    const glm::vec3& LocalPosition() const { return localPosition; }
+    const glm::quat& LocalRotation() const { return localRotation; }
+    const glm::vec3& LocalScale() const { return localScale; }
+    void SetLocalPosition(const glm::vec3& value);
+    void SetLocalRotation(const glm::quat& value);
+    void SetLocalScale(const glm::vec3& value);
+
+    // World placement.
+    glm::vec3 Position() const;
+    glm::quat Rotation() const;
+    void SetPosition(const glm::vec3& value);
+    void SetRotation(const glm::quat& value);
+    const glm::mat4& WorldMatrix() const;
+    glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 Right() const { return Rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+    /// Turns the node so that its forward axis points at `target`, its up as close to `up` as it can.
+    void LookAt(const glm::vec3& target, const glm::vec3& up = glm::vec3(0, 1, 0));
+
+    // Show and hide.
+    bool ActiveSelf() const { return activeSelf; }
+    void SetActive(bool active);
+    void Show() { SetActive(true); }
+    void Hide() { SetActive(false); }
+    /// Shown itself and every ancestor shown.
+    bool ActiveInHierarchy() const;
+
+    // Behaviours, in the order they were added.
+    const std::vector<Behaviour*>& Behaviours() const { return behaviours; }
+    /// First behaviour that is a T (or derived from it); null when there is none.
+    template <typename T>
+    T* GetBehaviour() const {
+        for (Behaviour* b : behaviours) {
+            if (auto* t = dynamic_cast<T*>(b)) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+    /// Creates a behaviour on this node; defined in Context.h.
+    template <typename T, typename... Args>
+    T& AddBehaviour(Args&&... args);
+
+    /// Destroys this node and its subtree (see Context::Destroy).
+    void Destroy();
+
+private:
+    friend class Context;
+
+    void MarkWorldDirty();
+
+    Context* context;
+    std::string name;
+    std::string sceneId;
+    SceneHandle scene = 0;
+    Node* parent = nullptr;
+    std::vector<Node*> children;
+    std::vector<Behaviour*> behaviours;
+    glm::vec3 localPosition{0.0f};
+    glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale{1.0f};
+    bool activeSelf = true;
+    bool destroying = false;
+    mutable bool worldDirty = true;
+    mutable glm::mat4 world{1.0f};
+};
+
+}  // namespace Engine
