@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/Engine.h"
+#include "support/Recorder.h"
+
+namespace {
+
+using TestSupport::Recorder;
+
+/// Reports every lifecycle call with the frame it happened in.
+struct Lifecycle : Engine::Behaviour {
+    Lifecycle(Recorder& recorder, std::string name) : recorder(recorder), name(std::move(name)) {}
+
+    void Report(const std::string& what) {
+        recorder.Add(name + "." + what + "@" + std::to_string(GetContext().Time().frame));
+    }
+    void OnCreate() override { Report("create"); }
+    void OnStart() override { Report("start"); }
+    void OnFixedStep(float) override { Report("fixed"); }
+    void OnFrame(float) override { Report("frame"); }
+    void OnDestroy() override { Report("destroy"); }
+
+    Recorder& recorder;
+    std::string name;
+};
+
+class FrameOrderTest : public ::testing::Test {
+protected:
+    Recorder recorder;  // outlives the context, whose teardown still reports
+    Engine::Context context{Engine::EngineSettings{0.02f, 0.333f, 0}};
+
+    Lifecycle& Make(const std::string& name, Engine::Node* parent = nullptr) {
+        return context.CreateNode(name, parent).AddBehaviour<Lifecycle>(recorder, name);
+    }
+};
+
+TEST_F(FrameOrderTest, FirstFrameRunsStartThenFixedStepsThenFrame) {
+    Make("a");
+    Make("b");
+    context.Step(0.05f);  // two fixed steps of 0.02 fit, 0.01 carries over
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"a.create@0", "b.create@0", "a.start@1", "b.start@1", "a.fixed@1",
+                                        "b.fixed@1", "a.fixed@1", "b.fixed@1", "a.frame@1", "b.frame@1"}));
+}
+
+TEST_F(FrameOrderTest, AccumulatorCarriesLeftoverTimeAndIsCappedByTheMaximumStep) {
+    Lifecycle& a = Make("a");
+    (void)a;
+    auto countFixed = [&] {
+        return std::count_if(recorder.events.begin(), recorder.events.end(),
+                             [](const std::string& e) { return e.find(".fixed@") != std::string::npos; });
+    };
+    context.Step(0.015f);
+    EXPECT_EQ(countFixed(), 0);
+    context.Step(0.015f);  // 0.03 accumulated
+    EXPECT_EQ(countFixed(), 1);
+    recorder.Clear();
+    context.Step(10.0f);  // capped to 0.333 (+0.01 carried): 17 steps, not 500
+    EXPECT_EQ(countFixed(), 17);
+    EXPECT_NEAR(context.Time().time, 10.03, 1e-6);
+}
+
+TEST_F(FrameOrderTest, BehaviourCreatedDuringAPhaseStartsBeforeTheNextPhase) {
+    struct Spawner : Engine::Behaviour {
+        Spawner(Recorder& r) : recorder(r) {}
+        void OnFixedStep(float) override {
+            if (!spawned) {
+                spawned = true;
+                GetContext().CreateNode("late").AddBehaviour<Lifecycle>(recorder, "late");
+            }
+        }
+        Recorder& recorder;
+        bool spawned = false;
+    };
+    context.CreateNode("spawner").AddBehaviour<Spawner>(recorder);
+    context.Step(0.04f);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"late.create@1", "late.start@1", "late.fixed@1",
+                                                         "late.frame@1"}));
+}
+
+TEST_F(FrameOrderTest, HiddenBehaviourStartsWhenFirstShownAndSkipsTicksWhileHidden) {
+    Lifecycle& a = Make("a");
+    a.GetNode().Hide();
+    context.Step(0.02f);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"a.create@0"}));
+    a.GetNode().Show();
+    context.Step(0.02f);
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"a.create@0", "a.start@2", "a.fixed@2", "a.frame@2"}));
+    recorder.Clear();
+    a.SetEnabled(false);
+    context.Step(0.02f);
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(FrameOrderTest, DestroyedBehaviourIsToldOnceAndNeverTickedAgain) {
+    Lifecycle& a = Make("a");
+    Engine::Node& node = a.GetNode();
+    context.Step(0.02f);
+    recorder.Clear();
+    node.Destroy();
+    node.Destroy();
+    context.Step(0.02f);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"a.destroy@1"}));
+}
+
+TEST_F(FrameOrderTest, TemplateTreeIsCompleteWhenItsBehavioursAreCreated) {
+    struct SeesSibling : Engine::Behaviour {
+        void OnCreate() override { sawChild = GetNode().FindChild("child") != nullptr; }
+        bool sawChild = false;
+    };
+    Engine::FactoryTemplate tmpl("thing", [](Engine::Context& c, Engine::Node* parent) -> Engine::Node& {
+        Engine::Node& root = c.CreateNode("root", parent);
+        root.AddBehaviour<SeesSibling>();
+        c.CreateNode("child", &root);
+        return root;
+    });
+    Engine::Node& holder = context.CreateNode("holder");
+    holder.SetPosition({1, 0, 0});
+    Engine::Node& made = context.Instantiate(tmpl, {5, 0, 2}, glm::quat(1, 0, 0, 0), &holder);
+    EXPECT_TRUE(made.GetBehaviour<SeesSibling>()->sawChild);
+    EXPECT_EQ(made.Parent(), &holder);
+    EXPECT_FLOAT_EQ(made.Position().x, 5.0f);
+    EXPECT_FLOAT_EQ(made.LocalPosition().x, 4.0f);
+}
+
+TEST_F(FrameOrderTest, PostedCallbacksRunFirstInPostingOrder) {
+    Make("a");
+    context.Post([&] { recorder.Add("posted1"); });
+    context.Post([&] { recorder.Add("posted2"); });
+    context.Step(0.02f);
+    ASSERT_GE(recorder.events.size(), 4u);
+    EXPECT_EQ(recorder.events[1], "posted1");
+    EXPECT_EQ(recorder.events[2], "posted2");
+    EXPECT_EQ(recorder.events[3], "a.start@1");
+}
+
+TEST_F(FrameOrderTest, FixedStepSystemsRunAfterTheBehavioursOfEachStep) {
+    Make("a");
+    context.AddFixedStepSystem([&](float dt) { recorder.Add("physics " + std::to_string(dt).substr(0, 4)); });
+    context.Step(0.04f);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"a.create@0", "a.start@1", "a.fixed@1", "physics 0.02",
+                                                         "a.fixed@1", "physics 0.02", "a.frame@1"}));
+}
+
+TEST_F(FrameOrderTest, FindFirstActiveSkipsHiddenOnesInCreationOrder) {
+    Lifecycle& a = Make("a");
+    Lifecycle& b = Make("b");
+    a.GetNode().Hide();
+    EXPECT_EQ(context.FindFirstActive<Lifecycle>(), &b);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/Engine.h"
+#include "support/Recorder.h"
+
+namespace {
+
+using TestSupport::Recorder;
+
+/// Runs on destruction of its scope: stands for the clean-up a routine must do even when cut short.
+struct Guard {
+    Recorder* recorder;
+    std::string name;
+    ~Guard() { recorder->Add(name + ".guard"); }
+};
+
+struct Host : Engine::Behaviour {
+    explicit Host(Recorder& r) : recorder(r) {}
+
+    std::string At() const { return "@" + std::to_string(GetContext().Time().frame); }
+    void OnFrame(float) override { recorder.Add("frame" + At()); }
+
+    Engine::Routine Frames(std::string name, int count) {
+        Guard guard{&recorder, name};
+        for (int i = 0; i < count; ++i) {
+            recorder.Add(name + ".step" + std::to_string(i) + At());
+            co_await Engine::NextFrame();
+        }
+        recorder.Add(name + ".done" + At());
+    }
+
+    Engine::Routine Seconds(std::string name, double seconds) {
+        recorder.Add(name + ".begin" + At());
+        co_await Engine::WaitSeconds(seconds);
+        recorder.Add(name + ".end" + At());
+    }
+
+    Engine::Routine EndOfFrame(std::string name) {
+        co_await Engine::NextFrame();
+        recorder.Add(name + ".next" + At());
+        co_await Engine::EndOfFrame();
+        recorder.Add(name + ".endOfFrame" + At());
+    }
+
+    Engine::Routine StopsItself(std::string name, bool all) {
+        Guard guard{&recorder, name};
+        co_await Engine::NextFrame();
+        recorder.Add(name + ".before" + At());
+        if (all) {
+            StopAllRoutines();
+        } else {
+            self.Stop();
+        }
+        recorder.Add(name + ".stillRunsUntilItsWait" + At());
+        co_await Engine::NextFrame();
+        recorder.Add(name + ".never" + At());
+    }
+
+    Recorder& recorder;
+    Engine::RoutineHandle self;
+};
+
+class RoutineTest : public ::testing::Test {
+protected:
+    Recorder recorder;  // outlives the context, whose teardown still runs guards
+    Engine::Context context;
+    Host& host = context.CreateNode("host").AddBehaviour<Host>(recorder);
+    static constexpr float kFrame = 0.1f;
+};
+
+TEST_F(RoutineTest, FirstStepRunsInsideStartThenOneStepPerFrameAfterTheTicks) {
+    host.StartRoutine(host.Frames("r", 2));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"r.step0@0"}));
+    context.Step(kFrame);
+    context.Step(kFrame);
+    context.Step(kFrame);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"r.step0@0", "frame@1", "r.step1@1", "frame@2",
+                                                         "r.done@2", "r.guard", "frame@3"}));
+}
+
+TEST_F(RoutineTest, RoutineStartedDuringAFrameWaitsUntilTheNextFrame) {
+    struct Starter : Engine::Behaviour {
+        Host* host = nullptr;
+        void OnFrame(float) override {
+            if (GetContext().Time().frame == 1) {
+                host->StartRoutine(host->Frames("late", 1));
+            }
+        }
+    };
+    context.CreateNode("starter").AddBehaviour<Starter>().host = &host;
+    context.Step(kFrame);
+    context.Step(kFrame);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"frame@1", "late.step0@1", "frame@2", "late.done@2",
+                                                         "late.guard"}));
+}
+
+TEST_F(RoutineTest, WaitInSecondsUsesGameTime) {
+    host.StartRoutine(host.Seconds("s", 0.25));
+    for (int i = 0; i < 4; ++i) {
+        context.Step(kFrame);
+    }
+    // Started at time 0: due at 0.25, first reached by frame 3 (time 0.3).
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"s.begin@0", "frame@1", "frame@2", "frame@3", "s.end@3",
+                                                         "frame@4"}));
+}
+
+TEST_F(RoutineTest, EndOfFrameResumesAfterEveryOtherRoutineOfTheFrame) {
+    host.StartRoutine(host.EndOfFrame("e"));
+    host.StartRoutine(host.Frames("f", 1));
+    recorder.Clear();
+    context.Step(kFrame);
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"frame@1", "e.next@1", "f.done@1", "f.guard", "e.endOfFrame@1"}));
+}
+
+TEST_F(RoutineTest, StoppingOneRoutineLeavesTheOthersAndRunsItsGuards) {
+    Engine::RoutineHandle a = host.StartRoutine(host.Frames("a", 5));
+    host.StartRoutine(host.Frames("b", 1));
+    EXPECT_TRUE(a.Running());
+    a.Stop();
+    EXPECT_FALSE(a.Running());
+    context.Step(kFrame);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"a.step0@0", "b.step0@0", "a.guard", "frame@1",
+                                                         "b.done@1", "b.guard"}));
+    a.Stop();  // stopping twice is harmless
+}
+
+TEST_F(RoutineTest, StopAllEndsEveryRoutineOfTheBehaviourWhereItWaits) {
+    host.StartRoutine(host.Frames("a", 5));
+    host.StartRoutine(host.Seconds("b", 10));
+    host.StopAllRoutines();
+    EXPECT_EQ(context.Routines().RunningCount(), 0u);
+    context.Step(kFrame);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"a.step0@0", "b.begin@0", "a.guard", "frame@1"}));
+}
+
+TEST_F(RoutineTest, RoutinesEndWithTheirBehavioursNode) {
+    host.StartRoutine(host.Frames("a", 5));
+    host.GetNode().Destroy();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"a.step0@0", "a.guard"}));
+    context.Step(kFrame);
+    EXPECT_EQ(recorder.events.size(), 2u);
+}
+
+TEST_F(RoutineTest, StoppingTheRunningRoutineTakesEffectAtItsNextWait) {
+    host.self = host.StartRoutine(host.StopsItself("one", false));
+    host.StartRoutine(host.StopsItself("all", true));
+    context.Step(kFrame);
+    context.Step(kFrame);
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"frame@1", "one.before@1", "one.stillRunsUntilItsWait@1", "one.guard",
+                                        "all.before@1", "all.stillRunsUntilItsWait@1", "all.guard", "frame@2"}));
+}
+
+TEST_F(RoutineTest, StoppingAnEmptyHandleDoesNothing) {
+    Engine::RoutineHandle none;
+    none.Stop();
+    EXPECT_FALSE(none.Running());
+}
+
+}  // namespace
