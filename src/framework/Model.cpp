@@ -5,9 +5,13 @@
 
 namespace TheGame::Models {
 
-Model::Model() : registry(&Engine::Context::Current().Service<ModelRegistry>()) { registry->Add(*this); }
+Model::Model() : registry(&Engine::Context::Current().Service<ModelRegistry>()) {
+    registry->Add(*this);
+}
 
-Model::~Model() { registry->Remove(*this); }
+Model::~Model() {
+    registry->Remove(*this);
+}
 
 void Model::Construct(Components::ComponentList list, Engine::Ref<Objects::ObjectView> owner) {
     components = std::move(list);
@@ -65,7 +69,9 @@ void Model::DrawGizmos(Engine::Node& viewNode) {
     OnDrawGizmos();
 }
 
-Objects::ObjectView* Model::View() const { return view.Get(); }
+Objects::ObjectView* Model::View() const {
+    return view.Get();
+}
 
 Engine::Node* Model::ViewNode() const {
     Objects::ObjectView* v = view.Get();

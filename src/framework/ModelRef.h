@@ -21,7 +21,9 @@ public:
 
     T* Get() const { return target.lock().get(); }
     std::shared_ptr<T> Lock() const { return target.lock(); }
-    bool Empty() const { return !target.owner_before(std::weak_ptr<T>{}) && !std::weak_ptr<T>{}.owner_before(target); }
+    bool Empty() const {
+        return !target.owner_before(std::weak_ptr<T>{}) && !std::weak_ptr<T>{}.owner_before(target);
+    }
     explicit operator bool() const { return Get() != nullptr; }
 
     bool operator==(const ModelRef& other) const {

@@ -17,7 +17,9 @@ void UnitController::OnCreate() {
         });
 }
 
-void UnitController::OnStart() { StartRoutine(ReadyAll()); }
+void UnitController::OnStart() {
+    StartRoutine(ReadyAll());
+}
 
 void UnitController::RegisterUnit(Objects::UnitView& view, const Components::ComponentList& components) {
     auto unit = std::make_shared<Models::Unit>();

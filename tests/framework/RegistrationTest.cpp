@@ -107,7 +107,8 @@ TEST_F(RegistrationTest, HiddenViewRegistersWhenFirstShown) {
     view.GetNode().Show();
     context.Step(kFrame);
     ASSERT_NE(view.GetModel(), nullptr);
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"h.init@2", "h.ready@2", "h.fixed@2", "h.update@2"}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"h.init@2", "h.ready@2", "h.fixed@2", "h.update@2"}));
 }
 
 TEST_F(RegistrationTest, ControllersModelsLeaveTheRegistryWhenTheControllerIsFreed) {

@@ -76,8 +76,8 @@ TEST_F(FrameOrderTest, BehaviourCreatedDuringAPhaseStartsBeforeTheNextPhase) {
     };
     context.CreateNode("spawner").AddBehaviour<Spawner>(recorder);
     context.Step(0.04f);
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"late.create@1", "late.start@1", "late.fixed@1",
-                                                         "late.frame@1"}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"late.create@1", "late.start@1", "late.fixed@1", "late.frame@1"}));
 }
 
 TEST_F(FrameOrderTest, HiddenBehaviourStartsWhenFirstShownAndSkipsTicksWhileHidden) {
@@ -141,8 +141,9 @@ TEST_F(FrameOrderTest, FixedStepSystemsRunAfterTheBehavioursOfEachStep) {
     Make("a");
     context.AddFixedStepSystem([&](float dt) { recorder.Add("physics " + std::to_string(dt).substr(0, 4)); });
     context.Step(0.04f);
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"a.create@0", "a.start@1", "a.fixed@1", "physics 0.02",
-                                                         "a.fixed@1", "physics 0.02", "a.frame@1"}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"a.create@0", "a.start@1", "a.fixed@1", "physics 0.02", "a.fixed@1",
+                                        "physics 0.02", "a.frame@1"}));
 }
 
 TEST_F(FrameOrderTest, FindFirstActiveSkipsHiddenOnesInCreationOrder) {

@@ -92,8 +92,8 @@ TEST_F(RoutineTest, RoutineStartedDuringAFrameWaitsUntilTheNextFrame) {
     context.CreateNode("starter").AddBehaviour<Starter>().host = &host;
     context.Step(kFrame);
     context.Step(kFrame);
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"frame@1", "late.step0@1", "frame@2", "late.done@2",
-                                                         "late.guard"}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"frame@1", "late.step0@1", "frame@2", "late.done@2", "late.guard"}));
 }
 
 TEST_F(RoutineTest, WaitInSecondsUsesGameTime) {
@@ -102,8 +102,8 @@ TEST_F(RoutineTest, WaitInSecondsUsesGameTime) {
         context.Step(kFrame);
     }
     // Started at time 0: due at 0.25, first reached by frame 3 (time 0.3).
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"s.begin@0", "frame@1", "frame@2", "frame@3", "s.end@3",
-                                                         "frame@4"}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"s.begin@0", "frame@1", "frame@2", "frame@3", "s.end@3", "frame@4"}));
 }
 
 TEST_F(RoutineTest, EndOfFrameResumesAfterEveryOtherRoutineOfTheFrame) {
@@ -149,9 +149,9 @@ TEST_F(RoutineTest, StoppingTheRunningRoutineTakesEffectAtItsNextWait) {
     host.StartRoutine(host.StopsItself("all", true));
     context.Step(kFrame);
     context.Step(kFrame);
-    EXPECT_EQ(recorder.events,
-              (std::vector<std::string>{"frame@1", "one.before@1", "one.stillRunsUntilItsWait@1", "one.guard",
-                                        "all.before@1", "all.stillRunsUntilItsWait@1", "all.guard", "frame@2"}));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{
+                                   "frame@1", "one.before@1", "one.stillRunsUntilItsWait@1", "one.guard",
+                                   "all.before@1", "all.stillRunsUntilItsWait@1", "all.guard", "frame@2"}));
 }
 
 TEST_F(RoutineTest, StoppingAnEmptyHandleDoesNothing) {

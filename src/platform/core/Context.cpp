@@ -36,7 +36,9 @@ Context& Context::Current() {
     return *currentContext;
 }
 
-Context* Context::CurrentOrNull() { return currentContext; }
+Context* Context::CurrentOrNull() {
+    return currentContext;
+}
 
 Node& Context::CreateNode(std::string name, Node* parent) {
     auto* node = static_cast<Node*>(objects.Insert(std::make_unique<Node>(*this, std::move(name))));
@@ -62,7 +64,9 @@ void Context::Register(std::unique_ptr<Behaviour> owned, Node& node) {
     }
 }
 
-Context::BuildScope::BuildScope(Context& owner) : context(owner) { ++context.buildDepth; }
+Context::BuildScope::BuildScope(Context& owner) : context(owner) {
+    ++context.buildDepth;
+}
 
 Context::BuildScope::~BuildScope() {
     if (--context.buildDepth == 0) {

@@ -180,9 +180,9 @@ T& Context::Service() {
     } else {
         instance = new T();
     }
-    services.push_back(
-        ServiceEntry{std::type_index(typeid(T)),
-                     std::unique_ptr<void, void (*)(void*)>(instance, [](void* p) { delete static_cast<T*>(p); })});
+    services.push_back(ServiceEntry{
+        std::type_index(typeid(T)),
+        std::unique_ptr<void, void (*)(void*)>(instance, [](void* p) { delete static_cast<T*>(p); })});
     return *instance;
 }
 

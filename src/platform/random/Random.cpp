@@ -16,7 +16,9 @@ int Random::Range(int minInclusive, int maxExclusive) {
     return static_cast<int>(static_cast<std::int64_t>(minInclusive) + bits % span);
 }
 
-float Random::Value() { return static_cast<float>(NextBits() >> 8) * (1.0f / 16777216.0f); }
+float Random::Value() {
+    return static_cast<float>(NextBits() >> 8) * (1.0f / 16777216.0f);
+}
 
 glm::vec2 Random::InsideUnitCircle() {
     for (;;) {

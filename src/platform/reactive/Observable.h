@@ -50,13 +50,13 @@ private:
         if (bound && !owner.Alive()) {
             return {};
         }
-        Handler filtered = filter ? Handler([handler = std::move(handler), filter = std::move(filter)](
-                                                const T& v) {
-            if (filter(v)) {
-                handler(v);
-            }
-        })
-                                  : std::move(handler);
+        Handler filtered =
+            filter ? Handler([handler = std::move(handler), filter = std::move(filter)](const T& v) {
+                if (filter(v)) {
+                    handler(v);
+                }
+            })
+                   : std::move(handler);
         const T current = value;
         filtered(current);
         return changed.Connect(owner, bound, std::move(filtered));

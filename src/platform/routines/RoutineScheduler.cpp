@@ -12,7 +12,9 @@ namespace {
 constexpr double kTimeEpsilon = 1e-9;
 }  // namespace
 
-RoutineScheduler::~RoutineScheduler() { StopAll(); }
+RoutineScheduler::~RoutineScheduler() {
+    StopAll();
+}
 
 RoutineHandle RoutineScheduler::Start(Behaviour& owner, Routine routine) {
     Routine::Handle handle = routine.Release();
@@ -117,8 +119,8 @@ void RoutineScheduler::Compact() {
 }
 
 std::size_t RoutineScheduler::RunningCount() const {
-    return static_cast<std::size_t>(std::count_if(routines.begin(), routines.end(),
-                                                  [](const auto& s) { return !s->finished; }));
+    return static_cast<std::size_t>(
+        std::count_if(routines.begin(), routines.end(), [](const auto& s) { return !s->finished; }));
 }
 
 void RoutineHandle::Stop() {

@@ -5,18 +5,28 @@
 
 namespace Engine {
 
-Context& Behaviour::GetContext() const { return node->GetContext(); }
+Context& Behaviour::GetContext() const {
+    return node->GetContext();
+}
 
-bool Behaviour::IsActiveAndEnabled() const { return enabled && !destroying && node->ActiveInHierarchy(); }
+bool Behaviour::IsActiveAndEnabled() const {
+    return enabled && !destroying && node->ActiveInHierarchy();
+}
 
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
     return GetContext().Routines().Start(*this, std::move(routine));
 }
 
-void Behaviour::StopRoutine(RoutineHandle& handle) { handle.Stop(); }
+void Behaviour::StopRoutine(RoutineHandle& handle) {
+    handle.Stop();
+}
 
-void Behaviour::StopAllRoutines() { GetContext().Routines().StopAllOf(*this); }
+void Behaviour::StopAllRoutines() {
+    GetContext().Routines().StopAllOf(*this);
+}
 
-void Behaviour::Destroy() { GetContext().Destroy(*this); }
+void Behaviour::Destroy() {
+    GetContext().Destroy(*this);
+}
 
 }  // namespace Engine

@@ -141,7 +141,9 @@ void Node::SetActive(bool active) {
     activeSelf = active;
 }
 
-void Node::Destroy() { context->Destroy(*this); }
+void Node::Destroy() {
+    context->Destroy(*this);
+}
 
 void Node::MarkWorldDirty() {
     if (worldDirty) {
