@@ -161,3 +161,25 @@ TEST_F(ModelTest, ModelRefTellsWhenItsModelIsGone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelTest, ObservableUnitReferenceTellsOnlyRealChanges) {
+    using UnitRef = TheGame::Models::ModelRef<TheGame::Models::Unit>;
+    auto& a = AddView("a");
+    auto& b = AddView("b");
+    context.Step(kFrame);
+    UnitRef refA(static_cast<TheGame::Models::Unit*>(a.GetModel()));
+    UnitRef refB(static_cast<TheGame::Models::Unit*>(b.GetModel()));
+
+    Engine::Observable<UnitRef> closest;
+    std::vector<TheGame::Models::Unit*> heard;
+    closest.Subscribe(&controllers, [&](const UnitRef& r) { heard.push_back(r.Get()); });
+    closest.SetValue(refA);
+    closest.SetValue(UnitRef(static_cast<TheGame::Models::Unit*>(a.GetModel())));  // the same unit again
+    closest.SetValue(refB);
+    closest.SetValue(UnitRef());
+    EXPECT_EQ(heard, (std::vector<TheGame::Models::Unit*>{nullptr, refA.Get(), refB.Get(), nullptr}));
+}
+
+}  // namespace
