@@ -1,0 +1,173 @@
+#include "platform/data/JsonValue.h"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "platform/data/JsonDocumentData.h"
+
+namespace Engine {
+
+namespace {
+
+const nlohmann::ordered_json& Json(const void* node) {
+    return *static_cast<const nlohmann::ordered_json*>(node);
+}
+
+// A member name written into a JSON pointer: '~' and '/' are escaped as the pointer syntax asks.
+std::string EscapePointerToken(std::string_view token) {
+    std::string escaped;
+    escaped.reserve(token.size());
+    for (char c : token) {
+        if (c == '~') {
+            escaped += "~0";
+        } else if (c == '/') {
+            escaped += "~1";
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+}  // namespace
+
+JsonValue::JsonValue(std::shared_ptr<const Document> owner, const void* value, std::string at)
+    : document(std::move(owner)), node(value), pointer(std::move(at)) {}
+
+JsonValue::Kind JsonValue::GetKind() const {
+    const nlohmann::ordered_json& json = Json(node);
+    switch (json.type()) {
+        case nlohmann::ordered_json::value_t::boolean:
+            return Kind::Boolean;
+        case nlohmann::ordered_json::value_t::number_integer:
+        case nlohmann::ordered_json::value_t::number_unsigned:
+            return Kind::Integer;
+        case nlohmann::ordered_json::value_t::number_float:
+            return Kind::Number;
+        case nlohmann::ordered_json::value_t::string:
+            return Kind::String;
+        case nlohmann::ordered_json::value_t::array:
+            return Kind::Array;
+        case nlohmann::ordered_json::value_t::object:
+            return Kind::Object;
+        default:
+            return Kind::Null;
+    }
+}
+
+std::string_view JsonValue::KindName(Kind kind) {
+    switch (kind) {
+        case Kind::Null:
+            return "null";
+        case Kind::Boolean:
+            return "a boolean";
+        case Kind::Integer:
+            return "an integer";
+        case Kind::Number:
+            return "a number";
+        case Kind::String:
+            return "a string";
+        case Kind::Array:
+            return "an array";
+        case Kind::Object:
+            return "an object";
+    }
+    return "a value";
+}
+
+const std::string& JsonValue::Source() const {
+    return document->source;
+}
+
+std::optional<bool> JsonValue::GetBool() const {
+    const nlohmann::ordered_json& json = Json(node);
+    if (!json.is_boolean()) {
+        return std::nullopt;
+    }
+    return json.get<bool>();
+}
+
+std::optional<std::int64_t> JsonValue::GetInt64() const {
+    const nlohmann::ordered_json& json = Json(node);
+    if (json.is_number_unsigned()) {
+        const auto value = json.get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(value);
+    }
+    if (json.is_number_integer()) {
+        return json.get<std::int64_t>();
+    }
+    return std::nullopt;
+}
+
+std::optional<int> JsonValue::GetInt() const {
+    const std::optional<std::int64_t> value = GetInt64();
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*value);
+}
+
+std::optional<double> JsonValue::GetDouble() const {
+    const nlohmann::ordered_json& json = Json(node);
+    if (!json.is_number()) {
+        return std::nullopt;
+    }
+    return json.get<double>();
+}
+
+std::optional<std::string> JsonValue::GetString() const {
+    const nlohmann::ordered_json& json = Json(node);
+    if (!json.is_string()) {
+        return std::nullopt;
+    }
+    return json.get<std::string>();
+}
+
+std::size_t JsonValue::Size() const {
+    const nlohmann::ordered_json& json = Json(node);
+    return json.is_array() || json.is_object() ? json.size() : 0;
+}
+
+std::optional<JsonValue> JsonValue::At(std::size_t index) const {
+    const nlohmann::ordered_json& json = Json(node);
+    if (!json.is_array() || index >= json.size()) {
+        return std::nullopt;
+    }
+    return JsonValue(document, &json[index], pointer + "/" + std::to_string(index));
+}
+
+std::optional<JsonValue> JsonValue::Member(std::string_view name) const {
+    const nlohmann::ordered_json& json = Json(node);
+    if (!json.is_object()) {
+        return std::nullopt;
+    }
+    auto found = json.find(std::string(name));
+    if (found == json.end()) {
+        return std::nullopt;
+    }
+    return JsonValue(document, &*found, pointer + "/" + EscapePointerToken(name));
+}
+
+std::vector<std::string> JsonValue::MemberNames() const {
+    std::vector<std::string> names;
+    const nlohmann::ordered_json& json = Json(node);
+    if (json.is_object()) {
+        for (const auto& item : json.items()) {
+            names.push_back(item.key());
+        }
+    }
+    return names;
+}
+
+JsonError JsonValue::Error(std::string message) const {
+    return JsonError{Source(), pointer, std::move(message)};
+}
+
+std::string JsonValue::Dump() const {
+    return Json(node).dump();
+}
+
+}  // namespace Engine

@@ -1,0 +1,19 @@
+#pragma once
+
+// What went wrong with a file or a directory, in words a player or a tool can act on.
+
+#include <filesystem>
+#include <string>
+
+namespace Engine {
+
+/// A failed file operation: the path it was about and why it failed.
+struct FileError {
+    std::filesystem::path path;
+    std::string message;
+
+    /// "/home/p/.local/share/thegame/prefs.json: cannot be written: No space left on device"
+    std::string ToString() const { return path.empty() ? message : path.string() + ": " + message; }
+};
+
+}  // namespace Engine

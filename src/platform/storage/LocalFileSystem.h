@@ -1,0 +1,23 @@
+#pragma once
+
+// The file operations of the engine's storage on the process's own file system (POSIX).
+
+#include "platform/storage/FileSystem.h"
+
+namespace Engine {
+
+/// FileSystem on the real disk.
+class LocalFileSystem final : public FileSystem {
+public:
+    bool Exists(const std::filesystem::path& path) override;
+    std::optional<FileError> ReadFile(const std::filesystem::path& path, std::string& contents) override;
+    std::optional<FileError> WriteFileDurably(const std::filesystem::path& path,
+                                              std::string_view contents) override;
+    std::optional<FileError> Rename(const std::filesystem::path& from,
+                                    const std::filesystem::path& to) override;
+    std::optional<FileError> Remove(const std::filesystem::path& path) override;
+    void SyncDirectory(const std::filesystem::path& directory) override;
+    std::optional<FileError> PrepareDirectory(const std::filesystem::path& directory) override;
+};
+
+}  // namespace Engine

@@ -1,0 +1,185 @@
+#include "progress/DataManager.h"
+
+#include <algorithm>
+
+#include "platform/core/Context.h"
+#include "platform/storage/DataDirectory.h"
+#include "progress/DataText.h"
+#include "progress/GameConfigLoader.h"
+
+namespace TheGame::Data {
+
+namespace {
+
+// Brings a saved upgrade level into its table (possible only when a table shrank between runs).
+bool ClampLevel(Engine::Observable<int>& level, std::size_t rows, std::string_view field,
+                std::string_view table, std::vector<std::string>& warnings) {
+    if (rows == 0) {
+        return false;
+    }
+    const int top = static_cast<int>(rows) - 1;
+    const int saved = level.Value();
+    if (saved >= 0 && saved <= top) {
+        return false;
+    }
+    level.SetValue(std::clamp(saved, 0, top));
+    warnings.push_back("saved progress: " + std::string(field) + " " + std::to_string(saved) +
+                       " is outside " + std::string(table) + " (levels 0 to " + std::to_string(top) +
+                       "); it is now " + std::to_string(level.Value()));
+    return true;
+}
+
+}  // namespace
+
+DataManager::DataManager(Engine::Context& /*context*/) {}
+
+DataManager& DataManager::Instance() {
+    return Engine::Context::Current().Service<DataManager>();
+}
+
+DataManager& DataManager::Ready() {
+    DataManager& manager = Instance();
+    if (!manager.loaded) {
+        manager.LoadNow();
+    }
+    return manager;
+}
+
+Data& DataManager::Current() {
+    return *Ready().current;
+}
+
+void DataManager::Load() {
+    Instance().LoadNow();
+}
+
+std::optional<Engine::FileError> DataManager::Save() {
+    return Ready().SaveNow();
+}
+
+std::optional<Engine::FileError> DataManager::Reset() {
+    DataManager& manager = Ready();
+    manager.Replace(std::make_unique<Data>());
+    return manager.SaveNow();
+}
+
+void DataManager::UseStore(std::shared_ptr<Engine::PreferenceStore> next) {
+    Instance().store = std::move(next);
+}
+
+std::shared_ptr<Engine::PreferenceStore> DataManager::Store() {
+    DataManager& manager = Instance();
+    if (!manager.store) {
+        manager.OpenDefaultStore();
+    }
+    return manager.store;
+}
+
+const std::vector<std::string>& DataManager::LoadWarnings() {
+    return Ready().warnings;
+}
+
+const std::optional<Engine::FileError>& DataManager::LastSaveError() {
+    return Instance().lastSaveError;
+}
+
+void DataManager::SetSaveListener(std::function<void(const std::string& text)> listener) {
+    Instance().saveListener = std::move(listener);
+}
+
+void DataManager::OpenDefaultStore() {
+    const Engine::DataDirectory::Located located = Engine::DataDirectory::Prepare(
+        "", Engine::DataDirectory::Environment::FromProcess(), Engine::FileSystem::Local());
+    store = located.Ok() ? Engine::PreferenceStore::Open(located.path)
+                         : Engine::PreferenceStore::Unavailable(*located.error);
+}
+
+void DataManager::LoadNow() {
+    loaded = true;
+    warnings.clear();
+    if (!store) {
+        OpenDefaultStore();
+    }
+    warnings = store->Problems();
+
+    auto record = std::make_unique<Data>();
+    if (std::optional<std::string> text = store->GetString(kKey)) {
+        const DataText::Report report = DataText::Read(*text, *record);
+        if (!report.readable) {
+            warnings.push_back(report.lost.front() + "; starting from a fresh record");
+        } else {
+            for (const std::string& lost : report.lost) {
+                warnings.push_back(lost + "; the fresh value is used");
+            }
+            for (const std::string& missing : report.missing) {
+                warnings.push_back("saved progress: member \"" + missing +
+                                   "\" is missing; the fresh value is used");
+            }
+        }
+        const bool moved = BringIntoTables(*record);
+        if (!report.KeptEverything() || moved) {
+            KeepUnreadable(*text);
+        }
+    }
+    Replace(std::move(record));
+}
+
+bool DataManager::BringIntoTables(Data& record) {
+    const Configurations::GameConfig& config = Configurations::GameConfigLoader::Config();
+    bool moved = false;
+    moved |= ClampLevel(record.currentUpgradeLevel, config.UpgradesLevel.size(), "currentUpgradeLevel",
+                        "the power table", warnings);
+    moved |= ClampLevel(record.currentUpgradeSpeed, config.UpgradesSpeed.size(), "currentUpgradeSpeed",
+                        "the speed table", warnings);
+    moved |= ClampLevel(record.currentUpgradeStack, config.UpgradesStack.size(), "currentUpgradeStack",
+                        "the stack table", warnings);
+    moved |= ClampLevel(record.currentUpgradeIncome, config.UpgradesIncome.size(), "currentUpgradeIncome",
+                        "the income table", warnings);
+    const int stages = static_cast<int>(config.LevelProgression.size());
+    if (record.currentStage < 0 || record.currentStage > stages) {
+        const int saved = record.currentStage;
+        record.currentStage = std::clamp(saved, 0, stages);
+        warnings.push_back("saved progress: currentStage " + std::to_string(saved) +
+                           " is outside the stages 0 to " + std::to_string(stages) + "; it is now " +
+                           std::to_string(record.currentStage));
+        moved = true;
+    }
+    return moved;
+}
+
+void DataManager::KeepUnreadable(const std::string& text) {
+    std::string key(kUnreadableKey);
+    std::optional<std::string> existing = store->GetString(key);
+    for (int n = 1; existing && *existing != text; ++n) {
+        key = std::string(kUnreadableKey) + "." + std::to_string(n);
+        existing = store->GetString(key);
+    }
+    if (existing) {
+        warnings.push_back("the stored text was already kept under \"" + key + "\"");
+        return;
+    }
+    if (std::optional<Engine::FileError> error = store->SetString(key, text)) {
+        warnings.push_back("the stored text is kept under \"" + key + "\" in memory, but " +
+                           error->ToString() + "; it reaches the disk with the next save that succeeds");
+        return;
+    }
+    warnings.push_back("the stored text is kept as it was under \"" + key + "\"");
+}
+
+void DataManager::Replace(std::unique_ptr<Data> record) {
+    if (current) {
+        retired.push_back(std::move(current));
+    }
+    current = std::move(record);
+}
+
+std::optional<Engine::FileError> DataManager::SaveNow() {
+    const std::string text = DataText::Write(*current);
+    lastSaveError = store->SetString(kKey, text);
+    if (saveListener) {
+        saveListener(text);
+    }
+    return lastSaveError;
+}
+
+}  // namespace TheGame::Data

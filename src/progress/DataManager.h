@@ -1,0 +1,84 @@
+#pragma once
+
+// Owner of the player's saved progress. Components read and change the record through Current()
+// and call Save() after every change; the record is read from the preference store on first use.
+// Its state belongs to the engine context, so every test starts from a fresh one.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/storage/FileError.h"
+#include "platform/storage/PreferenceStore.h"
+#include "progress/Data.h"
+
+namespace Engine {
+class Context;
+}
+
+namespace TheGame::Data {
+
+/// The progress record in use and its stored text under the preference "DATA".
+///
+/// A stored text that cannot be read whole is mended, never thrown away: a text that is not a
+/// JSON object gives a fresh record; a member that is missing or of the wrong type keeps its fresh
+/// value; an upgrade level or stage outside the configured tables is brought into range. Whenever
+/// a stored value did not make it into the record unchanged, the stored text is kept as it was
+/// under "DATA.unreadable" (or "DATA.unreadable.1", ... when that holds another text). What
+/// happened is listed in LoadWarnings() for the runner to print; the game logs nothing.
+class DataManager {
+public:
+    static constexpr std::string_view kKey = "DATA";
+    static constexpr std::string_view kUnreadableKey = "DATA.unreadable";
+
+    /// The record in use. A record replaced by Load or Reset stays alive, unchanged, until the
+    /// engine context ends, so a reference taken earlier never dangles.
+    static Data& Current();
+    /// Current becomes the record stored under "DATA", or a fresh record when there is none.
+    static void Load();
+    /// Writes Current's text under "DATA". Nothing on success; the store's error otherwise, when
+    /// the record stays in memory and the file on disk as it was.
+    static std::optional<Engine::FileError> Save();
+    /// Current becomes a fresh record, which is saved.
+    static std::optional<Engine::FileError> Reset();
+
+    /// The store to keep progress in; the next Load reads from it. The runner sets the store of
+    /// its data directory before first use; without one, first use opens the store of the default
+    /// data directory. Tests set PreferenceStore::InMemory().
+    static void UseStore(std::shared_ptr<Engine::PreferenceStore> store);
+    static std::shared_ptr<Engine::PreferenceStore> Store();
+
+    /// What the last Load found wrong with the store or the stored text.
+    static const std::vector<std::string>& LoadWarnings();
+    /// The error of the last Save or Reset; nothing when it succeeded.
+    static const std::optional<Engine::FileError>& LastSaveError();
+    /// Told the text of every save, after it is written (the runner's trace).
+    static void SetSaveListener(std::function<void(const std::string& text)> listener);
+
+    /// Made by the engine context on first use; use the static members.
+    explicit DataManager(Engine::Context& context);
+
+private:
+    static DataManager& Instance();
+    static DataManager& Ready();
+
+    void LoadNow();
+    std::optional<Engine::FileError> SaveNow();
+    void OpenDefaultStore();
+    bool BringIntoTables(Data& record);
+    void KeepUnreadable(const std::string& text);
+    void Replace(std::unique_ptr<Data> record);
+
+    std::shared_ptr<Engine::PreferenceStore> store;
+    std::unique_ptr<Data> current;
+    std::vector<std::unique_ptr<Data>> retired;
+    std::vector<std::string> warnings;
+    std::optional<Engine::FileError> lastSaveError;
+    std::function<void(const std::string&)> saveListener;
+    bool loaded = false;
+};
+
+}  // namespace TheGame::Data
