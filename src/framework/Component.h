@@ -21,6 +21,9 @@ using ComponentList = std::vector<std::shared_ptr<Component>>;
 /// made with their view from scene data; the view's model initialises and ticks them.
 class Component {
 public:
+    /// What scene data holds components as (see Engine::TypeRegistry::Component).
+    using SceneBase = Component;
+
     Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace Engine {
@@ -16,5 +17,9 @@ public:
     virtual const std::string& Name() const = 0;
     virtual Node& Build(Context& context, Node* parent) const = 0;
 };
+
+/// How scene settings and code hold a template: shared, since a loaded template outlives the file
+/// it came from and every component that names it keeps it.
+using TemplateHandle = std::shared_ptr<const Template>;
 
 }  // namespace Engine
