@@ -1,0 +1,75 @@
+#pragma once
+
+// The physics simulation of one engine context: bodies, static scenery, joints and line casts.
+#include <glm/glm.hpp>
+#include <memory>
+#include <optional>
+
+#include "platform/physics/Collider.h"
+#include "platform/physics/LineCastHit.h"
+
+namespace Engine {
+
+class BoneJoint;
+class Context;
+class RigidBody;
+
+/// The one physics world of a context (`context.Service<PhysicsWorld>()`), made when the first
+/// body, collider or joint appears. It steps once per fixed step, after every behaviour's fixed
+/// step, by exactly the fixed step length, so a run never depends on the wall clock.
+///
+/// Each step: the bodies and colliders that changed are rebuilt; nodes of kinematic bodies and of
+/// static colliders, and nodes that code moved, carry their bodies along; requested moves apply;
+/// the simulation advances; dynamic bodies write their nodes' world placement (parents before
+/// children).
+class PhysicsWorld {
+public:
+    explicit PhysicsWorld(Context& context);
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+    ~PhysicsWorld();
+
+    glm::vec3 Gravity() const;
+    void SetGravity(const glm::vec3& gravity);
+
+    /// Whether colliders of the two layers touch each other; all pairs do at first.
+    bool LayersCollide(int a, int b) const;
+    void SetLayersCollide(int a, int b, bool collide);
+
+    /// The first collider on a layer of `mask` that the segment from `from` to `to` passes through,
+    /// nearest to `from`. Sees the world as it is now: nodes moved since the last step are where
+    /// they are now. A collider that the segment starts inside is not hit.
+    std::optional<LineCastHit> LineCast(const glm::vec3& from, const glm::vec3& to,
+                                        LayerMask mask = kAllLayers);
+
+    /// Bodies and static shapes currently simulated (shown, with their shapes built).
+    int SimulatedObjectCount();
+
+private:
+    friend class RigidBody;
+    friend class Collider;
+    friend class BoneJoint;
+    struct Impl;
+
+    void Step(float fixedStep);
+
+    void AddBody(RigidBody& body);
+    void RemoveBody(RigidBody& body);
+    void BodySettingsChanged(RigidBody& body);
+    glm::vec3 BodyVelocity(const RigidBody& body) const;
+    void SetBodyVelocity(RigidBody& body, const glm::vec3& velocity);
+    glm::vec3 BodyAngularVelocity(const RigidBody& body) const;
+    void SetBodyAngularVelocity(RigidBody& body, const glm::vec3& velocity);
+
+    void AddCollider(Collider& collider);
+    void RemoveCollider(Collider& collider);
+    void ColliderChanged(Collider& collider);
+
+    void AddJoint(BoneJoint& joint);
+    void RemoveJoint(BoneJoint& joint);
+    void JointChanged(BoneJoint& joint);
+
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace Engine

@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/epsilon.hpp>
+
+#include "platform/Engine.h"
+#include "platform/physics/BoneJoint.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/physics/SphereCollider.h"
+
+namespace {
+
+constexpr float kStep = 0.02f;
+
+::testing::AssertionResult Near(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
+    if (glm::all(glm::epsilonEqual(a, b, eps))) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
+                                         << ", " << b.y << ", " << b.z << ")";
+}
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    Engine::Context context;
+
+    /// One frame holding exactly one fixed step.
+    void StepOnce() { context.Step(kStep); }
+    void StepTimes(int count) {
+        for (int i = 0; i < count; ++i) {
+            StepOnce();
+        }
+    }
+
+    Engine::Node& Ground(float top = 0.0f) {
+        Engine::Node& node = context.CreateNode("ground");
+        node.SetPosition({0, top - 0.5f, 0});
+        node.AddBehaviour<Engine::BoxCollider>().SetSize({100, 1, 100});
+        return node;
+    }
+
+    Engine::RigidBody& Ball(const glm::vec3& position, float radius = 0.5f) {
+        Engine::Node& node = context.CreateNode("ball");
+        node.SetPosition(position);
+        node.AddBehaviour<Engine::SphereCollider>().SetRadius(radius);
+        return node.AddBehaviour<Engine::RigidBody>();
+    }
+
+    Engine::PhysicsWorld& World() { return context.Service<Engine::PhysicsWorld>(); }
+};
+
+TEST_F(PhysicsTest, DynamicBodyFallsByFixedStepsAndCarriesItsNode) {
+    Engine::RigidBody& body = Ball({0, 10, 0});
+    StepTimes(10);
+    // Semi-implicit Euler with exactly the fixed step: y = y0 - g dt^2 n(n+1)/2.
+    const float expected = 10.0f - 9.81f * kStep * kStep * 55.0f;
+    EXPECT_NEAR(body.GetNode().Position().y, expected, 1e-4f);
+    EXPECT_NEAR(body.Velocity().y, -9.81f * kStep * 10.0f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, FramesWithoutAFixedStepDoNotMoveBodies) {
+    Engine::RigidBody& body = Ball({0, 10, 0});
+    context.Step(kStep / 4.0f);  // the accumulator does not yet hold a step
+    EXPECT_EQ(body.GetNode().Position(), glm::vec3(0, 10, 0));
+}
+
+TEST_F(PhysicsTest, FrozenHeightHoldsAgainstGravityVelocityAndContacts) {
+    Ground(0.0f);
+    Engine::RigidBody& body = Ball({0, 0.4f, 0});  // sunk into the ground a little
+    body.SetConstraints(Engine::BodyConstraints::FreezePositionY);
+    body.SetVelocity({3, 5, 0});
+    EXPECT_EQ(body.Velocity().y, 0.0f);
+    StepTimes(20);
+    EXPECT_EQ(body.GetNode().Position().y, 0.4f);
+    EXPECT_GT(body.GetNode().Position().x, 0.5f);
+}
+
+TEST_F(PhysicsTest, VelocityMovesAFreeBodyByVelocityTimesStep) {
+    Engine::RigidBody& body = Ball({0, 0, 0});
+    body.SetUseGravity(false);
+    body.SetVelocity({2, 0, -1});
+    StepOnce();
+    EXPECT_TRUE(Near(body.Position(), {2 * kStep, 0, -kStep}, 1e-6f));
+}
+
+TEST_F(PhysicsTest, MovePositionAndRotationTakeEffectAtTheNextStep) {
+    Engine::RigidBody& body = Ball({0, 0, 0});
+    body.SetUseGravity(false);
+    StepOnce();
+    const glm::quat turned = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+    body.MovePosition({5, 0, 5});
+    body.MoveRotation(turned);
+    EXPECT_EQ(body.Position(), glm::vec3(0, 0, 0));
+    EXPECT_EQ(body.Rotation(), glm::quat(1, 0, 0, 0));
+    StepOnce();
+    EXPECT_TRUE(Near(body.Position(), {5, 0, 5}));
+    EXPECT_NEAR(glm::abs(glm::dot(body.Rotation(), turned)), 1.0f, 1e-5f);
+}
+
+TEST_F(PhysicsTest, MoveRequestsWaitForAStepEvenAcrossFramesWithoutOne) {
+    Engine::RigidBody& body = Ball({0, 0, 0});
+    body.SetUseGravity(false);
+    body.MovePosition({1, 2, 3});
+    context.Step(kStep / 4.0f);
+    EXPECT_EQ(body.Position(), glm::vec3(0, 0, 0));
+    context.Step(kStep);
+    EXPECT_TRUE(Near(body.Position(), {1, 2, 3}));
+}
+
+TEST_F(PhysicsTest, NodeMovedByCodeCarriesItsDynamicBody) {
+    Engine::RigidBody& body = Ball({0, 0, 0});
+    body.SetUseGravity(false);
+    body.SetVelocity({1, 0, 0});
+    StepOnce();
+    body.GetNode().SetPosition({10, 0, 0});
+    StepOnce();
+    EXPECT_TRUE(Near(body.Position(), {10 + kStep, 0, 0}, 1e-5f));
+    EXPECT_TRUE(Near(body.Velocity(), {1, 0, 0}, 1e-5f));
+}
+
+TEST_F(PhysicsTest, KinematicBodyFollowsItsNodeAndIgnoresGravity) {
+    Engine::RigidBody& body = Ball({0, 5, 0});
+    body.SetKinematic(true);
+    StepTimes(5);
+    EXPECT_EQ(body.GetNode().Position(), glm::vec3(0, 5, 0));
+    body.GetNode().SetPosition({3, 5, 0});
+    StepOnce();
+    EXPECT_EQ(body.GetNode().Position(), glm::vec3(3, 5, 0));
+    // A line cast finds it where its node is.
+    auto hit = World().LineCast({3, 10, 0}, {3, 0, 0});
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->node, body.GetNode().Handle());
+}
+
+TEST_F(PhysicsTest, ReleasingAKinematicBodyHandsItToGravity) {
+    Engine::RigidBody& body = Ball({0, 5, 0});
+    body.SetKinematic(true);
+    StepTimes(3);
+    body.SetKinematic(false);
+    StepTimes(3);
+    EXPECT_LT(body.GetNode().Position().y, 5.0f);
+    body.SetKinematic(true);
+    const float held = body.GetNode().Position().y;
+    StepTimes(3);
+    EXPECT_EQ(body.GetNode().Position().y, held);
+}
+
+TEST_F(PhysicsTest, KinematicBodyPushesADynamicOne) {
+    Engine::RigidBody& pusher = Ball({0, 0, 0});
+    pusher.SetKinematic(true);
+    Engine::RigidBody& pushed = Ball({1.2f, 0, 0});
+    pushed.SetUseGravity(false);
+    for (int i = 1; i <= 25; ++i) {
+        pusher.GetNode().SetPosition({0.04f * static_cast<float>(i), 0, 0});
+        StepOnce();
+    }
+    EXPECT_GT(pushed.Position().x, 1.2f);
+}
+
+TEST_F(PhysicsTest, SphereComesToRestOnStaticGround) {
+    Ground(0.0f);
+    Engine::RigidBody& body = Ball({0, 2, 0}, 0.5f);
+    StepTimes(150);
+    EXPECT_NEAR(body.Position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(body.Velocity().y, 0.0f, 0.05f);
+}
+
+TEST_F(PhysicsTest, LayersThatDoNotCollidePassThroughEachOther) {
+    Engine::Node& ground = Ground(0.0f);
+    ground.GetBehaviour<Engine::BoxCollider>()->SetLayer(3);
+    Engine::RigidBody& body = Ball({0, 2, 0});
+    body.GetNode().GetBehaviour<Engine::SphereCollider>()->SetLayer(5);
+    World().SetLayersCollide(3, 5, false);
+    EXPECT_FALSE(World().LayersCollide(5, 3));
+    StepTimes(100);
+    EXPECT_LT(body.Position().y, -1.0f);
+}
+
+TEST_F(PhysicsTest, FrozenRotationAxesGetNoTurnAndAngularDragSlowsTheRest) {
+    Engine::RigidBody& body = Ball({0, 0, 0});
+    body.SetUseGravity(false);
+    body.SetConstraints(Engine::BodyConstraints::FreezeRotationX | Engine::BodyConstraints::FreezeRotationZ);
+    body.SetAngularDrag(10.0f);
+    body.SetAngularVelocity({4, 2, 4});
+    EXPECT_TRUE(Near(body.AngularVelocity(), {0, 2, 0}));
+    StepOnce();
+    EXPECT_TRUE(Near(body.AngularVelocity(), {0, 2.0f / (1.0f + kStep * 10.0f), 0}, 1e-5f));
+}
+
+TEST_F(PhysicsTest, HiddenAndDestroyedCollidersLeaveTheWorld) {
+    Engine::Node& wall = context.CreateNode("wall");
+    wall.AddBehaviour<Engine::BoxCollider>();
+    EXPECT_TRUE(World().LineCast({0, 0, -5}, {0, 0, 5}).has_value());
+    wall.Hide();
+    EXPECT_FALSE(World().LineCast({0, 0, -5}, {0, 0, 5}).has_value());
+    wall.Show();
+    EXPECT_TRUE(World().LineCast({0, 0, -5}, {0, 0, 5}).has_value());
+    wall.GetBehaviour<Engine::BoxCollider>()->SetEnabled(false);
+    EXPECT_FALSE(World().LineCast({0, 0, -5}, {0, 0, 5}).has_value());
+    wall.GetBehaviour<Engine::BoxCollider>()->SetEnabled(true);
+    wall.Destroy();
+    EXPECT_FALSE(World().LineCast({0, 0, -5}, {0, 0, 5}).has_value());
+    EXPECT_EQ(World().SimulatedObjectCount(), 0);
+}
+
+TEST_F(PhysicsTest, JointHoldsAHangingBoneAtItsAnchor) {
+    Engine::Node& upper = context.CreateNode("upper");
+    upper.SetPosition({0, 5, 0});
+    upper.AddBehaviour<Engine::CapsuleCollider>().SetRadius(0.1f);
+    Engine::RigidBody& upperBody = upper.AddBehaviour<Engine::RigidBody>();
+    upperBody.SetKinematic(true);
+
+    Engine::Node& lower = context.CreateNode("lower", &upper);
+    lower.SetLocalPosition({0, -1, 0});
+    lower.AddBehaviour<Engine::CapsuleCollider>().SetRadius(0.1f);
+    lower.AddBehaviour<Engine::RigidBody>();
+    auto& joint = lower.AddBehaviour<Engine::BoneJoint>();
+    joint.SetConnectedBody(&upperBody);
+    joint.SetAnchor({0, 0.5f, 0});
+    joint.SetAxis({0, 1, 0});
+
+    StepTimes(100);
+    // The anchor (half a unit above the lower bone's origin) stays at 4.5 under the upper bone.
+    const glm::vec3 anchor = glm::vec3(lower.WorldMatrix() * glm::vec4(0, 0.5f, 0, 1));
+    EXPECT_TRUE(Near(anchor, {0, 4.5f, 0}, 0.02f));
+
+    // Without the joint the bone falls.
+    joint.Destroy();
+    StepTimes(50);
+    EXPECT_LT(lower.Position().y, 3.0f);
+}
+
+TEST_F(PhysicsTest, SameSceneAndInputsGiveTheSameRunBitForBit) {
+    auto run = [] {
+        Engine::Context local;
+        Engine::Node& ground = local.CreateNode("ground");
+        ground.SetPosition({0, -0.5f, 0});
+        ground.AddBehaviour<Engine::BoxCollider>().SetSize({20, 1, 20});
+        std::vector<Engine::RigidBody*> balls;
+        for (int i = 0; i < 5; ++i) {
+            Engine::Node& node = local.CreateNode("ball");
+            node.SetPosition({0.3f * static_cast<float>(i), 1.0f + 1.1f * static_cast<float>(i), 0});
+            node.AddBehaviour<Engine::SphereCollider>();
+            balls.push_back(&node.AddBehaviour<Engine::RigidBody>());
+        }
+        for (int i = 0; i < 120; ++i) {
+            local.Step(1.0f / 60.0f);
+        }
+        std::vector<glm::vec3> positions;
+        for (auto* ball : balls) {
+            positions.push_back(ball->Position());
+        }
+        return positions;
+    };
+    EXPECT_EQ(run(), run());
+}
+
+// Line casts against real colliders.
+
+class LineCastTest : public PhysicsTest {
+protected:
+    void SetUp() override {
+        Engine::Node& box = context.CreateNode("box");
+        box.SetPosition({0, 0, 5});
+        box.AddBehaviour<Engine::BoxCollider>().SetSize({2, 2, 2});
+        box.GetBehaviour<Engine::BoxCollider>()->SetLayer(1);
+
+        Engine::Node& sphere = context.CreateNode("sphere");
+        sphere.SetPosition({0, 0, 10});
+        sphere.AddBehaviour<Engine::SphereCollider>().SetRadius(1.0f);
+        sphere.GetBehaviour<Engine::SphereCollider>()->SetLayer(2);
+
+        Engine::Node& capsule = context.CreateNode("capsule");
+        capsule.SetPosition({0, 0, 15});
+        capsule.AddBehaviour<Engine::CapsuleCollider>().SetRadius(0.5f);
+        capsule.AddBehaviour<Engine::RigidBody>().SetKinematic(true);
+        capsule.GetBehaviour<Engine::CapsuleCollider>()->SetLayer(3);
+    }
+
+    std::string FirstHit(Engine::LayerMask mask, glm::vec3 from = {0, 0, 0}, glm::vec3 to = {0, 0, 20}) {
+        auto hit = World().LineCast(from, to, mask);
+        return hit ? hit->node->Name() : "nothing";
+    }
+};
+
+TEST_F(LineCastTest, ReturnsTheNearestColliderOnTheMaskedLayers) {
+    struct Case {
+        Engine::LayerMask mask;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Engine::kAllLayers, "box"},
+        {Engine::LayerBit(2) | Engine::LayerBit(3), "sphere"},
+        {Engine::LayerBit(3), "capsule"},
+        {Engine::LayerBit(0), "nothing"},
+        {0, "nothing"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FirstHit(c.mask), c.expected) << "mask " << c.mask;
+    }
+}
+
+TEST_F(LineCastTest, ReportsPointNormalAndDistanceOfTheHit) {
+    auto hit = World().LineCast({0, 0, 0}, {0, 0, 20});
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_TRUE(Near(hit->point, {0, 0, 4}, 1e-3f));
+    EXPECT_TRUE(Near(hit->normal, {0, 0, -1}, 1e-3f));
+    EXPECT_NEAR(hit->distance, 4.0f, 1e-3f);
+}
+
+TEST_F(LineCastTest, CastingTheOtherWayFindsTheOtherEndFirst) {
+    EXPECT_EQ(FirstHit(Engine::kAllLayers, {0, 0, 20}, {0, 0, 0}), "capsule");
+}
+
+TEST_F(LineCastTest, MissesWhatIsBesideOrBeyondTheSegment) {
+    EXPECT_EQ(FirstHit(Engine::kAllLayers, {3, 0, 0}, {3, 0, 20}), "nothing");
+    EXPECT_EQ(FirstHit(Engine::kAllLayers, {0, 0, 0}, {0, 0, 3.5f}), "nothing");
+    EXPECT_EQ(FirstHit(Engine::kAllLayers, {0, 0, 0}, {0, 0, 0}), "nothing");
+}
+
+TEST_F(LineCastTest, SeesANodeMovedByCodeBeforeAnyStep) {
+    Engine::Node* box = context.Roots()[0];
+    box->SetPosition({0, 0, 30});
+    EXPECT_EQ(FirstHit(Engine::kAllLayers), "sphere");
+}
+
+TEST_F(LineCastTest, ChecksTheLayerOfEachColliderOfANode) {
+    Engine::Node& mixed = context.CreateNode("mixed");
+    mixed.SetPosition({0, 0, 2});
+    mixed.AddBehaviour<Engine::BoxCollider>().SetLayer(7);
+    auto& far = mixed.AddBehaviour<Engine::SphereCollider>();
+    far.SetCenter({0, 0, 1});
+    far.SetRadius(0.2f);
+    far.SetLayer(8);
+    // The box part (layer 7) is nearer; with only layer 8 the cast meets the sphere part.
+    auto hit = World().LineCast({0, 0, 0}, {0, 0, 20}, Engine::LayerBit(8));
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->node->Name(), "mixed");
+    EXPECT_NEAR(hit->distance, 2.8f, 1e-3f);
+    EXPECT_EQ(FirstHit(Engine::LayerBit(7)), "mixed");
+}
+
+TEST_F(LineCastTest, FindsDynamicBodiesWhereTheLastStepLeftThem) {
+    Engine::RigidBody& ball = Ball({0, 10, 7.5f}, 0.5f);
+    ball.SetUseGravity(false);
+    ball.SetVelocity({0, -500, 0});  // reaches the line within one step
+    ball.GetNode().GetBehaviour<Engine::SphereCollider>()->SetLayer(4);
+    StepOnce();
+    EXPECT_NEAR(ball.Position().y, 0.0f, 1e-3f);
+    EXPECT_EQ(FirstHit(Engine::LayerBit(4)), "ball");
+}
+
+}  // namespace
