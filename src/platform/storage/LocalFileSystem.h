@@ -7,7 +7,7 @@
 namespace Engine {
 
 /// FileSystem on the real disk.
-class LocalFileSystem final : public FileSystem {
+class LocalFileSystem : public FileSystem {
 public:
     bool Exists(const std::filesystem::path& path) override;
     std::optional<FileError> ReadFile(const std::filesystem::path& path, std::string& contents) override;

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "platform/data/JsonDocument.h"
+#include "platform/data/JsonObjectReader.h"
+#include "support/TempDirectory.h"
+
+namespace {
+
+using Engine::JsonDocument;
+using Engine::JsonError;
+using Engine::JsonObjectReader;
+using Engine::JsonValue;
+
+TEST(JsonDocument, TextThatIsNotJsonNamesItsSourceAndThePlace) {
+    const JsonDocument document = JsonDocument::Parse("{\n  \"a\": 1,\n  \"b\": }", "level.json");
+    ASSERT_FALSE(document.Ok());
+    const std::string message = document.Error().ToString();
+    EXPECT_EQ(message.rfind("level.json: not JSON: parse error at line 3, column ", 0), 0u) << message;
+    EXPECT_EQ(message.find("json.exception"), std::string::npos)
+        << "the library's tag is left out: " << message;
+}
+
+TEST(JsonDocument, AFileThatCannotBeReadIsNamed) {
+    const JsonDocument document = JsonDocument::ReadFile("/no/such/dir/config.json");
+    ASSERT_FALSE(document.Ok());
+    EXPECT_EQ(document.Error().ToString(),
+              "/no/such/dir/config.json: cannot be read: No such file or directory");
+}
+
+TEST(JsonDocument, AFileIsReadAndItsValuesKnowTheFile) {
+    TestSupport::TempDirectory directory;
+    const std::filesystem::path file = directory.Path() / "c.json";
+    TestSupport::TempDirectory::WriteFile(file, R"({"x":[1,{"y":true}]})");
+    const JsonDocument document = JsonDocument::ReadFile(file);
+    ASSERT_TRUE(document.Ok()) << document.Error().ToString();
+    const JsonValue y = *document.Root().Member("x")->At(1)->Member("y");
+    EXPECT_EQ(y.GetBool(), true);
+    EXPECT_EQ(y.Error("bad").ToString(), file.string() + ": /x/1/y: bad");
+}
+
+TEST(JsonValue, PointersEscapeTildeAndSlashInMemberNames) {
+    const JsonDocument document = JsonDocument::Parse(R"({"a/b":{"c~d":[0,1,2]}})", "t");
+    ASSERT_TRUE(document.Ok());
+    const std::optional<JsonValue> element = document.Root().Member("a/b")->Member("c~d")->At(2);
+    ASSERT_TRUE(element.has_value());
+    EXPECT_EQ(element->Pointer(), "/a~1b/c~0d/2");
+    EXPECT_EQ(element->GetInt(), 2);
+}
+
+TEST(JsonValue, MembersKeepTheOrderOfTheText) {
+    const JsonDocument document = JsonDocument::Parse(R"({"z":1,"a":2,"m":3})", "t");
+    EXPECT_EQ(document.Root().MemberNames(), (std::vector<std::string>{"z", "a", "m"}));
+    EXPECT_EQ(document.Root().Dump(), R"({"z":1,"a":2,"m":3})");
+}
+
+TEST(JsonValue, LookUpsThatFindNothingReturnNothing) {
+    const JsonDocument document = JsonDocument::Parse(R"({"list":[1],"n":3})", "t");
+    const JsonValue& root = document.Root();
+    EXPECT_FALSE(root.Member("absent").has_value());
+    EXPECT_FALSE(root.Member("list")->At(1).has_value());
+    EXPECT_FALSE(root.Member("n")->Member("x").has_value());
+    EXPECT_FALSE(root.Member("n")->At(0).has_value());
+    EXPECT_EQ(root.Member("n")->Size(), 0u);
+}
+
+struct TypedCase {
+    const char* text;
+    const char* asInt;     // "" when GetInt gives nothing
+    const char* asDouble;  // "" when GetDouble gives nothing
+};
+
+TEST(JsonValue, TypedAccessGivesAValueOnlyOfTheRightTypeAndRange) {
+    const TypedCase cases[] = {
+        {"7", "7", "7"},
+        {"-7", "-7", "-7"},
+        {"2.5", "", "2.5"},
+        {"3.0", "", "3"},  // written with a fraction: a number, not an integer
+        {"2147483648", "", "2.14748e+09"},
+        {"18446744073709551615", "", "1.84467e+19"},
+        {"\"7\"", "", ""},
+        {"true", "", ""},
+        {"null", "", ""},
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const JsonDocument document = JsonDocument::Parse(c.text, "t");
+        ASSERT_TRUE(document.Ok());
+        const std::optional<int> asInt = document.Root().GetInt();
+        EXPECT_EQ(asInt ? std::to_string(*asInt) : "", c.asInt);
+        const std::optional<double> asDouble = document.Root().GetDouble();
+        std::ostringstream printed;
+        if (asDouble) {
+            printed << *asDouble;
+        }
+        EXPECT_EQ(printed.str(), c.asDouble);
+    }
+}
+
+struct FieldCase {
+    const char* text;
+    const char* error;  // "" when the field is read
+};
+
+TEST(JsonObjectReader, AMemberOfTheWrongTypeKeepsTheFieldAndNamesTheMember) {
+    const FieldCase cases[] = {
+        {R"({"i":"5"})", "s: /i: expected an integer, found a string"},
+        {R"({"i":1.5})", "s: /i: expected an integer, found a number"},
+        {R"({"i":4294967296})", "s: /i: the integer 4294967296 is out of range"},
+        {R"({"f":true})", "s: /f: expected a number, found a boolean"},
+        {R"({"b":1})", "s: /b: expected a boolean, found an integer"},
+        {R"({"s":null})", "s: /s: expected a string, found null"},
+        {R"({"f":1e300})", "s: /f: the number 1e+300 is out of range"},
+        {R"({"i":-3,"f":2,"b":false,"s":"x"})", ""},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const JsonDocument document = JsonDocument::Parse(c.text, "s");
+        std::vector<JsonError> errors;
+        JsonObjectReader reader(document.Root(), errors);
+        int i = 10;
+        float f = 0.5f;
+        bool b = true;
+        std::string s = "default";
+        const bool readAll = reader.Optional("i", i) & reader.Optional("f", f) & reader.Optional("b", b) &
+                             reader.Optional("s", s);
+        EXPECT_EQ(reader.Finish(), std::string(c.error).empty());
+        if (std::string(c.error).empty()) {
+            EXPECT_TRUE(readAll);
+            EXPECT_EQ(i, -3);
+            EXPECT_EQ(f, 2.0f);
+            EXPECT_FALSE(b);
+            EXPECT_EQ(s, "x");
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].ToString(), c.error);
+            EXPECT_EQ(i, 10);
+            EXPECT_EQ(f, 0.5f);
+            EXPECT_TRUE(b);
+            EXPECT_EQ(s, "default");
+        }
+    }
+}
+
+TEST(JsonObjectReader, AbsentOptionalMembersKeepTheirDefaultsAndRequiredOnesAreFaults) {
+    const JsonDocument document = JsonDocument::Parse(R"({"inner":{}})", "s");
+    std::vector<JsonError> errors;
+    JsonObjectReader reader(*document.Root().Member("inner"), errors);
+    int optional = 4;
+    int required = 5;
+    EXPECT_FALSE(reader.Optional("a", optional));
+    EXPECT_FALSE(reader.Required("b", required));
+    EXPECT_EQ(optional, 4);
+    EXPECT_EQ(required, 5);
+    EXPECT_FALSE(reader.Finish());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].ToString(), "s: /inner: missing member \"b\"");
+}
+
+TEST(JsonObjectReader, MembersNobodyAskedForAreReportedAtFinish) {
+    const JsonDocument document =
+        JsonDocument::Parse(R"({"Speed":1,"Sped":2,"Note":"x","Nested":{"k":1}})", "s");
+    std::vector<JsonError> errors;
+    JsonObjectReader reader(document.Root(), errors);
+    float speed = 0.0f;
+    reader.Optional("Speed", speed);
+    reader.Accept("Note");
+    ASSERT_TRUE(reader.OptionalMember("Nested").has_value());
+    EXPECT_FALSE(reader.Finish());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].ToString(), "s: /Sped: unknown member \"Sped\"");
+}
+
+TEST(JsonObjectReader, AValueThatIsNotAnObjectIsOneFaultAndReadsNothing) {
+    const JsonDocument document = JsonDocument::Parse(R"([1,2])", "s");
+    std::vector<JsonError> errors;
+    JsonObjectReader reader(document.Root(), errors);
+    int value = 1;
+    EXPECT_FALSE(reader.Required("a", value));
+    EXPECT_FALSE(reader.Finish());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].ToString(), "s: expected an object, found an array");
+}
+
+TEST(JsonObjectReader, ACallersOwnFaultNamesTheMember) {
+    const JsonDocument document = JsonDocument::Parse(R"({"Goal":0})", "s");
+    std::vector<JsonError> errors;
+    JsonObjectReader reader(document.Root(), errors);
+    int goal = 1;
+    reader.Optional("Goal", goal);
+    reader.Fault("Goal", "must be at least 1");
+    EXPECT_FALSE(reader.Finish());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].ToString(), "s: /Goal: must be at least 1");
+}
+
+}  // namespace
