@@ -28,7 +28,17 @@ namespace TheGame::Data {
 /// value; an upgrade level or stage outside the configured tables is brought into range. Whenever
 /// a stored value did not make it into the record unchanged, the stored text is kept as it was
 /// under "DATA.unreadable" (or "DATA.unreadable.1", ... when that holds another text). What
-/// happened is listed in LoadWarnings() for the runner to print; the game logs nothing.
+/// happened is listed in LoadWarnings() for the runner to print; the game logs nothing. Upgrade
+/// levels are checked against GameConfigLoader::Config(), so put another configuration in use
+/// before the first use when the asset's is not wanted.
+///
+/// A runner with a --data-dir flag, before anything touches the record:
+///
+///     auto dir = Engine::DataDirectory::Prepare(flag, Engine::DataDirectory::Environment::FromProcess(),
+///                                               Engine::FileSystem::Local());
+///     if (!dir.Ok()) { print dir.error->ToString(); exit }
+///     DataManager::UseStore(Engine::PreferenceStore::Open(dir.path));
+///     for (const std::string& warning : DataManager::LoadWarnings()) { print warning }
 class DataManager {
 public:
     static constexpr std::string_view kKey = "DATA";

@@ -1,5 +1,7 @@
 #include "platform/storage/PreferenceStore.h"
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/data/JsonDocument.h"
@@ -155,8 +157,9 @@ std::optional<FileError> PreferenceStore::Persist() {
     }
     const std::string text = object.dump(2) + "\n";
 
+    // Named after the process, so that two runs sharing a directory never write one temporary file.
     std::filesystem::path temporary = file;
-    temporary += kTemporarySuffix;
+    temporary += std::string(kTemporarySuffix) + "-" + std::to_string(::getpid());
     if (std::optional<FileError> error = files->WriteFileDurably(temporary, text)) {
         static_cast<void>(files->Remove(temporary));
         return error;
