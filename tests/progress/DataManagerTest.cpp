@@ -187,6 +187,10 @@ struct MendCase {
     const char* warning;  // part of one load warning
 };
 
+void PrintTo(const MendCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DataManagerMendTest : public DataManagerTest, public ::testing::WithParamInterface<MendCase> {};
 
 TEST_P(DataManagerMendTest, KeepsWhatItCanAndLosesNothing) {

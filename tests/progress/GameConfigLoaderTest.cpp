@@ -98,6 +98,10 @@ struct BadFile {
     const char* message;  // the whole first error
 };
 
+void PrintTo(const BadFile& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class GameConfigBadFileTest : public GameConfigLoaderTest, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(GameConfigBadFileTest, IsRefusedWithAMessageNamingTheFileAndTheMember) {

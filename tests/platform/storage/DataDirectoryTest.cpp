@@ -15,6 +15,10 @@ struct LocateCase {
     const char* expected;
 };
 
+void PrintTo(const LocateCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DataDirectoryLocateTest : public ::testing::TestWithParam<LocateCase> {};
 
 TEST_P(DataDirectoryLocateTest, TakesTheFirstThatIsGiven) {

@@ -113,6 +113,10 @@ struct UnreadableCase {
     const char* problem;  // part of the reported problem
 };
 
+void PrintTo(const UnreadableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class UnreadablePrefsTest : public PreferenceStoreTest,
                             public ::testing::WithParamInterface<UnreadableCase> {};
 
