@@ -1,0 +1,37 @@
+#include "platform/scenedata/ProjectSettings.h"
+
+#include <fmt/format.h>
+
+#include "platform/data/JsonDocument.h"
+#include "platform/data/JsonObjectReader.h"
+
+namespace Engine {
+
+std::vector<JsonError> ProjectSettings::Load(const std::filesystem::path& assetRoot,
+                                             ProjectSettings& settings) {
+    std::vector<JsonError> errors;
+    JsonDocument file = JsonDocument::ReadFile(assetRoot / kFileName);
+    if (!file.Ok()) {
+        errors.push_back(file.Error());
+        return errors;
+    }
+    ProjectSettings read = settings;
+    JsonObjectReader reader(file.Root(), errors);
+    const bool hasFixed = reader.Optional("fixedStep", read.fixedStep);
+    const bool hasMaximum = reader.Optional("maximumStep", read.maximumStep);
+    reader.Finish();
+    if (errors.empty() && !(read.fixedStep > 0.0f)) {
+        reader.Fault("fixedStep", fmt::format("the fixed step is above 0, not {}", read.fixedStep));
+    }
+    if (errors.empty() && !(read.maximumStep >= read.fixedStep)) {
+        reader.Fault(hasMaximum || !hasFixed ? "maximumStep" : "fixedStep",
+                     fmt::format("the maximum step ({}) is at least one fixed step ({})", read.maximumStep,
+                                 read.fixedStep));
+    }
+    if (errors.empty()) {
+        settings = read;
+    }
+    return errors;
+}
+
+}  // namespace Engine

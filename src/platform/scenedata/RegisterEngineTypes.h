@@ -1,0 +1,12 @@
+#pragma once
+
+// The engine's own types that scene data can name: widgets, particle effects, and whatever each
+// engine subsystem adds (one line each in RegisterEngineTypes).
+
+namespace Engine {
+
+class TypeRegistry;
+
+void RegisterEngineTypes(TypeRegistry& registry);
+
+}  // namespace Engine

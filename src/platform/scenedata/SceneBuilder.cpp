@@ -1,0 +1,239 @@
+#include "platform/scenedata/SceneBuilder.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/core/Context.h"
+
+namespace Engine {
+
+namespace {
+
+// The bookkeeping of one build; it lives only while the build runs, so plain pointers to what it
+// made are safe (nothing can be destroyed before the build scope closes).
+struct Instance;
+
+struct BuiltNode {
+    Node* node = nullptr;
+    std::vector<Behaviour*> behaviours;
+    /// For a template instance: the instance, and the node that carries its behaviours.
+    Instance* include = nullptr;
+    BuiltNode* concrete = this;
+};
+
+struct Instance {
+    const SceneDocument* document = nullptr;
+    std::deque<BuiltNode> nodes;
+    std::unordered_map<std::string, BuiltNode*> ids;
+    std::vector<std::pair<const NodeSpec*, BuiltNode*>> order;
+    std::vector<std::unique_ptr<Instance>> children;
+    std::vector<std::pair<const BehaviourSpec*, CreatedBehaviour>> made;
+};
+
+class Builder {
+public:
+    explicit Builder(Context& context) : context(context) {}
+
+    BuiltNode& CreateNode(Instance& instance, const NodeSpec& spec, Node* parent, SceneHandle scene) {
+        if (spec.include) {
+            auto inner = std::make_unique<Instance>();
+            inner->document = spec.include.get();
+            BuiltNode& root = CreateNode(*inner, spec.include->Roots().front(), parent, scene);
+            Node& node = *root.node;
+            if (!spec.id.empty()) {
+                node.SetSceneId(spec.id);
+            }
+            if (spec.setsName) {
+                node.SetName(spec.name);
+            }
+            if (spec.setsPosition) {
+                node.SetLocalPosition(spec.position);
+            }
+            if (spec.setsRotation) {
+                node.SetLocalRotation(spec.rotation);
+            }
+            if (spec.setsScale) {
+                node.SetLocalScale(spec.scale);
+            }
+            if (spec.setsActive) {
+                node.SetActive(spec.active);
+            }
+            BuiltNode& built = instance.nodes.emplace_back();
+            built.node = &node;
+            built.include = inner.get();
+            built.concrete = root.concrete;
+            instance.children.push_back(std::move(inner));
+            Register(instance, spec, built);
+            return built;
+        }
+        Node& node = context.CreateNode(spec.name, parent);
+        if (parent == nullptr) {
+            node.SetScene(scene);
+        }
+        node.SetSceneId(spec.id);
+        node.SetLocalPosition(spec.position);
+        node.SetLocalRotation(spec.rotation);
+        node.SetLocalScale(spec.scale);
+        node.SetActive(spec.active);
+        BuiltNode& built = instance.nodes.emplace_back();
+        built.node = &node;
+        built.concrete = &built;
+        Register(instance, spec, built);
+        for (const NodeSpec& child : spec.children) {
+            CreateNode(instance, child, &node, scene);
+        }
+        return built;
+    }
+
+    void CreateBehaviours(Instance& instance) {
+        for (auto& [spec, built] : instance.order) {
+            if (built->include != nullptr) {
+                CreateBehaviours(*built->include);
+                continue;
+            }
+            for (const BehaviourSpec& behaviour : spec->behaviours) {
+                CreatedBehaviour made = behaviour.type->addTo(*built->node);
+                made.behaviour->SetEnabled(behaviour.enabled);
+                built->behaviours.push_back(made.behaviour);
+                instance.made.emplace_back(&behaviour, made);
+            }
+        }
+    }
+
+    void Configure(Instance& instance) {
+        for (auto& [spec, built] : instance.order) {
+            if (built->include != nullptr) {
+                Configure(*built->include);
+            }
+        }
+        for (auto& [spec, made] : instance.made) {
+            Assign(instance, *spec->type, spec->settings, made.self);
+        }
+    }
+
+private:
+    static void Register(Instance& instance, const NodeSpec& spec, BuiltNode& built) {
+        if (!spec.id.empty()) {
+            instance.ids[spec.id] = &built;
+        }
+        instance.order.emplace_back(&spec, &built);
+    }
+
+    void Assign(Instance& scope, const TypeInfo& type, const std::vector<SettingSpec>& settings, void* self) {
+        for (const SettingSpec& setting : settings) {
+            type.fields[setting.field].assign(self, Resolve(scope, setting.value));
+        }
+    }
+
+    static BuiltNode* Find(Instance& scope, const ReferenceSpec& reference) {
+        Instance* instance = &scope;
+        BuiltNode* node = nullptr;
+        for (const std::string& id : reference.path) {
+            if (instance == nullptr) {
+                return nullptr;
+            }
+            auto found = instance->ids.find(id);
+            if (found == instance->ids.end()) {
+                return nullptr;
+            }
+            node = found->second;
+            instance = node->include;
+        }
+        return node;
+    }
+
+    static FieldValue ResolveReference(Instance& scope, const ReferenceSpec& reference) {
+        if (reference.none) {
+            return {};
+        }
+        BuiltNode* node = Find(scope, reference);
+        if (node == nullptr) {
+            return {};
+        }
+        if (!reference.toBehaviour) {
+            return FieldValue(NodeRef(node->node));
+        }
+        const std::vector<Behaviour*>& behaviours = node->concrete->behaviours;
+        if (reference.behaviourIndex >= behaviours.size()) {
+            return {};
+        }
+        return FieldValue(Ref<Behaviour>(behaviours[reference.behaviourIndex]));
+    }
+
+    FieldValue Resolve(Instance& scope, const ValueSpec& value) {
+        return std::visit(
+            [&](const auto& held) -> FieldValue {
+                using Held = std::decay_t<decltype(held)>;
+                if constexpr (std::is_same_v<Held, FieldValue>) {
+                    return held;
+                } else if constexpr (std::is_same_v<Held, ReferenceSpec>) {
+                    return ResolveReference(scope, held);
+                } else if constexpr (std::is_same_v<Held, std::shared_ptr<const TemplateSlot>>) {
+                    return held ? FieldValue(TemplateHandle(held->loaded.lock()))
+                                : FieldValue(TemplateHandle());
+                } else if constexpr (std::is_same_v<Held, std::vector<ActionSpec>>) {
+                    SceneEvent event;
+                    for (const ActionSpec& spec : held) {
+                        SceneEvent::Action action;
+                        action.kind = spec.kind;
+                        FieldValue target = ResolveReference(scope, spec.target);
+                        if (auto* node = std::get_if<NodeRef>(&target.data)) {
+                            action.node = *node;
+                        } else if (auto* behaviour = std::get_if<Ref<Behaviour>>(&target.data)) {
+                            action.effect = RefCast<ParticleEffect>(*behaviour);
+                            action.receiver = *behaviour;
+                        }
+                        if (spec.kind == SceneEvent::ActionKind::FireTrigger) {
+                            action.trigger = spec.trigger;
+                            action.fire = spec.receiverType->trigger;
+                            action.effect = {};
+                        } else {
+                            action.receiver = {};
+                        }
+                        event.AddAction(std::move(action));
+                    }
+                    return FieldValue(std::move(event));
+                } else if constexpr (std::is_same_v<Held, std::vector<ValueSpec>>) {
+                    FieldValueList list;
+                    list.reserve(held.size());
+                    for (const ValueSpec& item : held) {
+                        list.push_back(Resolve(scope, item));
+                    }
+                    return FieldValue(std::move(list));
+                } else {
+                    static_assert(std::is_same_v<Held, std::shared_ptr<const ObjectSpec>>);
+                    if (!held) {
+                        return {};
+                    }
+                    CreatedObject made = held->type->make();
+                    Assign(scope, *held->type, held->settings, made.self);
+                    return FieldValue(BuiltObject{std::move(made.object), held->type->base});
+                }
+            },
+            value.data);
+    }
+
+    Context& context;
+};
+
+}  // namespace
+
+std::vector<Node*> SceneBuilder::Build(const SceneDocument& document, Context& context, Node* parent,
+                                       SceneHandle scene) {
+    Context::BuildScope scope(context);
+    Builder builder(context);
+    Instance top;
+    top.document = &document;
+    std::vector<Node*> roots;
+    for (const NodeSpec& root : document.Roots()) {
+        roots.push_back(builder.CreateNode(top, root, parent, scene).node);
+    }
+    builder.CreateBehaviours(top);
+    builder.Configure(top);
+    return roots;
+}
+
+}  // namespace Engine

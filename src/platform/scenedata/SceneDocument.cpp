@@ -1,0 +1,43 @@
+#include "platform/scenedata/SceneDocument.h"
+
+namespace Engine {
+
+const NodeSpec& NodeSpec::Concrete() const {
+    const NodeSpec* node = this;
+    while (node->include && !node->include->Roots().empty()) {
+        node = &node->include->Roots().front();
+    }
+    return *node;
+}
+
+SceneDocument::SceneDocument(std::string filePath, std::vector<NodeSpec> nodes)
+    : path(std::move(filePath)), roots(std::move(nodes)) {
+    for (const NodeSpec& root : roots) {
+        Index(root);
+    }
+}
+
+void SceneDocument::Index(const NodeSpec& node) {
+    if (!node.id.empty()) {
+        ids.emplace(node.id, &node);
+    }
+    for (const NodeSpec& child : node.children) {
+        Index(child);
+    }
+}
+
+const NodeSpec* SceneDocument::FindId(std::string_view id) const {
+    auto found = ids.find(std::string(id));
+    return found != ids.end() ? found->second : nullptr;
+}
+
+std::vector<std::string_view> SceneDocument::Ids() const {
+    std::vector<std::string_view> names;
+    names.reserve(ids.size());
+    for (const auto& [id, node] : ids) {
+        names.push_back(id);
+    }
+    return names;
+}
+
+}  // namespace Engine

@@ -1,0 +1,96 @@
+#pragma once
+
+// Checks one scene or template file against the type registry and turns it into a SceneDocument.
+// It validates everything before anything is built, and reports every fault it finds as one line
+// naming the file, the JSON pointer and what is wrong.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/data/JsonError.h"
+#include "platform/data/JsonValue.h"
+#include "platform/scenedata/SceneDocument.h"
+#include "platform/scenedata/TemplateLibrary.h"
+#include "platform/scenedata/TypeRegistry.h"
+
+namespace Engine {
+
+/// The file format:
+///
+///     {"nodes": [
+///         {"id": "hero", "name": "Hero", "position": [0, 0, 0], "rotation": [0, 90, 0],
+///          "scale": [1, 1, 1], "active": true,
+///          "behaviours": [{"type": "UnitView", "components": [{"type": "Health", "InitialHealth": 10}]}],
+///          "children": [ ...nodes ]},
+///         {"id": "bandit_1", "template": "templates/bandit.json", "position": [4, 0, 2]}
+///     ]}
+///
+/// - Positions, rotations and scales are local to the parent. A rotation is [x, y, z] in degrees
+///   (turned about z, then x, then y) or a quaternion [x, y, z, w].
+/// - An "id" is unique in its file and is what references name. "a/b" names the node "b" inside
+///   the template instance "a".
+/// - A node with "template" is an instance of that template file (a path under the assets folder);
+///   it may set its id, name, placement and active flag, but no behaviours or children of its own.
+/// - A template file holds exactly one root node.
+/// - Members whose name starts with "//" are comments.
+class SceneParser {
+public:
+    SceneParser(const TypeRegistry& registry, TemplateLibrary& library, TemplateLibrary::Chain& chain,
+                std::vector<JsonError>& errors);
+
+    /// The checked document, or null when the file has any fault (or names a template that has).
+    std::shared_ptr<const SceneDocument> Parse(const JsonValue& root, bool isTemplate);
+
+private:
+    struct IndexEntry {
+        std::string pointer;
+        std::vector<std::shared_ptr<const TypeInfo>> behaviours;  // null where the type is unknown
+        std::shared_ptr<const SceneDocument> include;
+        bool isInclude = false;
+    };
+    /// What a reference reaches: the behaviour types on the node it names.
+    struct Target {
+        std::string name;
+        std::vector<std::shared_ptr<const TypeInfo>> behaviours;
+    };
+
+    void IndexNodes(const JsonValue& list);
+    void IndexNode(const JsonValue& node);
+
+    std::vector<NodeSpec> ParseNodes(const JsonValue& list);
+    std::optional<NodeSpec> ParseNode(const JsonValue& node);
+    std::optional<BehaviourSpec> ParseBehaviour(const JsonValue& value);
+    std::vector<SettingSpec> ParseSettings(const JsonValue& object, const TypeInfo& type,
+                                           std::initializer_list<std::string_view> reserved);
+    std::optional<ValueSpec> ParseValue(const JsonValue& value, const ValueType& type);
+    std::optional<ValueSpec> ParseObject(const JsonValue& value, const ValueType& type);
+    std::optional<ValueSpec> ParseStruct(const JsonValue& value, const ValueType& type);
+    std::optional<ValueSpec> ParseEvent(const JsonValue& value);
+    std::optional<ActionSpec> ParseAction(const JsonValue& value);
+
+    std::optional<ReferenceSpec> ParsePath(const JsonValue& value);
+    std::optional<Target> FindTarget(const JsonValue& at, const std::vector<std::string>& path);
+    /// The one behaviour on the target that `accepts` takes; faults when none or several do.
+    std::optional<std::size_t> FindBehaviour(const JsonValue& at, const Target& target,
+                                             bool (*accepts)(ValueType::Thrower), std::string_view what);
+    std::string TypeName(const ValueType& type) const;
+
+    void Fault(const JsonValue& at, std::string message);
+    void WrongType(const JsonValue& at, std::string_view expected);
+
+    const TypeRegistry& registry;
+    TemplateLibrary& library;
+    TemplateLibrary::Chain& chain;
+    std::vector<JsonError>& errors;
+    std::size_t errorsAtStart;
+    std::size_t failedAtStart;
+
+    std::unordered_map<std::string, IndexEntry> ids;
+    std::unordered_map<std::string, std::shared_ptr<const SceneDocument>> includes;  // by node pointer
+};
+
+}  // namespace Engine

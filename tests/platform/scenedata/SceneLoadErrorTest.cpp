@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/Context.h"
+#include "platform/scenedata/SceneManager.h"
+#include "platform/scenedata/SceneTestTypes.h"
+#include "platform/scenedata/TypeRegistry.h"
+#include "support/SceneAssets.h"
+
+namespace {
+
+struct Expected {
+    std::string file;     // the faulty file, under the assets folder
+    std::string pointer;  // the JSON pointer of the fault
+    std::string message;  // a part of the message
+};
+
+struct ErrorCase {
+    std::string name;
+    std::string scene;
+    std::map<std::string, std::string> templates;
+    std::vector<Expected> errors;
+};
+
+// A machine needs its power; most snippets start from one that is sound apart from the fault.
+const std::string kHeader = R"({"nodes": [{"id": "hero", "behaviours": [{"type": "ParticleEffect"}]}, )";
+
+std::string Scene(const std::string& node) {
+    return kHeader + node + "]}";
+}
+std::string MachineWith(const std::string& settings) {
+    return Scene(R"({"id": "rig", "behaviours": [{"type": "Machine", "power": 1, )" + settings + "}]}");
+}
+std::string GearWith(const std::string& settings) {
+    return MachineWith(R"("parts": [{"type": "Gear", )" + settings + "}]");
+}
+const std::string kGear = "/nodes/1/behaviours/0/parts/0";
+
+std::vector<ErrorCase> Cases() {
+    return {
+        {"NotJson", R"({"nodes": [ {"id": "hero", )", {}, {{"scene.json", "", "not JSON"}}},
+        {"RootIsNoObject", R"([1, 2])", {}, {{"scene.json", "", "an object with \"nodes\""}}},
+        {"MissingNodes",
+         R"({"node": []})",
+         {},
+         {{"scene.json", "/node", "unknown field \"node\" of a scene file; did you mean \"nodes\"?"},
+          {"scene.json", "", "missing required field \"nodes\""}}},
+        {"UnknownBehaviourType",
+         Scene(R"({"behaviours": [{"type": "Machnie", "power": 1}]})"),
+         {},
+         {{"scene.json", "/nodes/1/behaviours/0/type",
+           "unknown type \"Machnie\"; did you mean \"Machine\"?"}}},
+        {"UnknownComponentType",
+         MachineWith(R"("parts": [{"type": "Geer"}])"),
+         {},
+         {{"scene.json", kGear + "/type", "unknown type \"Geer\"; did you mean \"Gear\"?"}}},
+        {"UnknownComponentField",
+         GearWith(R"("radus": 2)"),
+         {},
+         {{"scene.json", kGear + "/radus", "unknown field \"radus\" of Gear; did you mean \"radius\"?"}}},
+        {"UnknownNodeField",
+         Scene(R"({"postion": [0, 0, 0]})"),
+         {},
+         {{"scene.json", "/nodes/1/postion",
+           "unknown field \"postion\" of a node; did you mean \"position\"?"}}},
+        {"NumberGivenAsString",
+         GearWith(R"("radius": "2")"),
+         {},
+         {{"scene.json", kGear + "/radius", "expected a number, found a string (\"2\")"}}},
+        {"IntegerGivenAFraction",
+         GearWith(R"("teeth": 12.5)"),
+         {},
+         {{"scene.json", kGear + "/teeth", "expected an integer, found a number (12.5)"}}},
+        {"IntegerOutOfRange",
+         GearWith(R"("teeth": 2)"),
+         {},
+         {{"scene.json", kGear + "/teeth", "2 is out of range (3 to 200)"}}},
+        {"EnumOutOfRange",
+         GearWith(R"("moods": [1, 3])"),
+         {},
+         {{"scene.json", kGear + "/moods/1", "3 is out of range (0 to 2)"}}},
+        {"BoolGivenAsNumber",
+         GearWith(R"("greased": 1)"),
+         {},
+         {{"scene.json", kGear + "/greased", "expected true or false, found an integer (1)"}}},
+        {"VectorOfTheWrongSize",
+         Scene(R"({"position": [1, 2]})"),
+         {},
+         {{"scene.json", "/nodes/1/position", "expected a vector [x, y, z], found an array"}}},
+        {"BadColour",
+         GearWith(R"("tint": "#12345")"),
+         {},
+         {{"scene.json", kGear + "/tint", "expected a colour"}}},
+        {"ColourChannelAboveOne",
+         GearWith(R"("tint": [1, 0.5, 2])"),
+         {},
+         {{"scene.json", kGear + "/tint", "colour channels lie in 0..1"}}},
+        {"ZeroQuaternion",
+         GearWith(R"("tilt": [0, 0, 0, 0])"),
+         {},
+         {{"scene.json", kGear + "/tilt", "a rotation quaternion has length 0"}}},
+        {"UnknownStructField",
+         GearWith(R"("curve": [{"time": 0, "valu": 1}])"),
+         {},
+         {{"scene.json", kGear + "/curve/0/valu",
+           "unknown field \"valu\" of Keyframe; did you mean \"value\"?"}}},
+        {"MissingRequiredField",
+         Scene(R"({"behaviours": [{"type": "Machine"}]})"),
+         {},
+         {{"scene.json", "/nodes/1/behaviours/0", "missing required field \"power\" of Machine"}}},
+        {"MissingType",
+         Scene(R"({"behaviours": [{"power": 1}]})"),
+         {},
+         {{"scene.json", "/nodes/1/behaviours/0", "missing required field \"type\" of a behaviour"}}},
+        {"UnresolvedReference",
+         MachineWith(R"("target": "hreo")"),
+         {},
+         {{"scene.json", "/nodes/1/behaviours/0/target",
+           "no node with id \"hreo\" in this file; did you mean "
+           "\"hero\"?"}}},
+        {"ReferenceToAMissingBehaviour",
+         GearWith(R"("sparks": "rig")"),
+         {},
+         {{"scene.json", kGear + "/sparks", "node \"rig\" holds no ParticleEffect"}}},
+        {"AmbiguousReference",
+         R"({"nodes": [{"id": "fx", "behaviours": [{"type": "ParticleEffect"}, {"type": "ParticleEffect"}]},
+                       {"behaviours": [{"type": "Machine", "power": 1, "parts": [{"type": "Gear", "sparks": "fx"}]}]}]})",
+         {},
+         {{"scene.json", "/nodes/1/behaviours/0/parts/0/sparks",
+           "node \"fx\" holds 2 behaviours that are a ParticleEffect; the reference is ambiguous"}}},
+        {"DuplicateNodeId",
+         Scene(R"({"id": "hero"})"),
+         {},
+         {{"scene.json", "/nodes/1/id", "duplicate node id \"hero\" (first used at /nodes/0)"}}},
+        {"ComponentAmongBehaviours",
+         Scene(R"({"behaviours": [{"type": "Gear"}]})"),
+         {},
+         {{"scene.json", "/nodes/1/behaviours/0/type", "\"Gear\" is a component; it goes in a view's"}}},
+        {"BehaviourAmongComponents",
+         MachineWith(R"("parts": [{"type": "Joystick"}])"),
+         {},
+         {{"scene.json", kGear + "/type", "\"Joystick\" is a behaviour, not a component"}}},
+        {"ActionWithAnUnknownVerb",
+         GearWith(R"("OnTurn": [{"shwo": "hero"}])"),
+         {},
+         {{"scene.json", kGear + "/OnTurn/0/shwo",
+           "unknown field \"shwo\" of a scene event action; did you mean "
+           "\"show\"?"},
+          {"scene.json", kGear + "/OnTurn/0", "found an object with 0 of them"}}},
+        {"PlayOnANodeWithoutAnEffect",
+         GearWith(R"("OnTurn": [{"play": "rig"}])"),
+         {},
+         {{"scene.json", kGear + "/OnTurn/0/play", "node \"rig\" holds no ParticleEffect"}}},
+        {"TriggerOnANodeThatTakesNone",
+         GearWith(R"("OnTurn": [{"trigger": "Punch", "on": "hero"}])"),
+         {},
+         {{"scene.json", kGear + "/OnTurn/0/on", "node \"hero\" holds nothing that takes a trigger"}}},
+        {"MissingTemplateFile",
+         Scene(R"({"template": "templates/nothing.json"})"),
+         {},
+         {{"scene.json", "/nodes/1/template", "no template file \"templates/nothing.json\""}}},
+        {"TemplatePathLeavingTheAssets",
+         Scene(R"({"template": "../secret.json"})"),
+         {},
+         {{"scene.json", "/nodes/1/template", "leaves the assets folder"}}},
+        {"TemplateIncludingItself",
+         Scene(R"({"template": "templates/a.json"})"),
+         {{"templates/a.json", R"({"nodes": [{"children": [{"template": "templates/a.json"}]}]})"}},
+         {{"templates/a.json", "/nodes/0/children/0/template",
+           "template \"templates/a.json\" includes itself: templates/a.json -> templates/a.json"}}},
+        {"TemplatesIncludingEachOther",
+         Scene(R"({"template": "templates/a.json"})"),
+         {{"templates/a.json", R"({"nodes": [{"children": [{"template": "templates/b.json"}]}]})"},
+          {"templates/b.json", R"({"nodes": [{"children": [{"template": "templates/a.json"}]}]})"}},
+         {{"templates/b.json", "/nodes/0/children/0/template",
+           "includes itself: templates/a.json -> templates/b.json -> templates/a.json"}}},
+        {"FaultInsideATemplateNamesTheTemplate",
+         Scene(R"({"template": "templates/a.json"})"),
+         {{"templates/a.json", R"({"nodes": [{"behaviours": [{"type": "Machine", "power": "high"}]}]})"}},
+         {{"templates/a.json", "/nodes/0/behaviours/0/power", "expected an integer, found a string"}}},
+        {"TemplateWithTwoRoots",
+         Scene(R"({"template": "templates/a.json"})"),
+         {{"templates/a.json", R"({"nodes": [{}, {}]})"}},
+         {{"templates/a.json", "/nodes", "a template holds exactly one root node, this one holds 2"}}},
+        {"InstanceWithChildrenOfItsOwn",
+         Scene(R"({"template": "templates/a.json", "children": []})"),
+         {{"templates/a.json", R"({"nodes": [{}]})"}},
+         {{"scene.json", "/nodes/1/children", "a template instance takes no \"children\" of its own"}}},
+        {"PathIntoANodeThatIsNoInstance",
+         MachineWith(R"("target": "hero/arm")"),
+         {},
+         {{"scene.json", "/nodes/1/behaviours/0/target", "node \"hero\" is not a template instance"}}},
+        {"PathIntoAnInstanceThatLacksTheNode",
+         R"({"nodes": [{"id": "box", "template": "templates/box.json"},
+                       {"behaviours": [{"type": "Machine", "power": 1, "target": "box/lid"}]}]})",
+         {{"templates/box.json", R"({"nodes": [{"id": "base", "children": [{"id": "lip"}]}]})"}},
+         {{"scene.json", "/nodes/1/behaviours/0/target",
+           "no node with id \"lid\" in template \"assets-root/templates/box.json\" (instance \"box\"); did "
+           "you mean "
+           "\"lip\"?"}}},
+        {"EveryFaultOfAFileIsReported",
+         R"({"nodes": [{"id": "a", "postion": [0, 0, 0]},
+                       {"id": "a", "behaviours": [{"type": "Machine", "power": 1, "target": "zz"}, {"type": "Nope"}]}]})",
+         {},
+         {{"scene.json", "/nodes/1/id", "duplicate node id \"a\""},
+          {"scene.json", "/nodes/0/postion", "unknown field \"postion\""},
+          {"scene.json", "/nodes/1/behaviours/0/target", "no node with id \"zz\""},
+          {"scene.json", "/nodes/1/behaviours/1/type", "unknown type \"Nope\""}}},
+    };
+}
+
+void PrintTo(const ErrorCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SceneLoadError : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(SceneLoadError, NamesTheFileThePointerAndTheFaultAndBuildsNothing) {
+    const ErrorCase& c = GetParam();
+    TestSupport::SceneAssets assets;
+    Engine::Context context;
+    SceneTest::RegisterSceneTestTypes(context.Service<Engine::TypeRegistry>());
+    Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    scenes.SetAssetRoot(assets.Root());
+    const std::filesystem::path file = assets.Write("scene.json", c.scene);
+    for (const auto& [path, text] : c.templates) {
+        assets.Write(path, text);
+    }
+
+    const Engine::SceneManager::LoadResult result = scenes.LoadSceneFile(file, Engine::LoadSceneMode::Single);
+
+    std::vector<std::string> lines;
+    for (const Engine::JsonError& error : result.errors) {
+        lines.push_back(error.ToString());
+    }
+    ASSERT_EQ(result.errors.size(), c.errors.size()) << testing::PrintToString(lines);
+    for (std::size_t i = 0; i < c.errors.size(); ++i) {
+        const Engine::JsonError& error = result.errors[i];
+        std::string message = c.errors[i].message;
+        if (const auto at = message.find("assets-root"); at != std::string::npos) {
+            message.replace(at, 11, assets.Root().generic_string());
+        }
+        EXPECT_EQ(error.source, assets.PathOf(c.errors[i].file).string()) << lines[i];
+        EXPECT_EQ(error.pointer, c.errors[i].pointer) << lines[i];
+        EXPECT_NE(error.message.find(message), std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].find('\n'), std::string::npos) << "one line per fault";
+    }
+    EXPECT_FALSE(result.Ok());
+    EXPECT_TRUE(context.Roots().empty()) << "a faulty file builds nothing";
+    EXPECT_TRUE(scenes.LoadedScenes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SceneLoadError, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<ErrorCase>& param) { return param.param.name; });
+
+TEST(SceneLoadErrors, AFileThatCannotBeReadSaysSo) {
+    Engine::Context context;
+    SceneTest::RegisterSceneTestTypes(context.Service<Engine::TypeRegistry>());
+    Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    const auto result = scenes.LoadSceneFile("/nonexistent/scene.json", Engine::LoadSceneMode::Single);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0].source, "/nonexistent/scene.json");
+    EXPECT_NE(result.errors[0].message.find("cannot be read"), std::string::npos);
+}
+
+TEST(SceneLoadErrors, ABrokenTemplateNamedTwiceIsReportedOnce) {
+    TestSupport::SceneAssets assets;
+    Engine::Context context;
+    SceneTest::RegisterSceneTestTypes(context.Service<Engine::TypeRegistry>());
+    Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    scenes.SetAssetRoot(assets.Root());
+    assets.Write("templates/bad.json", R"({"nodes": [{"behaviours": [{"type": "Nope"}]}]})");
+    assets.Write("templates/outer.json",
+                 R"({"nodes": [{"children": [{"template": "templates/bad.json"}]}]})");
+    const auto file = assets.Write("scene.json", R"({"nodes": [{"template": "templates/bad.json"},
+        {"template": "templates/outer.json"}, {"behaviours": [{"type": "Machine", "power": 1,
+        "product": "templates/bad.json"}]}]})");
+
+    const auto first = scenes.LoadSceneFile(file, Engine::LoadSceneMode::Single);
+    ASSERT_EQ(first.errors.size(), 1u);
+    EXPECT_EQ(first.errors[0].pointer, "/nodes/0/behaviours/0/type");
+    // A second load of the same file meets the cached failure and reports it again.
+    const auto second = scenes.LoadSceneFile(file, Engine::LoadSceneMode::Single);
+    ASSERT_EQ(second.errors.size(), 1u);
+    EXPECT_EQ(second.errors[0].ToString(), first.errors[0].ToString());
+}
+
+}  // namespace
