@@ -1,6 +1,7 @@
 #include "platform/scenedata/RegisterEngineTypes.h"
 
 #include "platform/render/ParticleEffect.h"
+#include "platform/scenedata/RegisterCharacterTypes.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Joystick.h"
@@ -13,6 +14,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
                                                   &Button::SetInteractable);
     registry.Behaviour<ParticleEffect>("ParticleEffect");
     // Each engine subsystem adds its own registration here, one line each.
+    RegisterCharacterTypes(registry);
 }
 
 }  // namespace Engine

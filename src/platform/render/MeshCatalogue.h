@@ -1,0 +1,42 @@
+#pragma once
+
+// The meshes the game can show, by name: what scene data and the configuration may name for a
+// renderer's mesh.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/data/JsonError.h"
+
+namespace Engine {
+
+/// The mesh catalogue of one context (`context.Service<MeshCatalogue>()`). On first use it reads
+/// kDefaultPath, a JSON object whose "meshes" member lists mesh names:
+///
+///     {"meshes": ["hero_body_0", "hero_cloak_0", ...]}
+class MeshCatalogue {
+public:
+    /// Relative to the working directory (the project's root).
+    static constexpr std::string_view kDefaultPath = "assets/meshes/catalogue.json";
+
+    bool Contains(std::string_view name);
+    const std::vector<std::string>& Names();
+    /// Why the catalogue in use is not the file's whole list; empty when it is.
+    const std::vector<JsonError>& Errors();
+
+    /// Reads a catalogue file and puts it in use when it is sound; returns its faults (then the
+    /// catalogue in use stays as it was).
+    std::vector<JsonError> LoadFile(const std::filesystem::path& path);
+    /// Puts a list of names in use (tests, tools).
+    void Use(std::vector<std::string> meshNames);
+
+private:
+    void EnsureLoaded();
+
+    bool loaded = false;
+    std::vector<std::string> names;
+    std::vector<JsonError> errors;
+};
+
+}  // namespace Engine

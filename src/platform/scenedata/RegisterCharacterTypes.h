@@ -1,0 +1,14 @@
+#pragma once
+
+// The engine parts a character and its surroundings are made of, as scene data names them: physics
+// bodies, colliders, joints and settings, the animation controller and skinned mesh renderers.
+
+namespace Engine {
+
+class TypeRegistry;
+
+/// RigidBody, BoxCollider, SphereCollider, CapsuleCollider, BoneJoint, PhysicsSettings (with its
+/// LayerPair), Animator and SkinnedMeshRenderer.
+void RegisterCharacterTypes(TypeRegistry& registry);
+
+}  // namespace Engine

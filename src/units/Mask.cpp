@@ -1,0 +1,17 @@
+#include "units/Mask.h"
+
+#include <algorithm>
+
+#include "platform/scenedata/TypeRegistry.h"
+
+namespace TheGame::Components {
+
+bool Mask::IsValid(const std::vector<MaskType>& types) const {
+    return std::find(types.begin(), types.end(), mask) != types.end();
+}
+
+void Mask::Describe(Engine::TypeRegistry& registry) {
+    registry.Component<Mask>("Mask").Field("mask", &Mask::mask).Range(0, 8);
+}
+
+}  // namespace TheGame::Components

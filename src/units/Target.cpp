@@ -1,0 +1,27 @@
+#include "units/Target.h"
+
+#include "platform/scenedata/TypeRegistry.h"
+
+namespace TheGame::Components {
+
+void Target::OnInit() {
+    transform = Engine::NodeRef(ViewNode());
+}
+
+bool Target::IsOverlap(const glm::vec3& otherPosition, float otherRadius, bool ignoreHeight) const {
+    const Engine::Node* node = transform.Get();
+    if (node == nullptr) {
+        return false;
+    }
+    glm::vec3 offset = node->Position() - otherPosition;
+    if (ignoreHeight) {
+        offset.y = 0.0f;
+    }
+    return contactBound + otherRadius > glm::length(offset);
+}
+
+void Target::Describe(Engine::TypeRegistry& registry) {
+    registry.Component<Target>("Target").Field("contactBound", &Target::contactBound);
+}
+
+}  // namespace TheGame::Components

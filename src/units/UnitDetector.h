@@ -1,0 +1,101 @@
+#pragma once
+
+// Senses nearby units without physics: every rendered frame it keeps the units of its kinds whose
+// contact bound overlaps its radius, nearest first, and holds one sticky closest target.
+#include <glm/glm.hpp>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "framework/Component.h"
+#include "framework/Model.h"
+#include "framework/ModelRef.h"
+#include "framework/Unit.h"
+#include "platform/reactive/Observable.h"
+#include "platform/scene/Node.h"
+#include "units/MaskType.h"
+
+namespace Engine {
+class TypeRegistry;
+}
+
+namespace TheGame::Components {
+
+/// The detection query (Around) is not a stored list: every walk, by the detector or by a reader,
+/// looks at the registry, positions, masks and flags of that moment. A model passes when it is a
+/// Unit other than the detector's own, has a Target and a Mask, its mask is one of
+/// `detectionMasks`, its Target is active and overlaps `detectionRadius` around the detector.
+/// Passing models come nearest first by full 3D distance; equal distances keep registry order.
+///
+/// The closest target is chosen only when there is none and dropped only when nothing at all is
+/// detected: while anything is detected it stays, even if it left the range, died or was passed
+/// by a nearer unit.
+class UnitDetector : public Component {
+public:
+    using UnitRef = Models::ModelRef<Models::Unit>;
+    using ModelList = std::vector<Models::ModelRef<Models::Model>>;
+
+    UnitDetector() = default;
+    UnitDetector(bool ignoreHeight, std::vector<MaskType> detectionMasks, float detectionRadius)
+        : ignoreHeight(ignoreHeight),
+          detectionMasks(std::move(detectionMasks)),
+          detectionRadius(detectionRadius) {}
+
+    /// The current target; empty at first. Subscribers hear of every change.
+    Engine::Observable<UnitRef> ClosestTarget;
+
+    /// The detected models, nearest first, walked afresh on each call; absent before the first
+    /// detection tick. Each walk also updates CurrentDistance.
+    std::optional<ModelList> Around();
+    bool IsAroundAvailable() const { return aroundAvailable; }
+    /// The distance the last walk measured for the last passing model in registry order (so, with
+    /// one passing model, its distance); kept when nothing passed; 0 before any.
+    float CurrentDistance() const { return currentDistance; }
+
+    /// The components of exactly type T of the models in Around, in Around order; false (and
+    /// nothing) when there are none or Around is absent.
+    template <typename T>
+    bool HasDetected(std::vector<std::shared_ptr<T>>& result);
+
+    static void Describe(Engine::TypeRegistry& registry);
+
+protected:
+    void OnInit() override;
+    void OnUpdate(float deltaTime) override;
+
+private:
+    /// One walk of the registry. Kept a pure function of the registry and the detector's settings
+    /// at this moment, so that a faster index can replace its inside without changing a result.
+    ModelList Walk();
+
+    bool ignoreHeight = false;
+    std::vector<MaskType> detectionMasks;
+    float detectionRadius = 0.0f;
+    bool aroundAvailable = false;
+    float currentDistance = 0.0f;
+    Engine::NodeRef transform;
+};
+
+template <typename T>
+bool UnitDetector::HasDetected(std::vector<std::shared_ptr<T>>& result) {
+    result.clear();
+    std::optional<ModelList> around = Around();
+    if (!around) {
+        return false;
+    }
+    for (const auto& ref : *around) {
+        const Models::Model* model = ref.Get();
+        if (model == nullptr) {
+            continue;
+        }
+        for (const auto& component : model->GetComponents()) {
+            if (typeid(*component) == typeid(T)) {
+                result.push_back(std::static_pointer_cast<T>(component));
+                break;
+            }
+        }
+    }
+    return !result.empty();
+}
+
+}  // namespace TheGame::Components

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "platform/animation/Animator.h"
+#include "platform/core/Context.h"
+
+namespace {
+
+using Engine::Animator;
+
+class AnimatorTest : public ::testing::Test {
+protected:
+    Engine::Context context;
+    Animator& animator = context.CreateNode("character").AddBehaviour<Animator>();
+};
+
+TEST_F(AnimatorTest, KeepsTheValuesItIsSent) {
+    const Engine::AnimatorParameter speed("MovementAxisY");
+    animator.SetFloat(speed, 3.5f);
+    animator.SetBool("IsBot", true);
+    EXPECT_EQ(animator.GetFloat("MovementAxisY"), 3.5f);
+    EXPECT_TRUE(animator.GetBool("IsBot"));
+    EXPECT_EQ(animator.GetFloat("Unknown"), 0.0f);
+    EXPECT_FALSE(animator.GetBool("MovementAxisY"));  // a float is not a bool
+    EXPECT_EQ(speed.Id(), Engine::AnimatorParameter::Hash("MovementAxisY"));
+}
+
+TEST_F(AnimatorTest, ATriggerLastsUntilTheNextEvaluationWhileOn) {
+    animator.SetTrigger("Attack");
+    animator.SetTrigger("Attack");
+    EXPECT_TRUE(animator.IsTriggerSet("Attack"));
+    EXPECT_EQ(animator.RequestsFor("Attack").size(), 2u);
+    context.Step(0.02f);
+    EXPECT_FALSE(animator.IsTriggerSet("Attack"));
+
+    animator.SetEnabled(false);
+    animator.SetTrigger("Dead");
+    context.Step(0.02f);
+    EXPECT_TRUE(animator.IsTriggerSet("Dead"));  // an off controller evaluates nothing
+    animator.ResetTrigger("Dead");
+    EXPECT_FALSE(animator.IsTriggerSet("Dead"));
+}
+
+TEST_F(AnimatorTest, RecordsEveryRequestWithTheFrameAndWhetherItWasOn) {
+    context.Step(0.02f);
+    animator.SetFloat("MovementAxisX", 0.0f);
+    animator.SetEnabled(false);
+    animator.SetBool("Hook", true);
+    ASSERT_EQ(animator.Requests().size(), 2u);
+    const Animator::Request& first = animator.Requests()[0];
+    EXPECT_EQ(first.kind, Animator::RequestKind::Float);
+    EXPECT_EQ(first.frame, 1u);
+    EXPECT_TRUE(first.controllerOn);
+    EXPECT_FALSE(animator.Requests()[1].controllerOn);
+}
+
+TEST_F(AnimatorTest, KeepsTheLatestRequestsAndCountsThemAll) {
+    const int sent = static_cast<int>(Animator::kKeptRequests) + 10;
+    for (int i = 0; i < sent; ++i) {
+        animator.SetFloat("MovementAxisY", static_cast<float>(i));
+    }
+    EXPECT_EQ(animator.RequestCount(), static_cast<std::uint64_t>(sent));
+    ASSERT_EQ(animator.Requests().size(), Animator::kKeptRequests);
+    EXPECT_EQ(animator.Requests().front().floatValue, 10.0f);
+    EXPECT_EQ(animator.Requests().back().floatValue, static_cast<float>(sent - 1));
+}
+
+TEST_F(AnimatorTest, TheContextsWatcherHearsEveryAnimator) {
+    std::vector<std::string> heard;
+    context.Service<Engine::AnimatorWatch>().SetWatcher(
+        [&heard](const Animator& who, const Animator::Request& request) {
+            heard.push_back(who.GetNode().Name() + ":" + request.name);
+        });
+    Animator& other = context.CreateNode("other").AddBehaviour<Animator>();
+    animator.SetTrigger("Attack");
+    other.SetBool("IsCivil", true);
+    EXPECT_EQ(heard, (std::vector<std::string>{"character:Attack", "other:IsCivil"}));
+}
+
+}  // namespace
