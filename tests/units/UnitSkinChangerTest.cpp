@@ -1,4 +1,8 @@
+#include <filesystem>
+
+#include "platform/render/MeshCatalogue.h"
 #include "platform/render/SkinnedMeshRenderer.h"
+#include "progress/GameConfigLoader.h"
 #include "units/UnitScene.h"
 #include "units/UnitSkinChanger.h"
 
@@ -100,6 +104,26 @@ TEST_F(UnitSkinChangerTest, TheSubscriptionEndsWithTheHero) {
     Frame();
     Progress().currentUpgradeLevel.SetValue(2);
     EXPECT_EQ(body.SharedMesh(), "body_0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShippedOutfits, EveryMeshThePowerTableNamesIsInTheMeshCatalogue) {
+    Engine::Context context;
+    const auto loaded = TheGame::Configurations::GameConfigLoader::ReadFile(
+        std::filesystem::path(THEGAME_SOURCE_DIR) / TheGame::Configurations::GameConfigLoader::kDefaultPath);
+    ASSERT_TRUE(loaded.Ok());
+    Engine::MeshCatalogue catalogue;
+    ASSERT_TRUE(
+        catalogue.LoadFile(std::filesystem::path(THEGAME_SOURCE_DIR) / Engine::MeshCatalogue::kDefaultPath)
+            .empty());
+    for (const auto& row : loaded.config->UpgradesLevel) {
+        for (const std::string& mesh : {row.Skin, row.SkinOutline, row.SkinCloak, row.SkinCloakOutline}) {
+            EXPECT_TRUE(mesh.empty() || catalogue.Contains(mesh)) << mesh;
+        }
+    }
 }
 
 }  // namespace
