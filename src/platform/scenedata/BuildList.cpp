@@ -18,6 +18,11 @@ std::vector<JsonError> BuildList::Load(const std::filesystem::path& assetRoot, B
         return errors;
     }
     JsonObjectReader reader(file.Root(), errors);
+    for (const std::string& name : file.Root().MemberNames()) {
+        if (name.starts_with("//")) {
+            reader.Accept(name);  // a comment
+        }
+    }
     std::optional<JsonValue> scenes = reader.RequiredMember("scenes");
     reader.Finish();
     if (!scenes) {

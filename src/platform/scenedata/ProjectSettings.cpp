@@ -17,6 +17,11 @@ std::vector<JsonError> ProjectSettings::Load(const std::filesystem::path& assetR
     }
     ProjectSettings read = settings;
     JsonObjectReader reader(file.Root(), errors);
+    for (const std::string& name : file.Root().MemberNames()) {
+        if (name.starts_with("//")) {
+            reader.Accept(name);  // a comment
+        }
+    }
     const bool hasFixed = reader.Optional("fixedStep", read.fixedStep);
     const bool hasMaximum = reader.Optional("maximumStep", read.maximumStep);
     reader.Finish();

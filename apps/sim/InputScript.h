@@ -1,0 +1,48 @@
+#pragma once
+
+// Scripted input for a headless run: joystick values and button presses by node id, each at a
+// moment of game time.
+//
+//     {"events": [
+//         {"time": 0.5, "joystick": "joystick", "axes": [0, 1]},
+//         {"time": 3.0, "joystick": "joystick", "axes": [0, 0]},
+//         {"time": 4.0, "press": "upgrade_button"}
+//     ]}
+//
+// An event applies at the start of the first frame whose game time has reached its time, in the
+// order of the file for equal times. A joystick keeps its values until the next event sets them.
+
+#include <filesystem>
+#include <glm/vec2.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/data/JsonError.h"
+
+namespace TheGame::Sim {
+
+class InputScript {
+public:
+    struct Event {
+        enum class Kind { Joystick, Press };
+        double time = 0.0;
+        Kind kind = Kind::Press;
+        std::string node;
+        glm::vec2 axes{0.0f};
+        /// Where the event is written, for messages.
+        std::string source;
+    };
+
+    /// The script, or nothing with every fault of the file in `errors`.
+    static std::optional<InputScript> Load(const std::filesystem::path& file,
+                                           std::vector<Engine::JsonError>& errors);
+
+    /// Events in the order they apply.
+    const std::vector<Event>& Events() const { return events; }
+
+private:
+    std::vector<Event> events;
+};
+
+}  // namespace TheGame::Sim

@@ -1,0 +1,88 @@
+#include "sim/SimOptions.h"
+
+#include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <limits>
+
+namespace TheGame::Sim {
+
+std::uint64_t SimOptions::FrameCount() const {
+    if (frames) {
+        return *frames;
+    }
+    const double total = seconds.value_or(kDefaultSeconds);
+    // A frame time that does not divide the span evenly plays the frame that crosses its end.
+    return static_cast<std::uint64_t>(std::ceil(total / frameTime - 1e-9));
+}
+
+namespace {
+
+// A number in [min, max], with a message that says so in words.
+CLI::Validator NumberIn(double min, double max, std::string what) {
+    return CLI::Validator(
+        [min, max, what](std::string& text) -> std::string {
+            double value = 0.0;
+            if (!CLI::detail::lexical_cast(text, value) || !(value >= min && value <= max)) {
+                return fmt::format("{} is not {}", text, what);
+            }
+            return {};
+        },
+        what);
+}
+
+}  // namespace
+
+std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, std::ostream& out,
+                                           std::ostream& err) {
+    SimOptions options;
+    CLI::App app{
+        "thegame-sim: plays a level of the game headless, at a fixed frame time, and prints what happens "
+        "(a readable timeline, or a JSON Lines trace with --trace).",
+        "thegame-sim"};
+    app.add_option(
+        "--scene", options.scene,
+        "Scene file to play (default: the level the saved progress names, through the build list)");
+    auto* frames = app.add_option("--frames", options.frames, "Number of frames to play")
+                       ->check(NumberIn(0, 1e15, "a whole number of frames, 0 or more"));
+    auto* seconds = app.add_option("--seconds", options.seconds, "Seconds of game time to play (default 60)")
+                        ->check(NumberIn(0, 1e9, "a number of seconds, 0 or more"));
+    frames->excludes(seconds);
+    app.add_option("--frame-time", options.frameTime, "Length of one frame in seconds (default 1/60)")
+        ->check(NumberIn(1e-4, 1.0, "a frame time in seconds, from 0.0001 to 1"));
+    app.add_option("--seed", options.seed, "Seed of the random numbers (default 0)");
+    app.add_option("--assets", options.assets, "Assets folder (default: assets)")
+        ->check(CLI::ExistingDirectory);
+    app.add_option(
+        "--data-dir", options.dataDir,
+        "Directory of the saved progress (default: $THEGAME_DATA_DIR, else $XDG_DATA_HOME/thegame, else "
+        "~/.local/share/thegame)");
+    app.add_flag("--reset", options.reset, "Start from a fresh progress record, stored at once");
+    app.add_option(
+           "--input", options.input,
+           "Scripted input: a JSON file of joystick values and button presses by node id and game time")
+        ->check(CLI::ExistingFile);
+    app.add_option("--trace", options.trace,
+                   "Write a JSON Lines trace to this file ('-' for standard output) instead of the timeline");
+    app.add_option("--watch", options.watch,
+                   "Node id whose world position the trace records every frame (repeatable)")
+        ->take_all()
+        ->expected(1);
+    app.add_flag("--print-save", options.printSave,
+                 "At the end, print the progress record's text as it is stored under \"DATA\"");
+    app.add_flag("--list-types", options.listTypes,
+                 "Print every type scene files can name, with its settings and their defaults, and exit");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        err << "thegame-sim: " << e.what() << " (see --help)\n";
+        return 2;
+    }
+    return options;
+}
+
+}  // namespace TheGame::Sim

@@ -1,0 +1,501 @@
+#include "sim/SimRunner.h"
+
+#include <cxxabi.h>
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <typeindex>
+
+#include "game/RegisterGameTypes.h"
+#include "platform/core/Context.h"
+#include "platform/scenedata/ProjectSettings.h"
+#include "platform/scenedata/SceneManager.h"
+#include "platform/scenedata/TypeRegistry.h"
+#include "platform/storage/DataDirectory.h"
+#include "platform/storage/PreferenceStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Joystick.h"
+#include "progress/DataManager.h"
+#include "progress/DataText.h"
+#include "progress/GameConfigLoader.h"
+#include "sim/InputScript.h"
+#include "sim/TimelineWriter.h"
+#include "sim/TraceWriter.h"
+
+namespace TheGame::Sim {
+
+namespace {
+
+using Data::DataManager;
+
+// "TheGame::Messages::OpenBossRequest" -> "OpenBossRequest": the game's own name of a message.
+std::string ShortTypeName(std::type_index type) {
+    int status = 0;
+    char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && readable != nullptr ? readable : type.name();
+    std::free(readable);  // NOLINT(cppcoreguidelines-no-malloc): the demangler's buffer is malloc'd
+    const std::size_t colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+std::string Describe(const Engine::ValueType& type, const Engine::TypeRegistry& registry) {
+    const auto named = [&](std::type_index t) {
+        auto info = registry.Find(t);
+        return info ? info->name : ShortTypeName(t);
+    };
+    switch (type.kind) {
+        case Engine::FieldKind::List:
+            return type.element ? "a list of: " + Describe(*type.element, registry) : "a list";
+        case Engine::FieldKind::Behaviour:
+            return type.type == typeid(Engine::Behaviour)
+                       ? "a node id"
+                       : fmt::format("a node id (of a {})", named(type.type));
+        case Engine::FieldKind::Object:
+            return fmt::format("a component ({})", named(type.type));
+        case Engine::FieldKind::Struct:
+            return fmt::format("an object ({})", named(type.type));
+        case Engine::FieldKind::Enum:
+            return fmt::format("an integer ({})", ShortTypeName(type.type));
+        default:
+            return std::string(Engine::FieldKindName(type.kind));
+    }
+}
+
+std::string Show(const Engine::FieldValue& value) {
+    return std::visit(
+        [](const auto& v) -> std::string {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::int64_t> || std::is_same_v<V, double>) {
+                return fmt::format("{}", v);
+            } else if constexpr (std::is_same_v<V, bool>) {
+                return v ? "true" : "false";
+            } else if constexpr (std::is_same_v<V, std::string>) {
+                return fmt::format("\"{}\"", v);
+            } else if constexpr (std::is_same_v<V, glm::vec2>) {
+                return fmt::format("[{}, {}]", v.x, v.y);
+            } else if constexpr (std::is_same_v<V, glm::vec3>) {
+                return fmt::format("[{}, {}, {}]", v.x, v.y, v.z);
+            } else if constexpr (std::is_same_v<V, glm::vec4>) {
+                return fmt::format("[{}, {}, {}, {}]", v.x, v.y, v.z, v.w);
+            } else if constexpr (std::is_same_v<V, glm::quat>) {
+                return fmt::format("[{}, {}, {}, {}]", v.x, v.y, v.z, v.w);
+            } else if constexpr (std::is_same_v<V, Engine::Color>) {
+                return fmt::format("[{}, {}, {}, {}]", v.r, v.g, v.b, v.a);
+            } else if constexpr (std::is_same_v<V, Engine::FieldValueList>) {
+                std::string text = "[";
+                for (std::size_t i = 0; i < v.size(); ++i) {
+                    text += (i > 0 ? ", " : "") + Show(v[i]);
+                }
+                return text + "]";
+            } else {
+                return "none";
+            }
+        },
+        value.data);
+}
+
+void ListTypes(const Engine::TypeRegistry& registry, std::ostream& out) {
+    for (const auto& type : registry.Types()) {
+        const char* category = type->category == Engine::TypeCategory::Behaviour   ? "behaviour"
+                               : type->category == Engine::TypeCategory::Component ? "component"
+                                                                                   : "struct";
+        out << fmt::format("{} ({})\n", type->name, category);
+        const std::vector<Engine::FieldValue> defaults =
+            type->defaults ? type->defaults() : std::vector<Engine::FieldValue>{};
+        for (std::size_t i = 0; i < type->fields.size(); ++i) {
+            const Engine::FieldInfo& field = type->fields[i];
+            out << fmt::format("    {}: {}{}{}\n", field.name, Describe(field.type, registry),
+                               field.required ? ", required" : "",
+                               i < defaults.size() ? " = " + Show(defaults[i]) : "");
+        }
+    }
+}
+
+/// One run: the engine context, the loaded scenes and everything that watches them.
+class Simulation {
+public:
+    Simulation(const SimOptions& options, std::ostream& out, std::ostream& err, const ExtraTypes& extra)
+        : options(options), out(out), err(err), extra(extra) {}
+
+    int Run();
+
+private:
+    int Fail(const std::string& line) {
+        err << "thegame-sim: " << line << '\n';
+        return 2;
+    }
+    int Fail(const std::vector<Engine::JsonError>& errors) {
+        for (const Engine::JsonError& error : errors) {
+            err << "thegame-sim: " << error.ToString() << '\n';
+        }
+        return 2;
+    }
+
+    void Emit(RunEvent event) {
+        const Engine::Clock& clock = context->Time();
+        event.frame = clock.frame;
+        event.time = clock.time;
+        sink->Write(event);
+    }
+
+    void WatchProgress();
+    void CheckPlainFields();
+    void ApplyDueInput(double nextTime);
+    void Apply(const InputScript::Event& event);
+    void RecordWatches();
+
+    const SimOptions& options;
+    std::ostream& out;
+    std::ostream& err;
+    const ExtraTypes& extra;
+    std::unique_ptr<Engine::Context> context;
+    std::unique_ptr<RunSink> sink;
+    std::ofstream traceFile;
+    std::optional<InputScript> input;
+    std::size_t nextInput = 0;
+    std::vector<std::pair<std::string, Engine::NodeRef>> watches;
+    std::map<std::type_index, std::string> messageNames;
+    const Data::Data* watchedRecord = nullptr;
+    std::map<std::string, int> plainFields;
+    bool sceneFailed = false;
+};
+
+int Simulation::Run() {
+    const std::filesystem::path assets = options.assets;
+    Engine::ProjectSettings settings;
+    if (auto errors = Engine::ProjectSettings::Load(assets, settings); !errors.empty()) {
+        return Fail(errors);
+    }
+    context = std::make_unique<Engine::Context>(settings.ForEngine(options.seed));
+    Engine::TypeRegistry& registry = context->Service<Engine::TypeRegistry>();
+    RegisterGameTypes(registry);
+    if (extra) {
+        extra(registry);
+    }
+    if (options.listTypes) {
+        ListTypes(registry, out);
+        return 0;
+    }
+    Engine::SceneManager& scenes = context->Service<Engine::SceneManager>();
+    scenes.SetAssetRoot(assets);
+    if (auto errors = scenes.LoadBuildList(); !errors.empty()) {
+        return Fail(errors);
+    }
+    if (auto errors = Configurations::GameConfigLoader::LoadFile(assets / "config" / "game_config.json");
+        !errors.empty()) {
+        return Fail(errors);
+    }
+
+    // The saved progress, from the data directory of the flag or the environment.
+    const Engine::DataDirectory::Located directory = Engine::DataDirectory::Prepare(
+        options.dataDir, Engine::DataDirectory::Environment::FromProcess(), Engine::FileSystem::Local());
+    if (!directory.Ok()) {
+        return Fail("unusable data directory: " + directory.error->ToString());
+    }
+    DataManager::UseStore(Engine::PreferenceStore::Open(directory.path));
+    if (options.reset) {
+        if (std::optional<Engine::FileError> error = DataManager::Reset()) {
+            return Fail("the fresh progress could not be stored: " + error->ToString());
+        }
+    }
+    for (const std::string& warning : DataManager::LoadWarnings()) {
+        err << "thegame-sim: warning: " << warning << '\n';
+    }
+
+    if (!options.input.empty()) {
+        std::vector<Engine::JsonError> errors;
+        input = InputScript::Load(options.input, errors);
+        if (!input) {
+            return Fail(errors);
+        }
+    }
+    if (options.trace.empty()) {
+        sink = std::make_unique<TimelineWriter>(out);
+    } else if (options.trace == "-") {
+        sink = std::make_unique<TraceWriter>(out);
+    } else {
+        traceFile.open(options.trace, std::ios::binary | std::ios::trunc);
+        if (!traceFile) {
+            return Fail(fmt::format("{}: the trace cannot be written: {}", options.trace,
+                                    std::error_code(errno, std::generic_category()).message()));
+        }
+        sink = std::make_unique<TraceWriter>(traceFile);
+    }
+
+    // Everything that happens from here on is recorded.
+    context->Bus().SetPublishObserver([this](std::type_index type) {
+        auto [entry, added] = messageNames.try_emplace(type);
+        if (added) {
+            entry->second = ShortTypeName(type);
+        }
+        RunEvent event;
+        event.type = "message";
+        event.Set("name", entry->second);
+        Emit(std::move(event));
+    });
+    context->GetLog().SetListener([this](const Engine::Log::Line& line) {
+        RunEvent event;
+        event.type = "log";
+        event.Set("text", line.text);
+        Emit(std::move(event));
+    });
+    scenes.SubscribeSceneLoadedUnbound([this, &scenes](const Engine::SceneLoaded& loaded) {
+        const Engine::SceneInfo* info = scenes.Info(loaded.scene);
+        RunEvent event;
+        event.type = "scene";
+        event.Set("name", info != nullptr ? info->name : std::string("?"));
+        event.Set("buildIndex", static_cast<std::int64_t>(info != nullptr ? info->buildIndex : -1));
+        Emit(std::move(event));
+    });
+    scenes.SetLoadErrorHandler([this](const std::vector<Engine::JsonError>& errors) {
+        Fail(errors);
+        sceneFailed = true;
+    });
+    DataManager::SetSaveListener([this](const std::string&) {
+        CheckPlainFields();
+        RunEvent event;
+        event.type = "save";
+        if (const auto& error = DataManager::LastSaveError()) {
+            event.Set("error", error->ToString());
+            err << "thegame-sim: warning: the progress could not be saved: " << error->ToString() << '\n';
+        }
+        Emit(std::move(event));
+    });
+    WatchProgress();
+
+    // The level: the scene of --scene, or the one the saved progress names; 0 and indices outside the
+    // build list mean 1. The scene at build index 0 stays loaded beside it.
+    int level = DataManager::Current().currentLevel;
+    if (level <= 0 || level >= scenes.SceneCount()) {
+        level = 1;
+    }
+    std::string scenePath = options.scene;
+    if (scenePath.empty() && scenes.GetBuildList().Contains(level)) {
+        scenePath = (assets / scenes.GetBuildList().Path(level)).generic_string();
+    }
+    // Both scenes are checked before anything is printed or built, so that a bad one ends the run
+    // with its faults alone.
+    const bool withBase = scenes.SceneCount() > 0 && (!options.scene.empty() || level != 0);
+    {
+        std::vector<Engine::JsonError> faults;
+        if (withBase) {
+            faults = scenes.CheckSceneFile(assets / scenes.GetBuildList().Path(0));
+        }
+        std::vector<Engine::JsonError> levelFaults;
+        if (!options.scene.empty()) {
+            levelFaults = scenes.CheckSceneFile(options.scene);
+        } else if (scenes.GetBuildList().Contains(level)) {
+            levelFaults = scenes.CheckSceneFile(assets / scenes.GetBuildList().Path(level));
+        } else {
+            levelFaults.push_back(
+                Engine::JsonError{(assets / Engine::BuildList::kFileName).generic_string(), "",
+                                  fmt::format("no level scene at build index {}; the list holds "
+                                              "{} scenes",
+                                              level, scenes.SceneCount())});
+        }
+        faults.insert(faults.end(), levelFaults.begin(), levelFaults.end());
+        if (!faults.empty()) {
+            return Fail(faults);
+        }
+    }
+
+    RunEvent start;
+    start.type = "start";
+    start.Set("scene", scenePath)
+        .Set("seed", static_cast<std::int64_t>(options.seed))
+        .Set("frames", static_cast<std::int64_t>(options.FrameCount()))
+        .Set("frameTime", options.frameTime);
+    Emit(std::move(start));
+
+    if (withBase) {
+        if (auto base = scenes.LoadScene(0, Engine::LoadSceneMode::Single); !base.Ok()) {
+            return Fail(base.errors);
+        }
+    }
+    const Engine::SceneManager::LoadResult loaded =
+        options.scene.empty() ? scenes.LoadScene(level, Engine::LoadSceneMode::Additive, true)
+                              : scenes.LoadSceneFile(options.scene, Engine::LoadSceneMode::Additive, true);
+    if (!loaded.Ok()) {
+        return Fail(loaded.errors);
+    }
+    for (const std::string& id : options.watch) {
+        Engine::Node* node = scenes.FindNode(id);
+        if (node == nullptr) {
+            err << "thegame-sim: warning: --watch " << id << ": no node with that id is loaded yet\n";
+        }
+        watches.emplace_back(id, Engine::NodeRef(node));
+    }
+
+    const float frameTime = static_cast<float>(options.frameTime);
+    const std::uint64_t frames = options.FrameCount();
+    for (std::uint64_t i = 0; i < frames && !sceneFailed; ++i) {
+        ApplyDueInput(context->Time().time + static_cast<double>(frameTime));
+        context->Step(frameTime);
+        CheckPlainFields();
+        RecordWatches();
+    }
+    if (sceneFailed) {
+        sink->Finish();
+        return 2;
+    }
+
+    // Every change was saved as it happened; a save the disk refused is tried once more, so that
+    // the run never ends with progress that only lived in memory.
+    if (DataManager::LastSaveError()) {
+        if (std::optional<Engine::FileError> error = DataManager::Save()) {
+            sink->Finish();
+            return Fail("the progress could not be saved: " + error->ToString());
+        }
+    }
+    RunEvent end;
+    end.type = "end";
+    Emit(std::move(end));
+    sink->Finish();
+    if (options.printSave) {
+        out << Data::DataText::Write(DataManager::Current()) << '\n';
+    }
+    return 0;
+}
+
+void Simulation::WatchProgress() {
+    Data::Data& data = DataManager::Current();
+    watchedRecord = &data;
+    plainFields = {{"currentPass", data.currentPass},
+                   {"currentLevel", data.currentLevel},
+                   {"currentStage", data.currentStage}};
+    const auto watch = [this](const char* field, auto& observable) {
+        using T = std::decay_t<decltype(observable.Value())>;
+        auto last = std::make_shared<T>(observable.Value());
+        auto first = std::make_shared<bool>(true);
+        observable.SubscribeUnbound([this, field, last, first](const T& value) {
+            if (std::exchange(*first, false)) {
+                return;  // the current value, told at once on subscribing
+            }
+            RunEvent event;
+            event.type = "value";
+            event.Set("field", std::string(field));
+            if constexpr (std::is_same_v<T, bool>) {
+                event.Set("value", value).Set("previous", *last);
+            } else {
+                event.Set("value", static_cast<std::int64_t>(value))
+                    .Set("previous", static_cast<std::int64_t>(*last));
+            }
+            *last = value;
+            Emit(std::move(event));
+        });
+    };
+    watch("tutorialCompleted", data.tutorialCompleted);
+    watch("firstArrested", data.firstArrested);
+    watch("firstUpgraded", data.firstUpgraded);
+    watch("currentCoins", data.currentCoins);
+    watch("currentUpgradeLevel", data.currentUpgradeLevel);
+    watch("currentUpgradeSpeed", data.currentUpgradeSpeed);
+    watch("currentUpgradeStack", data.currentUpgradeStack);
+    watch("currentUpgradeIncome", data.currentUpgradeIncome);
+}
+
+void Simulation::CheckPlainFields() {
+    Data::Data& data = DataManager::Current();
+    if (&data != watchedRecord) {
+        WatchProgress();  // the record was replaced; its new values are where the trace goes on from
+        return;
+    }
+    const std::pair<const char*, int> now[] = {{"currentPass", data.currentPass},
+                                               {"currentLevel", data.currentLevel},
+                                               {"currentStage", data.currentStage}};
+    for (const auto& [field, value] : now) {
+        int& known = plainFields[field];
+        if (known != value) {
+            RunEvent event;
+            event.type = "value";
+            event.Set("field", std::string(field))
+                .Set("value", static_cast<std::int64_t>(value))
+                .Set("previous", static_cast<std::int64_t>(known));
+            known = value;
+            Emit(std::move(event));
+        }
+    }
+}
+
+void Simulation::ApplyDueInput(double nextTime) {
+    if (!input) {
+        return;
+    }
+    const std::vector<InputScript::Event>& events = input->Events();
+    while (nextInput < events.size() && events[nextInput].time <= nextTime + 1e-9) {
+        const std::size_t index = nextInput++;
+        // Posted, so that it lands in the frame's first phase, with that frame's time.
+        context->Post([this, index] { Apply(input->Events()[index]); });
+    }
+}
+
+void Simulation::Apply(const InputScript::Event& event) {
+    Engine::SceneManager& scenes = context->Service<Engine::SceneManager>();
+    Engine::Node* node = scenes.FindNode(event.node);
+    RunEvent record;
+    record.type = "input";
+    std::string problem;
+    if (event.kind == InputScript::Event::Kind::Joystick) {
+        record.Set("joystick", event.node).Set("axes", event.axes);
+        Engine::Joystick* joystick = node != nullptr ? node->GetBehaviour<Engine::Joystick>() : nullptr;
+        if (joystick != nullptr) {
+            joystick->SetAxes(event.axes.x, event.axes.y);
+        } else {
+            problem = node == nullptr ? "no node with that id" : "no joystick on that node";
+        }
+    } else {
+        record.Set("press", event.node);
+        Engine::Button* button = node != nullptr ? node->GetBehaviour<Engine::Button>() : nullptr;
+        if (button != nullptr) {
+            record.Set("taken", button->Press());
+        } else {
+            problem = node == nullptr ? "no node with that id" : "no button on that node";
+        }
+    }
+    if (!problem.empty()) {
+        record.Set("problem", problem);
+        err << "thegame-sim: warning: " << event.source << ": " << problem << " (\"" << event.node
+            << "\"); the input is skipped\n";
+    }
+    Emit(std::move(record));
+}
+
+void Simulation::RecordWatches() {
+    Engine::SceneManager& scenes = context->Service<Engine::SceneManager>();
+    for (auto& [id, node] : watches) {
+        if (!node.Alive()) {
+            node = Engine::NodeRef(scenes.FindNode(id));
+        }
+        if (Engine::Node* target = node.Get()) {
+            RunEvent event;
+            event.type = "position";
+            event.Set("node", id).Set("value", target->Position());
+            Emit(std::move(event));
+        }
+    }
+}
+
+}  // namespace
+
+int Run(const SimOptions& options, std::ostream& out, std::ostream& err, const ExtraTypes& extra) {
+    try {
+        Simulation simulation(options, out, err, extra);
+        return simulation.Run();
+    } catch (const std::exception& e) {
+        err << "thegame-sim: internal error: " << e.what() << '\n';
+        return 1;
+    }
+}
+
+int RunSim(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const ExtraTypes& extra) {
+    std::variant<SimOptions, int> parsed = ParseOptions(argc, argv, out, err);
+    if (const int* code = std::get_if<int>(&parsed)) {
+        return *code;
+    }
+    return Run(std::get<SimOptions>(parsed), out, err, extra);
+}
+
+}  // namespace TheGame::Sim

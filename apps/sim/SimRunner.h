@@ -1,0 +1,31 @@
+#pragma once
+
+// thegame-sim: loads a level, plays it headless at a fixed frame time with scripted input, and
+// reports what happens, as a readable timeline or a JSON Lines trace. A run is a pure function of
+// its scene, progress, seed, input and frame time: the same ones give the same trace, byte for byte.
+//
+// Exit codes: 0 for a finished run (and for --help and --list-types); 2, with a line on standard
+// error for each fault, for a bad flag, a bad scene or build list, a bad configuration or project
+// settings, a bad input file, or a data directory that cannot be used; 1 for an internal fault.
+
+#include <functional>
+#include <ostream>
+
+#include "sim/SimOptions.h"
+
+namespace Engine {
+class TypeRegistry;
+}
+
+namespace TheGame::Sim {
+
+/// Registers types beyond the game's (tests and tools); called after RegisterGameTypes.
+using ExtraTypes = std::function<void(Engine::TypeRegistry& registry)>;
+
+/// The whole program but for main().
+int RunSim(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+           const ExtraTypes& extra = {});
+/// A run with options already parsed.
+int Run(const SimOptions& options, std::ostream& out, std::ostream& err, const ExtraTypes& extra = {});
+
+}  // namespace TheGame::Sim

@@ -1,0 +1,120 @@
+#include "sim/TimelineWriter.h"
+
+#include <fmt/format.h>
+
+namespace TheGame::Sim {
+
+namespace {
+
+std::string Text(const RunEvent::Value* value) {
+    if (value == nullptr) {
+        return "?";
+    }
+    return std::visit(
+        [](const auto& v) -> std::string {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::string>) {
+                return v;
+            } else if constexpr (std::is_same_v<V, bool>) {
+                return v ? "true" : "false";
+            } else if constexpr (std::is_same_v<V, glm::vec2>) {
+                return fmt::format("({}, {})", v.x, v.y);
+            } else if constexpr (std::is_same_v<V, glm::vec3>) {
+                return fmt::format("({}, {}, {})", v.x, v.y, v.z);
+            } else {
+                return fmt::format("{}", v);
+            }
+        },
+        *value);
+}
+
+// The saved values a player knows by another name.
+std::string FieldLabel(const std::string& field) {
+    if (field == "currentCoins") {
+        return "coins";
+    }
+    if (field == "currentStage") {
+        return "stage";
+    }
+    if (field == "currentLevel") {
+        return "level";
+    }
+    return field;
+}
+
+}  // namespace
+
+void TimelineWriter::Line(double time, const std::string& text) {
+    out << fmt::format("{:9.3f}  {}\n", time, text);
+}
+
+void TimelineWriter::FlushMessages() {
+    if (!messages) {
+        return;
+    }
+    Line(messages->time, messages->count > 1
+                             ? fmt::format("message {} (x{})", messages->name, messages->count)
+                             : fmt::format("message {}", messages->name));
+    messages.reset();
+}
+
+void TimelineWriter::Write(const RunEvent& event) {
+    const auto field = [&](std::string_view name) { return Text(event.Find(name)); };
+    if (event.type == "message") {
+        const std::string name = field("name");
+        if (messages && messages->frame == event.frame && messages->name == name) {
+            ++messages->count;
+            return;
+        }
+        FlushMessages();
+        messages = Repeated{event.frame, event.time, name, 1};
+        return;
+    }
+    if (event.type == "position") {
+        return;  // every frame: for the trace, not for reading
+    }
+    FlushMessages();
+    if (event.type == "start") {
+        const RunEvent::Value* frameTime = event.Find("frameTime");
+        out << fmt::format("thegame-sim: {} (seed {}, {} frames of {:.6g} s)\n", field("scene"),
+                           field("seed"), field("frames"),
+                           frameTime != nullptr && std::holds_alternative<double>(*frameTime)
+                               ? std::get<double>(*frameTime)
+                               : 0.0);
+        out << fmt::format("{:>9}  {}\n", "time", "event");
+    } else if (event.type == "scene") {
+        Line(event.time, fmt::format("scene {} loaded", field("name")));
+    } else if (event.type == "log") {
+        Line(event.time, fmt::format("log \"{}\"", field("text")));
+    } else if (event.type == "value") {
+        Line(event.time,
+             fmt::format("{} {} -> {}", FieldLabel(field("field")), field("previous"), field("value")));
+    } else if (event.type == "save") {
+        Line(event.time, event.Find("error") ? fmt::format("save FAILED: {}", field("error")) : "saved");
+    } else if (event.type == "input") {
+        std::string text = event.Find("press")
+                               ? fmt::format("press {}", field("press"))
+                               : fmt::format("joystick {} {}", field("joystick"), field("axes"));
+        if (event.Find("problem")) {
+            text += fmt::format(" (skipped: {})", field("problem"));
+        } else if (const RunEvent::Value* taken = event.Find("taken"); taken && !std::get<bool>(*taken)) {
+            text += " (not taken: the button is hidden or not interactable)";
+        }
+        Line(event.time, text);
+    } else if (event.type == "end") {
+        out << fmt::format("end of run: {} frames, {:.3f} s of game time\n", event.frame, event.time);
+    } else {
+        std::string text = event.type;
+        for (const auto& [name, value] : event.fields) {
+            text += fmt::format(" {}={}", name, Text(&value));
+        }
+        Line(event.time, text);
+    }
+}
+
+void TimelineWriter::Finish() {
+    FlushMessages();
+    out.flush();
+}
+
+}  // namespace TheGame::Sim

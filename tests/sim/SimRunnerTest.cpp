@@ -1,0 +1,390 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/messages/OpenBossRequest.h"
+#include "platform/core/Context.h"
+#include "platform/data/JsonDocument.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scenedata/TypeRegistry.h"
+#include "progress/DataManager.h"
+#include "sim/SimRunner.h"
+#include "support/SceneAssets.h"
+#include "support/TempDirectory.h"
+
+namespace {
+
+using TestSupport::SceneAssets;
+using TestSupport::TempDirectory;
+
+const std::filesystem::path kAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
+const std::string kFreshRecord =
+    R"({"currentPass":0,"currentLevel":0,"currentStage":0,"tutorialCompleted":{"value":false},)"
+    R"("firstArrested":{"value":false},"firstUpgraded":{"value":false},"currentCoins":{"value":20},)"
+    R"("currentUpgradeLevel":{"value":0},"currentUpgradeSpeed":{"value":0},"currentUpgradeStack":{"value":0},)"
+    R"("currentUpgradeIncome":{"value":0}})";
+
+/// In frame `atFrame`: earns a random number of coins, completes a stage, saves, logs and opens the
+/// boss; what a run of the real game does at its own moments, so the trace has all of it to show.
+class Earner : public Engine::Behaviour {
+public:
+    int atFrame = 2;
+
+protected:
+    void OnFrame(float) override {
+        if (static_cast<int>(GetContext().Time().frame) != atFrame) {
+            return;
+        }
+        TheGame::Data::Data& data = TheGame::Data::DataManager::Current();
+        data.currentCoins.SetValue(data.currentCoins.Value() + GetContext().GetRandom().Range(1, 1000));
+        data.currentStage += 1;
+        TheGame::Data::DataManager::Save();
+        GetContext().GetLog().Write("St");
+        GetContext().Bus().Publish(TheGame::Messages::OpenBossRequest{});
+    }
+};
+
+void RegisterEarner(Engine::TypeRegistry& registry) {
+    registry.Behaviour<Earner>("Earner").Field("atFrame", &Earner::atFrame);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+
+    std::vector<std::string> ErrLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+class SimRunner : public testing::Test {
+protected:
+    /// Runs with the project's assets and the test's own data directory unless the arguments name
+    /// others.
+    Result Run(std::vector<std::string> args) {
+        const auto has = [&](const char* flag) {
+            return std::find(args.begin(), args.end(), flag) != args.end();
+        };
+        std::vector<std::string> all{"thegame-sim"};
+        if (!has("--assets")) {
+            all.insert(all.end(), {"--assets", kAssets.string()});
+        }
+        if (!has("--data-dir")) {
+            all.insert(all.end(), {"--data-dir", data.Path().string()});
+        }
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<const char*> argv;
+        for (const std::string& arg : all) {
+            argv.push_back(arg.c_str());
+        }
+        std::ostringstream out;
+        std::ostringstream err;
+        Result result;
+        result.code =
+            TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err, RegisterEarner);
+        result.out = out.str();
+        result.err = err.str();
+        return result;
+    }
+
+    std::string WriteScene(const std::string& name, const std::string& text) {
+        return scenes.Write(name, text).string();
+    }
+    void StoreProgress(const std::string& record) {
+        std::string escaped;
+        for (char c : record) {
+            if (c == '"' || c == '\\') {
+                escaped += '\\';
+            }
+            escaped += c;
+        }
+        TempDirectory::WriteFile(data.Path() / "prefs.json", "{\"DATA\":\"" + escaped + "\"}");
+    }
+    std::string StoredProgress() {
+        Engine::JsonDocument prefs = Engine::JsonDocument::ReadFile(data.Path() / "prefs.json");
+        return prefs.Ok() ? prefs.Root().Member("DATA")->GetString().value_or("") : "";
+    }
+
+    TempDirectory data;
+    SceneAssets scenes;  // scene files of the tests' own, outside the assets folder
+};
+
+// A scene with the engine parts and game types the runner knows, plus the tests' earner.
+const char* kBusyScene = R"({"nodes": [
+    {"id": "controllers", "behaviours": [{"type": "UnitController"}, {"type": "UIController"}]},
+    {"id": "earner", "behaviours": [{"type": "Earner", "atFrame": 2}]},
+    {"id": "hero", "position": [1, 2, 3], "behaviours": [{"type": "UnitView"}]},
+    {"id": "hud", "behaviours": [{"type": "UIView"}]},
+    {"id": "stick", "behaviours": [{"type": "Joystick"}]},
+    {"id": "buy", "behaviours": [{"type": "Button", "interactable": false}]}]})";
+
+TEST_F(SimRunner, TheDefaultLevelPlaysAndPrintsItsTimeline) {
+    const Result result = Run({"--seconds", "1"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.out.find("assets/scenes/city.json"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("scene city loaded"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("message RegisterViewRequest"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("end of run: 60 frames, 1.000 s of game time"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(SimRunner, TheTimelineShowsCoinsStagesSavesLogLinesAndMessages) {
+    const Result result = Run({"--scene", WriteScene("busy.json", kBusyScene), "--frames", "3"});
+    ASSERT_EQ(result.code, 0) << result.err;
+    for (const char* line : {"coins 20 -> ", "stage 0 -> 1", "saved", "log \"St\"", "message OpenBossRequest",
+                             "message RegisterViewRequest (x2)"}) {
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << " in\n" << result.out;
+    }
+}
+
+TEST_F(SimRunner, TheTraceIsOneJsonObjectPerLineWithFrameAndTimeFirst) {
+    const std::string input = scenes
+                                  .Write("input.json", R"({"events": [
+        {"time": 0.02, "joystick": "stick", "axes": [0.5, -1]},
+        {"time": 0.0, "press": "buy"},
+        {"time": 0.03, "press": "nobody"}]})")
+                                  .string();
+    const std::string trace = (scenes.Root() / "trace.jsonl").string();
+    const Result result = Run({"--scene", WriteScene("busy.json", kBusyScene), "--frames", "3", "--trace",
+                               trace, "--input", input, "--watch", "hero"});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, "") << "with --trace the timeline is not printed";
+    EXPECT_NE(result.err.find("no node with that id (\"nobody\")"), std::string::npos) << result.err;
+
+    std::vector<std::string> types;
+    std::istringstream lines(TempDirectory::ReadFile(trace));
+    for (std::string line; std::getline(lines, line);) {
+        Engine::JsonDocument document = Engine::JsonDocument::Parse(line, "trace");
+        ASSERT_TRUE(document.Ok()) << line;
+        const std::vector<std::string> names = document.Root().MemberNames();
+        ASSERT_GE(names.size(), 3u) << line;
+        EXPECT_EQ(names[0], "frame");
+        EXPECT_EQ(names[1], "time");
+        EXPECT_EQ(names[2], "type");
+        types.push_back(*document.Root().Member("type")->GetString());
+        if (types.back() == "position") {
+            EXPECT_EQ(document.Root().Member("value")->Dump(), "[1,2,3]");
+        }
+        if (types.back() == "value" && *document.Root().Member("field")->GetString() == "currentStage") {
+            EXPECT_EQ(line, R"({"frame":2,"time":0.033333,"type":"value","field":"currentStage","value":1,)"
+                            R"("previous":0})");
+        }
+        if (types.back() == "input" && document.Root().Member("press")) {
+            EXPECT_TRUE(document.Root().Member("taken") || document.Root().Member("problem")) << line;
+        }
+    }
+    const std::vector<std::string> expected{
+        "start", "scene", "scene", "input", "message", "message",  "position", "input", "input",
+        "value", "value", "save",  "log",   "message", "position", "position", "end"};
+    EXPECT_EQ(types, expected);
+}
+
+TEST_F(SimRunner, OneSeedGivesTheSameTraceByteForByte) {
+    const std::string scene = WriteScene("busy.json", kBusyScene);
+    const auto trace = [&](const std::string& seed, const std::string& name) {
+        const std::string file = (scenes.Root() / name).string();
+        StoreProgress(kFreshRecord);
+        const Result result =
+            Run({"--scene", scene, "--frames", "4", "--seed", seed, "--trace", file, "--watch", "hero"});
+        EXPECT_EQ(result.code, 0) << result.err;
+        return TempDirectory::ReadFile(file);
+    };
+    const std::string first = trace("7", "a.jsonl");
+    const std::string second = trace("7", "b.jsonl");
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, trace("8", "c.jsonl")) << "the seed reaches the game's random numbers";
+}
+
+TEST_F(SimRunner, TheLevelComesFromTheSavedProgressAndZeroOrOutsideTheListMeansOne) {
+    SceneAssets assets;
+    for (const char* file : {"project_settings.json", "config/game_config.json", "scenes/base.json"}) {
+        assets.Write(file, TempDirectory::ReadFile(kAssets / file));
+    }
+    assets.Write("scenes/one.json", R"({"nodes": [{"id": "one"}]})");
+    assets.Write("scenes/two.json", R"({"nodes": [{"id": "two"}]})");
+    assets.Write("build_list.json",
+                 R"({"scenes": ["scenes/base.json", "scenes/one.json", "scenes/two.json"]})");
+    const std::pair<int, const char*> cases[] = {{0, "one"}, {1, "one"}, {2, "two"}, {3, "one"}, {-4, "one"}};
+    for (const auto& [level, scene] : cases) {
+        const std::string record =
+            Replaced(kFreshRecord, "\"currentLevel\":0", "\"currentLevel\":" + std::to_string(level));
+        StoreProgress(record);
+        Result result = Run({"--assets", assets.Root().string(), "--frames", "0"});
+        EXPECT_EQ(result.code, 0) << result.err;
+        EXPECT_NE(result.out.find(std::string("scene ") + scene + " loaded"), std::string::npos)
+            << "currentLevel " << level << "\n"
+            << result.out;
+        EXPECT_NE(result.out.find("scene base loaded"), std::string::npos);
+        EXPECT_EQ(StoredProgress(), record) << "choosing the level changes nothing stored";
+    }
+}
+
+TEST_F(SimRunner, ResetStoresAFreshRecordAtOnceAndPrintSaveShowsTheStoredText) {
+    const std::string rich =
+        Replaced(kFreshRecord, "\"currentCoins\":{\"value\":20}", "\"currentCoins\":{\"value\":135}");
+    StoreProgress(rich);
+    Result kept = Run({"--frames", "0", "--print-save", "--trace", (scenes.Root() / "t.jsonl").string()});
+    ASSERT_EQ(kept.code, 0) << kept.err;
+    EXPECT_EQ(kept.out, rich + "\n");
+
+    Result reset =
+        Run({"--frames", "0", "--reset", "--print-save", "--trace", (scenes.Root() / "t.jsonl").string()});
+    ASSERT_EQ(reset.code, 0) << reset.err;
+    EXPECT_EQ(reset.out, kFreshRecord + "\n");
+    EXPECT_EQ(StoredProgress(), kFreshRecord);
+}
+
+TEST_F(SimRunner, AnUnreadableSaveIsKeptAndWarnedAbout) {
+    TempDirectory::WriteFile(data.Path() / "prefs.json", R"({"DATA":"not json at all"})");
+    Result result = Run({"--frames", "1"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.err.find("thegame-sim: warning: "), std::string::npos);
+    Engine::JsonDocument prefs = Engine::JsonDocument::ReadFile(data.Path() / "prefs.json");
+    ASSERT_TRUE(prefs.Ok());
+    EXPECT_EQ(prefs.Root().Member("DATA.unreadable")->GetString(), "not json at all");
+}
+
+TEST_F(SimRunner, AFrameTimeThatDoesNotDivideTheSecondsPlaysTheFrameThatCrossesTheEnd) {
+    Result result = Run({"--seconds", "1", "--frame-time", "0.3"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.out.find("end of run: 4 frames"), std::string::npos) << result.out;
+}
+
+struct BadRun {
+    std::string name;
+    std::vector<std::string> args;
+    std::string message;  // a part of the first line on standard error
+};
+
+void PrintTo(const BadRun& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SimRunnerExit : public SimRunner, public testing::WithParamInterface<BadRun> {};
+
+TEST_P(SimRunnerExit, BadFlagsAndFilesExitWithTwoAndSayWhy) {
+    BadRun c = GetParam();
+    for (std::string& arg : c.args) {
+        if (arg.starts_with("@")) {
+            arg = (scenes.Root() / arg.substr(1)).string();
+        }
+    }
+    scenes.Write("typo.json", R"({"nodes": [{"id": "hud", "behaviours": [{"type": "UIVeiw"}]}]})");
+    scenes.Write("not_json.json", R"({"nodes": [)");
+    scenes.Write("bad_input.json", R"({"events": [{"time": -1, "press": "x"}]})");
+    scenes.Write("bad_axes.json", R"({"events": [{"time": 1, "joystick": "stick", "axes": [2, 0]}]})");
+    scenes.Write("a_file", "");
+    const Result result = Run(c.args);
+    EXPECT_EQ(result.code, 2) << result.out << result.err;
+    const std::vector<std::string> lines = result.ErrLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines[0].starts_with("thegame-sim: ")) << lines[0];
+    EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
+    EXPECT_EQ(result.out.find("end of run"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimRunnerExit,
+    testing::Values(
+        BadRun{"UnknownFlag", {"--frames", "1", "--speed", "2"}, "--speed"},
+        BadRun{"FramesAndSeconds", {"--frames", "1", "--seconds", "1"}, "excludes"},
+        BadRun{"NegativeFrames", {"--frames", "-3"}, "--frames"},
+        BadRun{"ZeroFrameTime", {"--frame-time", "0"}, "--frame-time"},
+        BadRun{"FrameTimeNotANumber", {"--frame-time", "fast"}, "--frame-time"},
+        BadRun{"MissingInputFile", {"--input", "@nothing.json"}, "--input"},
+        BadRun{"MissingAssetsFolder", {"--assets", "@nowhere"}, "--assets"},
+        BadRun{"TypoInASceneNamesIt",
+               {"--scene", "@typo.json"},
+               "typo.json: /nodes/0/behaviours/0/type: unknown type \"UIVeiw\"; did you mean \"UIView\"?"},
+        BadRun{"SceneThatIsNotJson", {"--scene", "@not_json.json"}, "not_json.json: not JSON"},
+        BadRun{"SceneThatIsMissing", {"--scene", "@missing.json"}, "missing.json: cannot be read"},
+        BadRun{"BadInputFile", {"--input", "@bad_input.json"}, "/events/0/time"},
+        BadRun{"JoystickBeyondItsRange", {"--input", "@bad_axes.json"}, "/events/0/axes"},
+        BadRun{"DataDirectoryThatIsAFile", {"--data-dir", "@a_file"}, "unusable data directory"}),
+    [](const testing::TestParamInfo<BadRun>& param) { return param.param.name; });
+
+TEST_F(SimRunner, ABadBuildListOrSettingsOrConfigurationExitsWithTwo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"build_list.json", R"({"scenes": ["scenes/none.json"]})"},
+        {"project_settings.json", R"({"fixedStep": -1})"},
+        {"config/game_config.json", R"({"DefaultSceneIndex": "one"})"},
+    };
+    for (const auto& [broken, text] : cases) {
+        SceneAssets assets;
+        for (const char* file : {"project_settings.json", "config/game_config.json", "scenes/base.json",
+                                 "scenes/city.json", "build_list.json"}) {
+            assets.Write(file, TempDirectory::ReadFile(kAssets / file));
+        }
+        assets.Write(broken, text);
+        const Result result = Run({"--assets", assets.Root().string(), "--frames", "1"});
+        EXPECT_EQ(result.code, 2) << broken;
+        EXPECT_NE(result.err.find(broken), std::string::npos) << result.err;
+    }
+}
+
+// The real program: the exit codes a shell sees.
+int RunProgram(const std::string& arguments, const std::filesystem::path& errFile,
+               const std::filesystem::path& outFile) {
+    const std::string command = std::string("'") + THEGAME_SIM_PROGRAM + "' " + arguments + " >'" +
+                                outFile.string() + "' 2>'" + errFile.string() + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SimRunner, TheProgramExitsWithTwoOnABadFlagAndListsEveryFlagInItsHelp) {
+    const auto err = scenes.Root() / "err.txt";
+    const auto out = scenes.Root() / "out.txt";
+    EXPECT_EQ(RunProgram("--frames 1 --no-such-flag", err, out), 2);
+    EXPECT_EQ(TempDirectory::ReadFile(err),
+              "thegame-sim: The following argument was not expected: --no-such-flag (see --help)\n");
+
+    EXPECT_EQ(RunProgram("--help", err, out), 0);
+    const std::string help = TempDirectory::ReadFile(out);
+    for (const char* flag :
+         {"--scene", "--frames", "--seconds", "--frame-time", "--seed", "--data-dir", "--reset", "--input",
+          "--trace", "--watch", "--print-save", "--assets", "--list-types"}) {
+        EXPECT_NE(help.find(flag), std::string::npos) << flag;
+    }
+}
+
+TEST_F(SimRunner, TheProgramPlaysTheDefaultLevel) {
+    const auto err = scenes.Root() / "err.txt";
+    const auto out = scenes.Root() / "out.txt";
+    const std::string args =
+        "--assets '" + kAssets.string() + "' --data-dir '" + data.Path().string() + "' --frames 2";
+    EXPECT_EQ(RunProgram(args, err, out), 0) << TempDirectory::ReadFile(err);
+    EXPECT_NE(TempDirectory::ReadFile(out).find("end of run: 2 frames"), std::string::npos);
+}
+
+TEST_F(SimRunner, ListTypesShowsEverySceneTypeWithItsSettingsAndDefaults) {
+    const Result result = Run({"--list-types"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.out.find("UnitView (behaviour)\n    components: a list of: a component"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("Earner (behaviour)\n    atFrame: an integer = 2"), std::string::npos);
+    EXPECT_NE(result.out.find("Button (behaviour)\n    interactable: true or false = true"),
+              std::string::npos);
+}
+
+}  // namespace
