@@ -124,8 +124,17 @@ void SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
         return;
     }
     const std::filesystem::path file = BuildListFile(buildIndex);
-    auto job = std::make_shared<std::future<Checked>>(
-        std::async(std::launch::async, [this, file] { return Check(file); }));
+    auto job = std::make_shared<std::future<Checked>>(std::async(std::launch::async, [this, file] {
+        try {
+            return Check(file);
+        } catch (const std::exception& e) {
+            // Out of memory and the like: the load fails as a faulty file does, and the run goes on.
+            Checked failed;
+            failed.errors.push_back(
+                JsonError{file.generic_string(), "", std::string("cannot be loaded: ") + e.what()});
+            return failed;
+        }
+    }));
     background.push_back(job);
     context.Post([this, job, buildIndex, file, mode] {
         Checked checked = job->get();  // waits when the reading is not done yet
