@@ -11,7 +11,7 @@ namespace TheGame::Configurations {
 /// A stage. The tile is placed at world (Position.x, 0, Position.y) with no rotation.
 struct LevelSpawnSetting {
     glm::vec2 Position{0.0f, 0.0f};
-    /// Path of the stage tile's template (an ObjectView template carrying a Tile component).
+    /// Path, relative to the assets folder, of the stage tile's template (a view carrying a Tile component).
     std::string Tile;
     int EnemyGoal = 1;
 };

@@ -12,7 +12,7 @@ using TheGame::Configurations::GameConfigLoader;
 
 // The smallest configuration the game runs on: every table with one row, one stage.
 constexpr const char* kMinimal =
-    R"({"LevelProgression":[{"Tile":"assets/templates/t.json"}],)"
+    R"({"LevelProgression":[{"Tile":"templates/t.json"}],)"
     R"("UpgradesLevel":[{"Price":0,"ModDamage":1,"ModHealth":10,"Skin":"b","SkinOutline":"bo","SkinCloak":"c","SkinCloakOutline":"co"}],)"
     R"("UpgradesSpeed":[{"Price":0,"ModSpeed":4.5}],)"
     R"("UpgradesStack":[{"Price":0,"ModStack":3}],)"
@@ -52,7 +52,7 @@ TEST_F(GameConfigLoaderTest, AbsentMembersTakeTheConstructorDefaults) {
     ASSERT_EQ(config.LevelProgression.size(), 1u);
     EXPECT_EQ(config.LevelProgression[0].Position, glm::vec2(0.0f, 0.0f));
     EXPECT_EQ(config.LevelProgression[0].EnemyGoal, 1);
-    EXPECT_EQ(config.LevelProgression[0].Tile, "assets/templates/t.json");
+    EXPECT_EQ(config.LevelProgression[0].Tile, "templates/t.json");
 }
 
 TEST_F(GameConfigLoaderTest, EveryValueOfTheFileIsRead) {
@@ -141,12 +141,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.json: /UpgradesStack: the stack table needs at least one row"},
         BadFile{"ATableThatIsNotAnArray", Replace(kMin, "[{\"Price\":0,\"ModIncome\":5}]", "{\"Price\":0}"),
                 "bad.json: /UpgradesIncome: expected an array, found an object"},
-        BadFile{"AnEmptyLevelProgression", Replace(kMin, "[{\"Tile\":\"assets/templates/t.json\"}]", "[]"),
+        BadFile{"AnEmptyLevelProgression", Replace(kMin, "[{\"Tile\":\"templates/t.json\"}]", "[]"),
                 "bad.json: /LevelProgression: a level needs at least one stage"},
         BadFile{"AnEnemyGoalBelowOne", Replace(kMin, "{\"Tile\"", "{\"EnemyGoal\":0,\"Tile\""),
                 "bad.json: /LevelProgression/0/EnemyGoal: must be at least 1 (deliveries that open the "
                 "boss), found 0"},
-        BadFile{"AStageWithoutATile", Replace(kMin, "\"assets/templates/t.json\"", "\"\""),
+        BadFile{"AStageWithoutATile", Replace(kMin, "\"templates/t.json\"", "\"\""),
                 "bad.json: /LevelProgression/0/Tile: must name the stage tile's template"},
         BadFile{
             "APositionThatIsNotTwoNumbers", Replace(kMin, "{\"Tile\"", "{\"Position\":[1],\"Tile\""),
@@ -205,7 +205,7 @@ TEST_F(GameConfigLoaderTest, TheFirstUseReadsTheShippedAsset) {
     EXPECT_GE(config.UpgradesStack.size(), 5u);
     EXPECT_GE(config.UpgradesIncome.size(), 5u);
     for (const auto& stage : config.LevelProgression) {
-        EXPECT_EQ(stage.Tile.rfind("assets/templates/", 0), 0u) << stage.Tile;
+        EXPECT_EQ(stage.Tile.rfind("templates/", 0), 0u) << stage.Tile;
     }
     for (const auto& row : config.UpgradesLevel) {
         EXPECT_FALSE(row.Skin.empty() || row.SkinOutline.empty() || row.SkinCloak.empty() ||
