@@ -41,7 +41,7 @@ public:
 
     /// The most recent requests kept in Requests(); older ones are dropped (RequestCount() still
     /// counts them), so a long run does not grow without bound.
-    static constexpr std::size_t kKeptRequests = 4096;
+    static constexpr std::size_t kKeptRequests = 1024;
 
     void SetFloat(const AnimatorParameter& parameter, float value);
     void SetFloat(std::string_view name, float value) {
