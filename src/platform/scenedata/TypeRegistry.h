@@ -69,11 +69,26 @@ private:
     /// Registering a name again for the same type starts its description over (registration
     /// functions may be called twice); the same name for another type is a programming error.
     TypeInfo& Add(std::string name, TypeCategory category, std::type_index type, std::type_index base);
+    /// A setting's default is what a freshly constructed T holds.
+    template <typename T>
+    static void ReadDefaultsFromAFresh(TypeInfo& info);
 
     std::vector<std::shared_ptr<TypeInfo>> types;
     std::unordered_map<std::string, std::size_t> byName;
     std::unordered_map<std::type_index, std::size_t> byType;
 };
+
+template <typename T>
+void TypeRegistry::ReadDefaultsFromAFresh(TypeInfo& info) {
+    info.defaults = [&info] {
+        const T fresh{};
+        std::vector<FieldValue> values;
+        for (const FieldInfo& field : info.fields) {
+            values.push_back(field.read(&fresh));
+        }
+        return values;
+    };
+}
 
 template <typename T>
 TypeBuilder<T> TypeRegistry::Behaviour(std::string name) {
@@ -84,14 +99,7 @@ TypeBuilder<T> TypeRegistry::Behaviour(std::string name) {
         return CreatedBehaviour{&made, &made};
     };
     info.thrower = [] { throw static_cast<T*>(nullptr); };
-    info.defaults = [&info] {
-        const T fresh{};
-        std::vector<FieldValue> values;
-        for (const FieldInfo& field : info.fields) {
-            values.push_back(field.read(&fresh));
-        }
-        return values;
-    };
+    ReadDefaultsFromAFresh<T>(info);
     return TypeBuilder<T>(info);
 }
 
@@ -105,14 +113,7 @@ TypeBuilder<T> TypeRegistry::Component(std::string name) {
         return CreatedObject{std::static_pointer_cast<void>(std::static_pointer_cast<Base>(std::move(made))),
                              self};
     };
-    info.defaults = [&info] {
-        const T fresh{};
-        std::vector<FieldValue> values;
-        for (const FieldInfo& field : info.fields) {
-            values.push_back(field.read(&fresh));
-        }
-        return values;
-    };
+    ReadDefaultsFromAFresh<T>(info);
     return TypeBuilder<T>(info);
 }
 
@@ -126,14 +127,7 @@ TypeBuilder<T> TypeRegistry::Struct(std::string name) {
         void* self = made.get();
         return CreatedObject{std::static_pointer_cast<void>(std::move(made)), self};
     };
-    info.defaults = [&info] {
-        const T fresh{};
-        std::vector<FieldValue> values;
-        for (const FieldInfo& field : info.fields) {
-            values.push_back(field.read(&fresh));
-        }
-        return values;
-    };
+    ReadDefaultsFromAFresh<T>(info);
     return TypeBuilder<T>(info);
 }
 
