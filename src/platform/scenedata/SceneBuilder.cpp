@@ -37,64 +37,64 @@ class Builder {
 public:
     explicit Builder(Context& context) : context(context) {}
 
-    BuiltNode& CreateNode(Instance& instance, const NodeSpec& spec, Node* parent, SceneHandle scene) {
-        if (spec.include) {
+    BuiltNode& CreateNode(Instance& instance, const NodeSpec& nodeSpec, Node* parent, SceneHandle scene) {
+        if (nodeSpec.include) {
             auto inner = std::make_unique<Instance>();
-            inner->document = spec.include.get();
-            BuiltNode& root = CreateNode(*inner, spec.include->Roots().front(), parent, scene);
+            inner->document = nodeSpec.include.get();
+            BuiltNode& root = CreateNode(*inner, nodeSpec.include->Roots().front(), parent, scene);
             Node& node = *root.node;
-            if (!spec.id.empty()) {
-                node.SetSceneId(spec.id);
+            if (!nodeSpec.id.empty()) {
+                node.SetSceneId(nodeSpec.id);
             }
-            if (spec.setsName) {
-                node.SetName(spec.name);
+            if (nodeSpec.setsName) {
+                node.SetName(nodeSpec.name);
             }
-            if (spec.setsPosition) {
-                node.SetLocalPosition(spec.position);
+            if (nodeSpec.setsPosition) {
+                node.SetLocalPosition(nodeSpec.position);
             }
-            if (spec.setsRotation) {
-                node.SetLocalRotation(spec.rotation);
+            if (nodeSpec.setsRotation) {
+                node.SetLocalRotation(nodeSpec.rotation);
             }
-            if (spec.setsScale) {
-                node.SetLocalScale(spec.scale);
+            if (nodeSpec.setsScale) {
+                node.SetLocalScale(nodeSpec.scale);
             }
-            if (spec.setsActive) {
-                node.SetActive(spec.active);
+            if (nodeSpec.setsActive) {
+                node.SetActive(nodeSpec.active);
             }
             BuiltNode& built = instance.nodes.emplace_back();
             built.node = &node;
             built.include = inner.get();
             built.concrete = root.concrete;
             instance.children.push_back(std::move(inner));
-            Register(instance, spec, built);
+            Register(instance, nodeSpec, built);
             return built;
         }
-        Node& node = context.CreateNode(spec.name, parent);
+        Node& node = context.CreateNode(nodeSpec.name, parent);
         if (parent == nullptr) {
             node.SetScene(scene);
         }
-        node.SetSceneId(spec.id);
-        node.SetLocalPosition(spec.position);
-        node.SetLocalRotation(spec.rotation);
-        node.SetLocalScale(spec.scale);
-        node.SetActive(spec.active);
+        node.SetSceneId(nodeSpec.id);
+        node.SetLocalPosition(nodeSpec.position);
+        node.SetLocalRotation(nodeSpec.rotation);
+        node.SetLocalScale(nodeSpec.scale);
+        node.SetActive(nodeSpec.active);
         BuiltNode& built = instance.nodes.emplace_back();
         built.node = &node;
         built.concrete = &built;
-        Register(instance, spec, built);
-        for (const NodeSpec& child : spec.children) {
+        Register(instance, nodeSpec, built);
+        for (const NodeSpec& child : nodeSpec.children) {
             CreateNode(instance, child, &node, scene);
         }
         return built;
     }
 
     void CreateBehaviours(Instance& instance) {
-        for (auto& [spec, built] : instance.order) {
+        for (auto& [nodeSpec, built] : instance.order) {
             if (built->include != nullptr) {
                 CreateBehaviours(*built->include);
                 continue;
             }
-            for (const BehaviourSpec& behaviour : spec->behaviours) {
+            for (const BehaviourSpec& behaviour : nodeSpec->behaviours) {
                 CreatedBehaviour made = behaviour.type->addTo(*built->node);
                 made.behaviour->SetEnabled(behaviour.enabled);
                 built->behaviours.push_back(made.behaviour);
@@ -104,22 +104,22 @@ public:
     }
 
     void Configure(Instance& instance) {
-        for (auto& [spec, built] : instance.order) {
+        for (auto& [nodeSpec, built] : instance.order) {
             if (built->include != nullptr) {
                 Configure(*built->include);
             }
         }
-        for (auto& [spec, made] : instance.made) {
-            Assign(instance, *spec->type, spec->settings, made.self);
+        for (auto& [nodeSpec, made] : instance.made) {
+            Assign(instance, *nodeSpec->type, nodeSpec->settings, made.self);
         }
     }
 
 private:
-    static void Register(Instance& instance, const NodeSpec& spec, BuiltNode& built) {
-        if (!spec.id.empty()) {
-            instance.ids[spec.id] = &built;
+    static void Register(Instance& instance, const NodeSpec& nodeSpec, BuiltNode& built) {
+        if (!nodeSpec.id.empty()) {
+            instance.ids[nodeSpec.id] = &built;
         }
-        instance.order.emplace_back(&spec, &built);
+        instance.order.emplace_back(&nodeSpec, &built);
     }
 
     void Assign(Instance& scope, const TypeInfo& type, const std::vector<SettingSpec>& settings, void* self) {
@@ -176,19 +176,19 @@ private:
                                 : FieldValue(TemplateHandle());
                 } else if constexpr (std::is_same_v<Held, std::vector<ActionSpec>>) {
                     SceneEvent event;
-                    for (const ActionSpec& spec : held) {
+                    for (const ActionSpec& nodeSpec : held) {
                         SceneEvent::Action action;
-                        action.kind = spec.kind;
-                        FieldValue target = ResolveReference(scope, spec.target);
+                        action.kind = nodeSpec.kind;
+                        FieldValue target = ResolveReference(scope, nodeSpec.target);
                         if (auto* node = std::get_if<NodeRef>(&target.data)) {
                             action.node = *node;
                         } else if (auto* behaviour = std::get_if<Ref<Behaviour>>(&target.data)) {
                             action.effect = RefCast<ParticleEffect>(*behaviour);
                             action.receiver = *behaviour;
                         }
-                        if (spec.kind == SceneEvent::ActionKind::FireTrigger) {
-                            action.trigger = spec.trigger;
-                            action.fire = spec.receiverType->trigger;
+                        if (nodeSpec.kind == SceneEvent::ActionKind::FireTrigger) {
+                            action.trigger = nodeSpec.trigger;
+                            action.fire = nodeSpec.receiverType->trigger;
                             action.effect = {};
                         } else {
                             action.receiver = {};

@@ -244,8 +244,8 @@ std::optional<NodeSpec> SceneParser::ParseNode(const JsonValue& node) {
         WrongType(node, "a node object");
         return std::nullopt;
     }
-    NodeSpec spec;
-    spec.pointer = node.Pointer();
+    NodeSpec nodeSpec;
+    nodeSpec.pointer = node.Pointer();
     const bool isInclude = node.Member("template").has_value();
     for (const std::string& name : node.MemberNames()) {
         const JsonValue member = *node.Member(name);
@@ -253,11 +253,11 @@ std::optional<NodeSpec> SceneParser::ParseNode(const JsonValue& node) {
             continue;
         }
         if (name == "id") {
-            spec.id = member.GetString().value_or("");  // checked in the first pass
+            nodeSpec.id = member.GetString().value_or("");  // checked in the first pass
         } else if (name == "name") {
             if (std::optional<std::string> text = member.GetString()) {
-                spec.name = *text;
-                spec.setsName = true;
+                nodeSpec.name = *text;
+                nodeSpec.setsName = true;
             } else {
                 WrongType(member, "a string");
             }
@@ -269,21 +269,21 @@ std::optional<NodeSpec> SceneParser::ParseNode(const JsonValue& node) {
             }
             const glm::vec3 value((*numbers)[0], (*numbers)[1], (*numbers)[2]);
             if (name == "position") {
-                spec.position = value;
-                spec.setsPosition = true;
+                nodeSpec.position = value;
+                nodeSpec.setsPosition = true;
             } else {
-                spec.scale = value;
-                spec.setsScale = true;
+                nodeSpec.scale = value;
+                nodeSpec.setsScale = true;
             }
         } else if (name == "rotation") {
             if (std::optional<ValueSpec> value = ParseValue(member, ValueType::Of(FieldKind::Rotation))) {
-                spec.rotation = std::get<glm::quat>(std::get<FieldValue>(value->data).data);
-                spec.setsRotation = true;
+                nodeSpec.rotation = std::get<glm::quat>(std::get<FieldValue>(value->data).data);
+                nodeSpec.setsRotation = true;
             }
         } else if (name == "active") {
             if (std::optional<bool> flag = member.GetBool()) {
-                spec.active = *flag;
-                spec.setsActive = true;
+                nodeSpec.active = *flag;
+                nodeSpec.setsActive = true;
             } else {
                 WrongType(member, FieldKindName(FieldKind::Bool));
             }
@@ -296,11 +296,11 @@ std::optional<NodeSpec> SceneParser::ParseNode(const JsonValue& node) {
             } else if (!member.IsArray()) {
                 WrongType(member, "an array");
             } else if (name == "children") {
-                spec.children = ParseNodes(member);
+                nodeSpec.children = ParseNodes(member);
             } else {
                 for (std::size_t i = 0; i < member.Size(); ++i) {
                     if (std::optional<BehaviourSpec> behaviour = ParseBehaviour(*member.At(i))) {
-                        spec.behaviours.push_back(std::move(*behaviour));
+                        nodeSpec.behaviours.push_back(std::move(*behaviour));
                     }
                 }
             }
@@ -308,21 +308,21 @@ std::optional<NodeSpec> SceneParser::ParseNode(const JsonValue& node) {
             if (!member.IsString()) {
                 WrongType(member, FieldKindName(FieldKind::Template));
             } else if (auto found = includes.find(node.Pointer()); found != includes.end()) {
-                spec.include = found->second;
+                nodeSpec.include = found->second;
             }
         } else {
             Fault(member, fmt::format("unknown field \"{}\" of a node{}", name,
                                       DidYouMean(name, {std::begin(kNodeFields), std::end(kNodeFields)})));
         }
     }
-    if (!spec.setsName) {
-        if (spec.include && !spec.include->Roots().empty()) {
-            spec.name = spec.include->Roots().front().name;
+    if (!nodeSpec.setsName) {
+        if (nodeSpec.include && !nodeSpec.include->Roots().empty()) {
+            nodeSpec.name = nodeSpec.include->Roots().front().name;
         } else {
-            spec.name = spec.id.empty() ? "Node" : spec.id;
+            nodeSpec.name = nodeSpec.id.empty() ? "Node" : nodeSpec.id;
         }
     }
-    return spec;
+    return nodeSpec;
 }
 
 std::optional<BehaviourSpec> SceneParser::ParseBehaviour(const JsonValue& value) {
@@ -359,17 +359,17 @@ std::optional<BehaviourSpec> SceneParser::ParseBehaviour(const JsonValue& value)
         Fault(*typeMember, fmt::format("\"{}\" is a struct, not a behaviour", *typeName));
         return std::nullopt;
     }
-    BehaviourSpec spec;
-    spec.type = type;
+    BehaviourSpec nodeSpec;
+    nodeSpec.type = type;
     if (std::optional<JsonValue> enabled = value.Member("enabled")) {
         if (std::optional<bool> flag = enabled->GetBool()) {
-            spec.enabled = *flag;
+            nodeSpec.enabled = *flag;
         } else {
             WrongType(*enabled, FieldKindName(FieldKind::Bool));
         }
     }
-    spec.settings = ParseSettings(value, *type, {"type", "enabled"});
-    return spec;
+    nodeSpec.settings = ParseSettings(value, *type, {"type", "enabled"});
+    return nodeSpec;
 }
 
 std::vector<SettingSpec> SceneParser::ParseSettings(const JsonValue& object, const TypeInfo& type,
@@ -623,14 +623,14 @@ std::optional<ValueSpec> SceneParser::ParseObject(const JsonValue& value, const 
         Fault(*typeMember, fmt::format("\"{}\" is not a component that this list holds", *typeName));
         return std::nullopt;
     }
-    auto spec = std::make_shared<ObjectSpec>();
-    spec->type = found;
+    auto nodeSpec = std::make_shared<ObjectSpec>();
+    nodeSpec->type = found;
     const std::size_t before = errors.size();
-    spec->settings = ParseSettings(value, *found, {"type"});
+    nodeSpec->settings = ParseSettings(value, *found, {"type"});
     if (errors.size() != before) {
         return std::nullopt;
     }
-    return ValueSpec{std::shared_ptr<const ObjectSpec>(std::move(spec))};
+    return ValueSpec{std::shared_ptr<const ObjectSpec>(std::move(nodeSpec))};
 }
 
 std::optional<ValueSpec> SceneParser::ParseStruct(const JsonValue& value, const ValueType& type) {
@@ -644,14 +644,14 @@ std::optional<ValueSpec> SceneParser::ParseStruct(const JsonValue& value, const 
         WrongType(value, fmt::format("an object of {}", found->name));
         return std::nullopt;
     }
-    auto spec = std::make_shared<ObjectSpec>();
-    spec->type = found;
+    auto nodeSpec = std::make_shared<ObjectSpec>();
+    nodeSpec->type = found;
     const std::size_t before = errors.size();
-    spec->settings = ParseSettings(value, *found, {});
+    nodeSpec->settings = ParseSettings(value, *found, {});
     if (errors.size() != before) {
         return std::nullopt;
     }
-    return ValueSpec{std::shared_ptr<const ObjectSpec>(std::move(spec))};
+    return ValueSpec{std::shared_ptr<const ObjectSpec>(std::move(nodeSpec))};
 }
 
 std::optional<ValueSpec> SceneParser::ParseEvent(const JsonValue& value) {
