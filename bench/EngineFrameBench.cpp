@@ -1,0 +1,50 @@
+// The engine core's own cost of one rendered frame: N behaviours ticked every fixed step and frame,
+// each with a routine resumed every frame, and a message published to N subscribers.
+#include <benchmark/benchmark.h>
+
+#include "platform/Engine.h"
+
+namespace {
+
+struct Ping {};
+
+class Ticker : public Engine::Behaviour {
+public:
+    int ticks = 0;
+
+protected:
+    void OnStart() override {
+        StartRoutine(Loop());
+        GetContext().Bus().Subscribe<Ping>(&GetNode(), [this](const Ping&) { ++ticks; });
+    }
+    void OnFixedStep(float) override { ++ticks; }
+    void OnFrame(float) override { ++ticks; }
+
+private:
+    Engine::Routine Loop() {
+        for (;;) {
+            ++ticks;
+            co_await Engine::NextFrame();
+        }
+    }
+};
+
+void EngineFrame(benchmark::State& state) {
+    Engine::Context context;
+    const auto count = static_cast<int>(state.range(0));
+    for (int i = 0; i < count; ++i) {
+        Engine::Node& node = context.CreateNode("ticker");
+        node.SetLocalPosition({static_cast<float>(i), 0.0f, 0.0f});
+        node.AddBehaviour<Ticker>();
+    }
+    context.Step(1.0f / 60.0f);
+    for (auto _ : state) {
+        context.Bus().Publish(Ping{});
+        context.Step(1.0f / 60.0f);
+    }
+    state.counters["behaviours"] = static_cast<double>(count);
+    state.SetComplexityN(count);
+}
+BENCHMARK(EngineFrame)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Complexity();
+
+}  // namespace
