@@ -115,3 +115,31 @@ TEST_F(NodeTest, FindChildSearchesDepthFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NodeDestruction, ANodeCannotLeaveOrJoinASubtreeBeingDestroyed) {
+    struct Rescuer : Engine::Behaviour {
+        Engine::Node* child = nullptr;
+        Engine::Node* haven = nullptr;
+        void OnDestroy() override {
+            child->SetParent(haven);       // tries to save the child from its dying parent
+            haven->SetParent(&GetNode());  // and to move a live node into the dying subtree
+        }
+    };
+    Engine::Context context;
+    Engine::Node& doomed = context.CreateNode("doomed");
+    Engine::Node& child = context.CreateNode("child", &doomed);
+    Engine::Node& haven = context.CreateNode("haven");
+    auto& rescuer = doomed.AddBehaviour<Rescuer>();
+    rescuer.child = &child;
+    rescuer.haven = &haven;
+    Engine::NodeRef havenRef = haven.Handle();
+    doomed.Destroy();
+    context.Step(1.0f / 60);
+    ASSERT_TRUE(havenRef);
+    EXPECT_TRUE(haven.Children().empty());
+    EXPECT_EQ(context.Roots(), (std::vector<Engine::Node*>{&haven}));
+}
+
+}  // namespace

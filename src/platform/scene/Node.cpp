@@ -14,6 +14,10 @@ void Node::SetParent(Node* next, bool keepWorld) {
     if (next == parent || next == this || (next != nullptr && next->IsDescendantOf(*this))) {
         return;
     }
+    // A subtree being destroyed stays together: a node leaving it would keep a dangling child.
+    if (destroying || (next != nullptr && next->destroying)) {
+        return;
+    }
     const glm::vec3 worldPosition = Position();
     const glm::quat worldRotation = Rotation();
     if (parent != nullptr) {
