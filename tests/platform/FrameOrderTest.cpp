@@ -154,3 +154,37 @@ TEST_F(FrameOrderTest, FindFirstActiveSkipsHiddenOnesInCreationOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Teardown, BehaviourAddedToANodeBeingDestroyedNeverRuns) {
+    struct Adder : Engine::Behaviour {
+        TestSupport::Recorder* recorder = nullptr;
+        Engine::Ref<Lifecycle> added;
+        void OnDestroy() override { added = &GetNode().AddBehaviour<Lifecycle>(*recorder, "late"); }
+    };
+    TestSupport::Recorder recorder;
+    Engine::Context context;
+    auto& adder = context.CreateNode("n").AddBehaviour<Adder>();
+    adder.recorder = &recorder;
+    adder.GetNode().Destroy();
+    EXPECT_FALSE(adder.added);
+    context.Step(0.02f);
+    context.Step(0.02f);
+    EXPECT_TRUE(recorder.events.empty());
+    ASSERT_FALSE(context.GetLog().Lines().empty());
+    EXPECT_NE(context.GetLog().Lines()[0].text.find("being destroyed"), std::string::npos);
+}
+
+TEST(Teardown, ContextsMayEndOutOfOrder) {
+    auto first = std::make_unique<Engine::Context>();
+    auto second = std::make_unique<Engine::Context>();
+    EXPECT_EQ(Engine::Context::CurrentOrNull(), second.get());
+    Engine::Context* survivor = second.get();
+    first.reset();
+    EXPECT_EQ(Engine::Context::CurrentOrNull(), survivor);
+    second.reset();
+    EXPECT_EQ(Engine::Context::CurrentOrNull(), nullptr);
+}
+
+}  // namespace

@@ -161,3 +161,30 @@ TEST_F(RoutineTest, StoppingAnEmptyHandleDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RoutineOwnership, ABehaviourBeingDestroyedStartsNoRoutine) {
+    struct Farewell : Engine::Behaviour {
+        Recorder* recorder = nullptr;
+        Engine::RoutineHandle handle;
+        void OnDestroy() override { handle = StartRoutine(Wave(recorder)); }
+        static Engine::Routine Wave(Recorder* r) {
+            r->Add("wave");
+            co_await Engine::NextFrame();
+            r->Add("wave again");
+        }
+    };
+    Recorder recorder;
+    Engine::Context context;
+    auto& farewell = context.CreateNode("n").AddBehaviour<Farewell>();
+    farewell.recorder = &recorder;
+    farewell.GetNode().Destroy();
+    EXPECT_FALSE(farewell.handle.Running());
+    context.Step(0.1f);
+    context.Step(0.1f);
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(context.Routines().RunningCount(), 0u);
+}
+
+}  // namespace

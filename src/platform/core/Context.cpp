@@ -6,16 +6,18 @@
 namespace Engine {
 
 namespace {
-thread_local Context* currentContext = nullptr;
+// Live contexts of this thread, oldest first; the newest is current. A context may end out of
+// order, so each removes itself from wherever it stands.
+thread_local std::vector<Context*> liveContexts;
 // The accumulator holds sums of float frame times; a step that is due within this is run.
 constexpr double kStepEpsilon = 1e-7;
 }  // namespace
 
-Context::Context(EngineSettings settings) : previous(currentContext) {
+Context::Context(EngineSettings settings) {
     clock.fixedStep = settings.fixedStep;
     clock.maximumStep = settings.maximumStep;
     random.Seed(settings.seed);
-    currentContext = this;
+    liveContexts.push_back(this);
 }
 
 Context::~Context() {
@@ -28,16 +30,16 @@ Context::~Context() {
     while (!services.empty()) {
         services.pop_back();
     }
-    currentContext = previous;
+    std::erase(liveContexts, this);
 }
 
 Context& Context::Current() {
-    assert(currentContext != nullptr && "no engine context exists");
-    return *currentContext;
+    assert(!liveContexts.empty() && "no engine context exists");
+    return *liveContexts.back();
 }
 
 Context* Context::CurrentOrNull() {
-    return currentContext;
+    return liveContexts.empty() ? nullptr : liveContexts.back();
 }
 
 Node& Context::CreateNode(std::string name, Node* parent) {
@@ -52,6 +54,13 @@ Node& Context::CreateNode(std::string name, Node* parent) {
 void Context::Register(std::unique_ptr<Behaviour> owned, Node& node) {
     auto* behaviour = static_cast<Behaviour*>(objects.Insert(std::move(owned)));
     behaviour->node = &node;
+    if (node.destroying) {
+        // A node on its way out takes no new behaviours: this one is absent at once and never runs.
+        behaviour->destroying = true;
+        objects.Retire(*behaviour);
+        log.Write("a behaviour was added to node \"" + node.Name() + "\" while it is being destroyed");
+        return;
+    }
     node.behaviours.push_back(behaviour);
     Ref<Behaviour> ref(behaviour);
     behaviours.push_back(ref);
@@ -125,7 +134,7 @@ void Context::Destroy(Behaviour& behaviour) {
     }
     behaviour.destroying = true;
     routines.StopAllOf(behaviour);
-    behaviour.OnDestroy();
+    behaviour.OnDestroy();  // routines it starts now are refused
     std::erase(behaviour.node->behaviours, &behaviour);
     objects.Retire(behaviour);
 }

@@ -123,7 +123,6 @@ private:
         std::unique_ptr<void, void (*)(void*)> instance;
     };
 
-    Context* previous = nullptr;
     Clock clock;
     double accumulator = 0.0;
     ObjectTable objects;

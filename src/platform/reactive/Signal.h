@@ -32,7 +32,17 @@ public:
     }
 
     void Emit(const T& value) {
-        ++depth;
+        // Even when a handler throws, the list must be compacted again afterwards.
+        struct Depth {
+            Signal& signal;
+            explicit Depth(Signal& s) : signal(s) { ++signal.depth; }
+            Depth(const Depth&) = delete;
+            Depth& operator=(const Depth&) = delete;
+            ~Depth() {
+                --signal.depth;
+                signal.CompactIfIdle();
+            }
+        } scope(*this);
         const std::size_t count = slots.size();
         for (std::size_t i = 0; i < count; ++i) {
             std::shared_ptr<Slot> slot = slots[i];  // the list may grow while a handler runs
@@ -42,8 +52,6 @@ public:
             }
             slot->handler(value);
         }
-        --depth;
-        CompactIfIdle();
     }
 
     /// Number of links still active.

@@ -21,6 +21,10 @@ RoutineHandle RoutineScheduler::Start(Behaviour& owner, Routine routine) {
     if (!handle) {
         return {};
     }
+    if (!owner.IsAlive()) {
+        handle.destroy();  // a behaviour being destroyed starts nothing: its routine never runs
+        return {};
+    }
     auto state = std::make_shared<RoutineState>();
     state->handle = handle;
     state->owner = Ref<Behaviour>(&owner);
@@ -96,6 +100,10 @@ void RoutineScheduler::ResumeWaiting() {
         if (state->finished || state->waitFrame >= clock.frame) {
             continue;
         }
+        if (!state->owner.Alive()) {
+            Finish(*state);
+            continue;
+        }
         const bool due = state->wait == WaitKind::NextFrame ||
                          (state->wait == WaitKind::Seconds && clock.time + kTimeEpsilon >= state->wakeTime);
         if (due) {
@@ -108,9 +116,14 @@ void RoutineScheduler::ResumeEndOfFrame() {
     const std::size_t count = routines.size();
     for (std::size_t i = 0; i < count; ++i) {
         std::shared_ptr<RoutineState> state = routines[i];
-        if (!state->finished && state->wait == WaitKind::EndOfFrame) {
-            Resume(state);
+        if (state->finished || state->wait != WaitKind::EndOfFrame) {
+            continue;
         }
+        if (!state->owner.Alive()) {
+            Finish(*state);
+            continue;
+        }
+        Resume(state);
     }
 }
 

@@ -27,6 +27,10 @@ public:
     /// Enabled, and its node is shown together with every ancestor.
     bool IsActiveAndEnabled() const;
     bool Started() const { return started; }
+    /// Neither destroyed nor being destroyed.
+    bool IsAlive() const {
+        return !destroying && Table() != nullptr && Table()->Find(SlotIndex(), Generation()) == this;
+    }
 
     /// Starts a routine owned by this behaviour; its first step runs before this call returns.
     RoutineHandle StartRoutine(Routine routine);
