@@ -151,7 +151,6 @@ private:
     std::ostream& out;
     std::ostream& err;
     const ExtraTypes& extra;
-    std::unique_ptr<Engine::Context> context;
     std::unique_ptr<RunSink> sink;
     std::ofstream traceFile;
     std::optional<InputScript> input;
@@ -161,6 +160,9 @@ private:
     const Data::Data* watchedRecord = nullptr;
     std::map<std::string, int> plainFields;
     bool sceneFailed = false;
+    // Declared last, so destroyed first: whatever its teardown still logs, publishes or saves
+    // reaches listeners that write to the sink above, which must still be there.
+    std::unique_ptr<Engine::Context> context;
 };
 
 int Simulation::Run() {
@@ -356,6 +358,14 @@ int Simulation::Run() {
     sink->Finish();
     if (options.printSave) {
         out << Data::DataText::Write(DataManager::Current()) << '\n';
+    }
+    // A full disk or a closed pipe must not pass for a finished run.
+    out.flush();
+    if (traceFile.is_open() && !traceFile) {
+        return Fail(fmt::format("{}: the trace cannot be written", options.trace));
+    }
+    if (!out) {
+        return Fail("the output cannot be written");
     }
     return 0;
 }

@@ -388,3 +388,22 @@ TEST_F(SimRunner, ListTypesShowsEverySceneTypeWithItsSettingsAndDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SimRunner, ATraceOrTimelineThatCannotBeWrittenIsNotAFinishedRun) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "this system has no /dev/full";
+    }
+    const Result trace = Run({"--frames", "2", "--trace", "/dev/full"});
+    EXPECT_EQ(trace.code, 2);
+    EXPECT_EQ(trace.ErrLines().back(), "thegame-sim: /dev/full: the trace cannot be written");
+
+    const auto err = scenes.Root() / "err.txt";
+    const std::string args =
+        "--assets '" + kAssets.string() + "' --data-dir '" + data.Path().string() + "' --frames 2";
+    EXPECT_EQ(RunProgram(args, err, "/dev/full"), 2);
+    EXPECT_EQ(TempDirectory::ReadFile(err), "thegame-sim: the output cannot be written\n");
+}
+
+}  // namespace
