@@ -189,6 +189,23 @@ TEST_F(PhysicsTest, FrozenRotationAxesGetNoTurnAndAngularDragSlowsTheRest) {
     EXPECT_TRUE(Near(body.AngularVelocity(), {0, 2.0f / (1.0f + kStep * 10.0f), 0}, 1e-5f));
 }
 
+TEST_F(PhysicsTest, ScalingANodeOrItsParentRescalesItsShapes) {
+    Engine::Node& ground = Ground();  // a box 1 high with its top at 0
+    StepOnce();
+    ASSERT_TRUE(World().LineCast({0, 10, 0}, {0, -10, 0}).has_value());
+    EXPECT_NEAR(World().LineCast({0, 10, 0}, {0, -10, 0})->point.y, 0.0f, 1e-4f);
+
+    ground.SetLocalScale({1, 10, 1});  // centre at -0.5, now 10 high: top at 4.5
+    StepOnce();
+    EXPECT_NEAR(World().LineCast({0, 10, 0}, {0, -10, 0})->point.y, 4.5f, 1e-4f);
+
+    Engine::Node& holder = context.CreateNode("holder");
+    ground.SetParent(&holder, true);
+    holder.SetLocalScale({1, 0.1f, 1});  // the parent squeezes it back to 1 high around y -0.05
+    StepOnce();
+    EXPECT_NEAR(World().LineCast({0, 10, 0}, {0, -10, 0})->point.y, 0.45f, 1e-4f);
+}
+
 TEST_F(PhysicsTest, HiddenAndDestroyedCollidersLeaveTheWorld) {
     Engine::Node& wall = context.CreateNode("wall");
     wall.AddBehaviour<Engine::BoxCollider>();

@@ -136,6 +136,7 @@ struct PhysicsWorld::Impl {
         bool inWorld = false;
         glm::vec3 syncedPosition{0.0f};
         glm::quat syncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 builtScale{1.0f};  // the node's scale the shapes were made for
 
         RigidBody* LiveBody() const { return body.Get(); }
         bool IsDynamic() const {
@@ -320,6 +321,7 @@ struct PhysicsWorld::Impl {
 
         const Node& node = *entry.node.Get();
         const glm::vec3 scale = LossyScale(node);
+        entry.builtScale = scale;
         entry.shape = std::make_unique<btCompoundShape>(true, static_cast<int>(entry.colliders.size()));
         entry.builtColliders.clear();
         entry.layers = 0;
@@ -406,7 +408,8 @@ struct PhysicsWorld::Impl {
             Entry& entry = *owned;
             const Node& node = *entry.node.Get();
             const bool active = node.ActiveInHierarchy();
-            if (CollidersChanged(entry) || entry.body.Alive() != entry.builtAsBody) {
+            if (CollidersChanged(entry) || entry.body.Alive() != entry.builtAsBody ||
+                LossyScale(node) != entry.builtScale) {
                 entry.shapeDirty = true;
             }
             if (layersChanged) {
