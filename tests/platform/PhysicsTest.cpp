@@ -206,6 +206,19 @@ TEST_F(PhysicsTest, ScalingANodeOrItsParentRescalesItsShapes) {
     EXPECT_NEAR(World().LineCast({0, 10, 0}, {0, -10, 0})->point.y, 0.45f, 1e-4f);
 }
 
+TEST_F(PhysicsTest, ASecondBodyOnANodeTakesOverWhenTheFirstGoes) {
+    Engine::RigidBody& first = Ball({0, 5, 0});
+    Engine::Node& node = first.GetNode();
+    Engine::RigidBody& second = node.AddBehaviour<Engine::RigidBody>();
+    first.SetKinematic(true);  // holds the node still while it is the node's body
+    StepTimes(5);
+    EXPECT_FLOAT_EQ(node.Position().y, 5.0f);
+    first.Destroy();
+    StepTimes(5);
+    EXPECT_LT(node.Position().y, 4.99f) << "the second body falls once it is the node's body";
+    EXPECT_LT(second.Velocity().y, 0.0f);
+}
+
 TEST_F(PhysicsTest, HiddenAndDestroyedCollidersLeaveTheWorld) {
     Engine::Node& wall = context.CreateNode("wall");
     wall.AddBehaviour<Engine::BoxCollider>();

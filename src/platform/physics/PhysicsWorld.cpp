@@ -638,7 +638,16 @@ void PhysicsWorld::AddBody(RigidBody& body) {
 void PhysicsWorld::RemoveBody(RigidBody& body) {
     if (Impl::Entry* entry = impl->FindEntry(body.GetNode());
         entry != nullptr && entry->body.Get() == &body) {
-        entry->shapeDirty = true;  // rebuilt as static scenery, or dropped, at the next update
+        entry->shapeDirty = true;  // rebuilt at the next update: as another body, static scenery, or dropped
+        entry->body = {};
+        // A second body that waited on this node takes over.
+        for (Behaviour* behaviour : body.GetNode().Behaviours()) {
+            auto* other = dynamic_cast<RigidBody*>(behaviour);
+            if (other != nullptr && other != &body && other->IsAlive()) {
+                entry->body = Ref<RigidBody>(other);
+                break;
+            }
+        }
     }
 }
 
