@@ -138,7 +138,9 @@ private:
         const Engine::Clock& clock = context->Time();
         event.frame = clock.frame;
         event.time = clock.time;
-        sink->Write(event);
+        if (sink) {  // nothing is recorded before the run has been checked and its trace opened
+            sink->Write(event);
+        }
     }
 
     void WatchProgress();
@@ -214,19 +216,6 @@ int Simulation::Run() {
             return Fail(errors);
         }
     }
-    if (options.trace.empty()) {
-        sink = std::make_unique<TimelineWriter>(out);
-    } else if (options.trace == "-") {
-        sink = std::make_unique<TraceWriter>(out);
-    } else {
-        traceFile.open(options.trace, std::ios::binary | std::ios::trunc);
-        if (!traceFile) {
-            return Fail(fmt::format("{}: the trace cannot be written: {}", options.trace,
-                                    std::error_code(errno, std::generic_category()).message()));
-        }
-        sink = std::make_unique<TraceWriter>(traceFile);
-    }
-
     // Everything that happens from here on is recorded.
     context->Bus().SetPublishObserver([this](std::type_index type) {
         auto [entry, added] = messageNames.try_emplace(type);
@@ -302,6 +291,21 @@ int Simulation::Run() {
         if (!faults.empty()) {
             return Fail(faults);
         }
+    }
+
+    // The trace is opened only now, so that a run refused for a bad scene leaves an earlier trace
+    // of the same name as it was.
+    if (options.trace.empty()) {
+        sink = std::make_unique<TimelineWriter>(out);
+    } else if (options.trace == "-") {
+        sink = std::make_unique<TraceWriter>(out);
+    } else {
+        traceFile.open(options.trace, std::ios::binary | std::ios::trunc);
+        if (!traceFile) {
+            return Fail(fmt::format("{}: the trace cannot be written: {}", options.trace,
+                                    std::error_code(errno, std::generic_category()).message()));
+        }
+        sink = std::make_unique<TraceWriter>(traceFile);
     }
 
     RunEvent start;

@@ -407,3 +407,17 @@ TEST_F(SimRunner, ATraceOrTimelineThatCannotBeWrittenIsNotAFinishedRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SimRunner, ARunRefusedForABadSceneLeavesAnEarlierTraceAsItWas) {
+    const auto trace = scenes.Root() / "run.jsonl";
+    TempDirectory::WriteFile(trace, "{\"frame\":1}\n");
+    const std::string bad =
+        WriteScene("bad.json", R"({"nodes": [{"id": "x", "behaviours": [{"type": "Nope"}]}]})");
+    const Result result = Run({"--scene", bad, "--frames", "2", "--trace", trace.string()});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(TempDirectory::ReadFile(trace), "{\"frame\":1}\n");
+}
+
+}  // namespace
