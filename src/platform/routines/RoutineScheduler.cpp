@@ -27,7 +27,6 @@ RoutineHandle RoutineScheduler::Start(Behaviour& owner, Routine routine) {
     }
     auto state = std::make_shared<RoutineState>();
     state->handle = handle;
-    state->owner = Ref<Behaviour>(&owner);
     state->ownerIdentity = &owner;
     handle.promise().state = state.get();
     routines.push_back(state);
@@ -100,10 +99,6 @@ void RoutineScheduler::ResumeWaiting() {
         if (state->finished || state->waitFrame >= clock.frame) {
             continue;
         }
-        if (!state->owner.Alive()) {
-            Finish(*state);
-            continue;
-        }
         const bool due = state->wait == WaitKind::NextFrame ||
                          (state->wait == WaitKind::Seconds && clock.time + kTimeEpsilon >= state->wakeTime);
         if (due) {
@@ -117,10 +112,6 @@ void RoutineScheduler::ResumeEndOfFrame() {
     for (std::size_t i = 0; i < count; ++i) {
         std::shared_ptr<RoutineState> state = routines[i];
         if (state->finished || state->wait != WaitKind::EndOfFrame) {
-            continue;
-        }
-        if (!state->owner.Alive()) {
-            Finish(*state);
             continue;
         }
         Resume(state);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <exception>
 
-#include "platform/core/Ref.h"
 
 namespace Engine {
 
@@ -15,7 +14,6 @@ enum class WaitKind { None, NextFrame, Seconds, EndOfFrame };
 /// The scheduler's record of one started routine.
 struct RoutineState {
     std::coroutine_handle<> handle;
-    Ref<Behaviour> owner;
     const Behaviour* ownerIdentity = nullptr;
     WaitKind wait = WaitKind::None;
     double waitSeconds = 0.0;
