@@ -1,3 +1,4 @@
+#include <cmath>
 #include <glm/gtc/epsilon.hpp>
 
 #include "platform/animation/Animator.h"
@@ -224,6 +225,57 @@ TEST_F(MovementTest, ObstaclesStopTheUnit) {
     Frame(120);  // 2 units a second for 2.4 seconds would reach x = 4.8
     // The capsule (radius 0.5) stops at the wall's face at x = 1.5.
     EXPECT_NEAR(hero->Position().x, 1.0f, 0.05f);
+}
+
+/// A hero standing on a ground box whose top is at y = 0, his capsule sunk `depth` into it.
+class GroundOverlapTest : public MovementTest, public ::testing::WithParamInterface<float> {
+protected:
+    void SpawnOnGround(float depth) {
+        Engine::Node& ground = context.CreateNode("ground");
+        ground.SetPosition({0, -0.5f, 0});
+        ground.AddBehaviour<Engine::BoxCollider>().SetSize({80, 1, 80});
+        SpawnHero({0, 0, 0});
+        // The capsule (radius 0.5, height 2) reaches from center - 1 to center + 1.
+        hero->GetBehaviour<Engine::CapsuleCollider>()->SetCenter({0, 1.0f - depth, 0});
+    }
+};
+
+TEST_P(GroundOverlapTest, AUnitOnTheGroundMovesAtFullSpeedWhateverItsOverlap) {
+    SpawnOnGround(GetParam());
+    stick.SetAxes(1, 0);
+    Frame(50);  // one second: 2 units at full stick
+    EXPECT_NEAR(hero->Position().x, 2.0f, 0.01f);
+    EXPECT_EQ(hero->Position().y, 0.0f);
+    EXPECT_NEAR(hero->Position().z, 0.0f, 1e-4f);
+    EXPECT_TRUE(Near(Body().Velocity(), {2, 0, 0}, 1e-3f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, GroundOverlapTest,
+                         ::testing::Values(-0.01f, 0.0f, 0.003f, 0.005f, 0.01f, 0.02f, 0.039f, 0.041f,
+                                           0.08f));
+
+TEST_F(MovementTest, ADiagonalStickIsFullSpeedNotMore) {
+    SpawnHero({0, 0, 0});
+    stick.SetAxes(1, 1);
+    Frame();
+    EXPECT_NEAR(glm::length(Body().Velocity()), 2.0f, 1e-4f);
+    EXPECT_TRUE(Near(Body().Velocity(), {std::sqrt(2.0f), 0, std::sqrt(2.0f)}));
+}
+
+TEST_F(MovementTest, SlidingAlongAWallKeepsTheFacingTheStickSet) {
+    Engine::Node& wall = context.CreateNode("wall");
+    wall.SetPosition({2, 1, 0});
+    wall.AddBehaviour<Engine::BoxCollider>().SetSize({1, 4, 40});
+    SpawnHero({0, 0, 0});
+    stick.SetAxes(0.8f, 0.6f);  // into the wall and along it
+    const glm::quat facing = glm::quatLookAtLH(glm::vec3(0.8f, 0, 0.6f), glm::vec3(0, 1, 0));
+    for (int frame = 0; frame < 120; ++frame) {
+        Frame();
+        ASSERT_TRUE(SameRotation(hero->Rotation(), movement->CurrentRotation())) << "frame " << frame;
+        ASSERT_TRUE(SameRotation(hero->Rotation(), facing)) << "frame " << frame;
+    }
+    EXPECT_NEAR(hero->Position().x, 1.0f, 0.05f);  // against the wall
+    EXPECT_GT(hero->Position().z, 1.0f);           // and slid along it
 }
 
 TEST_F(MovementTest, WithoutMovementControlDoesNothing) {

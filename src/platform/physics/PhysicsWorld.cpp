@@ -113,6 +113,45 @@ struct LayerRayCallback final : btCollisionWorld::ClosestRayResultCallback {
     LayerMask mask;
 };
 
+/// How much of a contact's push the bodies of a pair can take: a body moves only along the axes
+/// its position is free on, so the part of the normal along frozen axes pushes nothing. 1 when a
+/// body of the pair is free along the whole normal, 0 when none can move along it at all.
+btScalar ResolvableShare(const btPersistentManifold& manifold, const btVector3& normal) {
+    btScalar share = 0;
+    for (const btCollisionObject* object : {manifold.getBody0(), manifold.getBody1()}) {
+        const btRigidBody* body = btRigidBody::upcast(object);
+        if (body != nullptr && !body->isStaticOrKinematicObject()) {
+            share = std::max(share, (normal * body->getLinearFactor()).length2());
+        }
+    }
+    return std::min(share, btScalar(1));
+}
+
+/// Bullet's world with one rule added before each solve. An overlap that only a frozen axis could
+/// resolve (a unit whose height is frozen, sunk a little into the ground) would otherwise be pushed
+/// against harder every iteration without ever moving, and the friction of that growing push
+/// brakes the body to a stop. Such an overlap counts only by the share the bodies can resolve.
+class FrozenAxisWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void solveConstraints(btContactSolverInfo& info) override {
+        btDispatcher& dispatcher = *getDispatcher();
+        for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
+            btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
+            for (int p = 0; p < manifold.getNumContacts(); ++p) {
+                btManifoldPoint& point = manifold.getContactPoint(p);
+                if (point.m_distance1 < 0) {
+                    // Recomputed from the bodies' placement by the next collision pass.
+                    point.m_distance1 *= ResolvableShare(manifold, point.m_normalWorldOnB);
+                }
+            }
+        }
+        btDiscreteDynamicsWorld::solveConstraints(info);
+    }
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -272,6 +311,12 @@ struct PhysicsWorld::Impl {
         return inertia;
     }
 
+    static btVector3 AngularFactor(BodyConstraints c) {
+        return {HasConstraint(c, BodyConstraints::FreezeRotationX) ? 0.0f : 1.0f,
+                HasConstraint(c, BodyConstraints::FreezeRotationY) ? 0.0f : 1.0f,
+                HasConstraint(c, BodyConstraints::FreezeRotationZ) ? 0.0f : 1.0f};
+    }
+
     void ApplySettings(Entry& entry) {
         entry.settingsDirty = false;
         RigidBody* body = entry.LiveBody();
@@ -283,9 +328,7 @@ struct PhysicsWorld::Impl {
         rigid.setLinearFactor(btVector3(HasConstraint(c, BodyConstraints::FreezePositionX) ? 0.0f : 1.0f,
                                         HasConstraint(c, BodyConstraints::FreezePositionY) ? 0.0f : 1.0f,
                                         HasConstraint(c, BodyConstraints::FreezePositionZ) ? 0.0f : 1.0f));
-        rigid.setAngularFactor(btVector3(HasConstraint(c, BodyConstraints::FreezeRotationX) ? 0.0f : 1.0f,
-                                         HasConstraint(c, BodyConstraints::FreezeRotationY) ? 0.0f : 1.0f,
-                                         HasConstraint(c, BodyConstraints::FreezeRotationZ) ? 0.0f : 1.0f));
+        rigid.setAngularFactor(AngularFactor(c));
         int flags = rigid.getCollisionFlags();
         if (body->IsKinematic()) {
             rigid.setMassProps(0.0f, btVector3(0, 0, 0));
@@ -449,6 +492,7 @@ struct PhysicsWorld::Impl {
             }
             if (body->moveRotation) {
                 node.SetRotation(*body->moveRotation);
+                HoldTurn(entry);
             }
             body->movePosition.reset();
             body->moveRotation.reset();
@@ -462,6 +506,26 @@ struct PhysicsWorld::Impl {
             rigid.setLinearVelocity(rigid.getLinearVelocity() / (1.0f + step * body->Drag()));
             rigid.setAngularVelocity(rigid.getAngularVelocity() / (1.0f + step * body->AngularDrag()));
         }
+    }
+
+    /// A turn that code gives a dynamic body is where the body ends the step: contacts do not spin
+    /// it (a unit sliding along a wall keeps the facing it was given) and any spin it had is gone.
+    void HoldTurn(Entry& entry) {
+        if (!entry.IsDynamic()) {
+            return;
+        }
+        entry.rigid->setAngularVelocity(btVector3(0, 0, 0));
+        entry.rigid->setAngularFactor(btVector3(0, 0, 0));
+        heldTurns.push_back(&entry);
+    }
+
+    void ReleaseTurns() {
+        for (Entry* entry : heldTurns) {
+            if (const RigidBody* body = entry->LiveBody()) {
+                entry->rigid->setAngularFactor(AngularFactor(body->Constraints()));
+            }
+        }
+        heldTurns.clear();
     }
 
     void BuildJoint(JointEntry& joint) {
@@ -537,7 +601,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    FrozenAxisWorld world{&dispatcher, &broadphase, &solver, &configuration};
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     std::array<LayerMask, kLayerCount> collisionMasks{};
     bool layersChanged = false;
@@ -545,6 +609,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<Entry>> entries;
     std::unordered_map<std::uint64_t, Entry*> byNode;  // look-up only, never walked
     std::vector<std::unique_ptr<JointEntry>> joints;
+    std::vector<Entry*> heldTurns;  // during a step only
 };
 
 PhysicsWorld::PhysicsWorld(Context& context) : impl(std::make_unique<Impl>(context)) {
@@ -621,6 +686,7 @@ int PhysicsWorld::SimulatedObjectCount() {
 void PhysicsWorld::Step(float fixedStep) {
     impl->Flush(true, fixedStep);
     impl->world.stepSimulation(fixedStep, 0, fixedStep);
+    impl->ReleaseTurns();
     impl->WriteBack();
 }
 

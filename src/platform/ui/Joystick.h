@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/scene/Behaviour.h"
 
@@ -12,10 +13,19 @@ class Joystick : public Behaviour {
 public:
     float Horizontal() const { return horizontal; }
     float Vertical() const { return vertical; }
-    /// Values outside -1..1 are clamped.
+    /// The stick moves inside a circle: a value beyond it keeps its direction at full deflection, so
+    /// the corner (1, 1) is as far as straight right, not 1.41 times as far. An axis that is not a
+    /// number reads as 0.
     void SetAxes(float x, float y) {
-        horizontal = std::clamp(x, -1.0f, 1.0f);
-        vertical = std::clamp(y, -1.0f, 1.0f);
+        x = std::isnan(x) ? 0.0f : std::clamp(x, -1.0f, 1.0f);
+        y = std::isnan(y) ? 0.0f : std::clamp(y, -1.0f, 1.0f);
+        const float length = std::sqrt(x * x + y * y);
+        if (length > 1.0f) {
+            x /= length;
+            y /= length;
+        }
+        horizontal = x;
+        vertical = y;
     }
 
 private:
