@@ -21,7 +21,9 @@ class RigidBody;
 /// Each step: the bodies and colliders that changed are rebuilt; nodes of kinematic bodies and of
 /// static colliders, and nodes that code moved, carry their bodies along; requested moves apply;
 /// the simulation advances; dynamic bodies write their nodes' world placement (parents before
-/// children).
+/// children). A contact pushes a body only along the axes its position is free on: an overlap that
+/// only a frozen axis could resolve (a unit whose height is frozen, a little into the ground) does
+/// not push or brake it.
 class PhysicsWorld {
 public:
     explicit PhysicsWorld(Context& context);

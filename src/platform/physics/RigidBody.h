@@ -38,7 +38,8 @@ public:
 
     /// Asks the body to be at `position` (or turned to `rotation`) at the next physics step; until
     /// then Position() and Rotation() still give the old placement. A later request replaces an
-    /// earlier one of the same step.
+    /// earlier one of the same step. A turn given this way is where the body ends that step: contacts
+    /// do not spin it during the step, and any spin it had is dropped.
     void MovePosition(const glm::vec3& position);
     void MoveRotation(const glm::quat& rotation);
 
