@@ -107,9 +107,18 @@ void ListTypes(const Engine::TypeRegistry& registry, std::ostream& out) {
             type->defaults ? type->defaults() : std::vector<Engine::FieldValue>{};
         for (std::size_t i = 0; i < type->fields.size(); ++i) {
             const Engine::FieldInfo& field = type->fields[i];
-            out << fmt::format("    {}: {}{}{}\n", field.name, Describe(field.type, registry),
+            out << fmt::format("    {}: {}{}{}{}\n", field.name, Describe(field.type, registry),
+                               field.type.minCount > 0 ? fmt::format(", at least {}", field.type.minCount) : "",
                                field.required ? ", required" : "",
                                i < defaults.size() ? " = " + Show(defaults[i]) : "");
+        }
+        if (!type->needs.empty()) {
+            std::string partners;
+            for (const std::type_index& needed : type->needs) {
+                auto info = registry.Find(needed);
+                partners += (partners.empty() ? "" : ", ") + (info ? info->name : ShortTypeName(needed));
+            }
+            out << fmt::format("    (needs beside it: {})\n", partners);
         }
     }
 }
