@@ -74,7 +74,7 @@ public:
     std::size_t ActiveCount() const {
         std::size_t n = 0;
         for (const auto& slot : slots) {
-            n += slot->Active() ? 1 : 0;
+            n += slot->Active() ? 1u : 0u;
         }
         return n;
     }

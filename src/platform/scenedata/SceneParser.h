@@ -69,6 +69,7 @@ private:
     std::optional<ValueSpec> ParseValue(const JsonValue& value, const ValueType& type);
     std::optional<ValueSpec> ParseObject(const JsonValue& value, const ValueType& type);
     std::optional<ValueSpec> ParseStruct(const JsonValue& value, const ValueType& type);
+    std::optional<ValueSpec> ParseCurve(const JsonValue& value);
     std::optional<ValueSpec> ParseEvent(const JsonValue& value);
     std::optional<ActionSpec> ParseAction(const JsonValue& value);
 
