@@ -10,6 +10,7 @@
 #include <typeindex>
 
 #include "game/RegisterGameTypes.h"
+#include "platform/animation/FloatCurve.h"
 #include "platform/core/Context.h"
 #include "platform/scenedata/ProjectSettings.h"
 #include "platform/scenedata/SceneManager.h"
@@ -84,6 +85,15 @@ std::string Show(const Engine::FieldValue& value) {
                 return fmt::format("[{}, {}, {}, {}]", v.x, v.y, v.z, v.w);
             } else if constexpr (std::is_same_v<V, Engine::Color>) {
                 return fmt::format("[{}, {}, {}, {}]", v.r, v.g, v.b, v.a);
+            } else if constexpr (std::is_same_v<V, Engine::FloatCurve>) {
+                std::string text = "{\"keys\": [";
+                for (std::size_t i = 0; i < v.Keys().size(); ++i) {
+                    const Engine::Keyframe& key = v.Keys()[i];
+                    text += fmt::format(
+                        "{}{{\"time\": {}, \"value\": {}, \"inTangent\": {}, \"outTangent\": {}}}",
+                        i > 0 ? ", " : "", key.time, key.value, key.inTangent, key.outTangent);
+                }
+                return text + "]}";
             } else if constexpr (std::is_same_v<V, Engine::FieldValueList>) {
                 std::string text = "[";
                 for (std::size_t i = 0; i < v.size(); ++i) {

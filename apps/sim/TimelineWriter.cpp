@@ -92,13 +92,21 @@ void TimelineWriter::Write(const RunEvent& event) {
     } else if (event.type == "save") {
         Line(event.time, event.Find("error") ? fmt::format("save FAILED: {}", field("error")) : "saved");
     } else if (event.type == "input") {
-        std::string text = event.Find("press")
-                               ? fmt::format("press {}", field("press"))
-                               : fmt::format("joystick {} {}", field("joystick"), field("axes"));
-        if (event.Find("problem")) {
-            text += fmt::format(" (skipped: {})", field("problem"));
-        } else if (const RunEvent::Value* taken = event.Find("taken"); taken && !std::get<bool>(*taken)) {
-            text += " (not taken: the button is hidden or not interactable)";
+        std::string text;
+        if (!event.Find("press")) {
+            text = fmt::format("joystick {} {}", field("joystick"), field("axes"));
+            if (event.Find("problem")) {
+                text += fmt::format(" (skipped: {})", field("problem"));
+            }
+        } else if (event.Find("problem")) {
+            text = fmt::format("pressed {}: skipped ({})", field("press"), field("problem"));
+        } else {
+            const RunEvent::Value* taken = event.Find("taken");
+            const bool did =
+                taken != nullptr && std::holds_alternative<bool>(*taken) && std::get<bool>(*taken);
+            text = did ? fmt::format("pressed {}: did something", field("press"))
+                       : fmt::format("pressed {}: ignored (the button is hidden or not interactable)",
+                                     field("press"));
         }
         Line(event.time, text);
     } else if (event.type == "end") {

@@ -1,11 +1,13 @@
 #include "framework/Model.h"
 
+#include <algorithm>
+
 #include "framework/ObjectView.h"
 #include "platform/core/Context.h"
 
 namespace TheGame::Models {
 
-Model::Model() : registry(&Engine::Context::Current().Service<ModelRegistry>()) {
+Model::Model(Engine::Context& owner) : context(&owner), registry(&owner.Service<ModelRegistry>()) {
     registry->Add(*this);
 }
 
@@ -15,7 +17,28 @@ Model::~Model() {
 
 void Model::Construct(Components::ComponentList list, Engine::Ref<Objects::ObjectView> owner) {
     components = std::move(list);
+    std::erase(components, nullptr);
     view = owner;
+    firstOfType.clear();
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const std::type_index type(typeid(*components[i]));
+        auto at = std::lower_bound(firstOfType.begin(), firstOfType.end(), type,
+                                   [](const auto& entry, std::type_index t) { return entry.first < t; });
+        if (at == firstOfType.end() || at->first != type) {
+            firstOfType.emplace(at, type, i);  // a later one of the same type is never found
+        }
+    }
+}
+
+Components::Component* Model::Find(std::type_index type) const {
+    return FindShared(type).get();
+}
+
+const std::shared_ptr<Components::Component>& Model::FindShared(std::type_index type) const {
+    static const std::shared_ptr<Components::Component> none;
+    auto at = std::lower_bound(firstOfType.begin(), firstOfType.end(), type,
+                               [](const auto& entry, std::type_index t) { return entry.first < t; });
+    return at != firstOfType.end() && at->first == type ? components[at->second] : none;
 }
 
 bool Model::ShouldSkip() const {
@@ -76,15 +99,6 @@ Objects::ObjectView* Model::View() const {
 Engine::Node* Model::ViewNode() const {
     Objects::ObjectView* v = view.Get();
     return v != nullptr ? &v->GetNode() : nullptr;
-}
-
-bool Model::ContainsComponentOfType(std::type_index type) const {
-    for (const auto& c : components) {
-        if (std::type_index(typeid(*c)) == type) {
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace TheGame::Models

@@ -4,14 +4,17 @@
 #include <memory>
 #include <typeindex>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "framework/Component.h"
 #include "framework/ModelRegistry.h"
 #include "platform/core/Ref.h"
 
 namespace Engine {
+class Context;
 class Node;
-}
+}  // namespace Engine
 
 namespace TheGame::Objects {
 class ObjectView;
@@ -61,13 +64,14 @@ public:
         const Model* self;
     };
 
-    /// Enters the registry of the current engine context.
-    Model();
+    /// Enters the registry of `context`, the context of the controller that makes it.
+    explicit Model(Engine::Context& context);
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
     virtual ~Model();
 
-    /// Stores the components and the view. Nothing else.
+    /// Stores the components and the view, and notes the first component of each exact type for
+    /// TryGet. Null entries (scene data refuses them) are left out.
     void Construct(Components::ComponentList components, Engine::Ref<Objects::ObjectView> view);
     /// Sets every component's model and runs its OnInit in array order, then the model's own;
     /// does nothing while the view exists but is not active and enabled.
@@ -88,24 +92,26 @@ public:
     Engine::Node* ViewNode() const;
 
     OthersRange Others() const { return OthersRange(*registry, *this); }
+    /// The engine context this model lives in (its controller's).
+    Engine::Context& GetContext() const { return *context; }
 
-    /// The first component whose type is exactly T.
+    /// The first component, in array order, whose type is exactly T (a class derived from T is not
+    /// a T here). Looked up in a table made once by Construct.
     template <typename T>
     bool TryGet(T*& component) const {
-        for (const auto& c : components) {
-            if (typeid(*c) == typeid(T)) {
-                component = static_cast<T*>(c.get());
-                return true;
-            }
-        }
-        component = nullptr;
-        return false;
+        component = static_cast<T*>(Find(typeid(T)));
+        return component != nullptr;
+    }
+    /// The same, sharing ownership of the component.
+    template <typename T>
+    std::shared_ptr<T> GetShared() const {
+        return std::static_pointer_cast<T>(FindShared(typeid(T)));
     }
     template <typename T>
     bool HasComponent() const {
         return ContainsComponentOfType(typeid(T));
     }
-    bool ContainsComponentOfType(std::type_index type) const;
+    bool ContainsComponentOfType(std::type_index type) const { return Find(type) != nullptr; }
 
 protected:
     virtual void OnInit() = 0;
@@ -115,9 +121,14 @@ protected:
 
 private:
     bool ShouldSkip() const;
+    Components::Component* Find(std::type_index type) const;
+    const std::shared_ptr<Components::Component>& FindShared(std::type_index type) const;
 
+    Engine::Context* context;
     ModelRegistry* registry;
     Components::ComponentList components;
+    /// Each exact type present and the index of its first component, sorted by type.
+    std::vector<std::pair<std::type_index, std::size_t>> firstOfType;
     Engine::Ref<Objects::ObjectView> view;
 };
 

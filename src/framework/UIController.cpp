@@ -18,7 +18,7 @@ void UIController::OnCreate() {
 }
 
 void UIController::RegisterUnit(Objects::UIView& view, const Components::ComponentList& components) {
-    auto element = std::make_shared<Models::UIElement>();
+    auto element = std::make_shared<Models::UIElement>(GetContext());
     element->Construct(components, Engine::Ref<Objects::ObjectView>(&view));
     element->Init();
     view.SetModel(element);

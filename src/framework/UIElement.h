@@ -6,6 +6,9 @@ namespace TheGame::Models {
 
 /// The model of a user-interface object; built for every UI view. Its own hooks do nothing.
 class UIElement final : public Model {
+public:
+    using Model::Model;
+
 protected:
     void OnInit() override {}
     void OnUpdate(float) override {}

@@ -6,6 +6,9 @@ namespace TheGame::Models {
 
 /// The model of a world object; built for every unit view. Its own hooks do nothing.
 class Unit final : public Model {
+public:
+    using Model::Model;
+
 protected:
     void OnInit() override {}
     void OnUpdate(float) override {}

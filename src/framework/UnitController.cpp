@@ -22,7 +22,7 @@ void UnitController::OnStart() {
 }
 
 void UnitController::RegisterUnit(Objects::UnitView& view, const Components::ComponentList& components) {
-    auto unit = std::make_shared<Models::Unit>();
+    auto unit = std::make_shared<Models::Unit>(GetContext());
     unit->Construct(components, Engine::Ref<Objects::ObjectView>(&view));
     unit->Init();
     view.SetModel(unit);

@@ -10,6 +10,7 @@
 #include "platform/reactive/Subscription.h"
 #include "platform/routines/Routine.h"
 #include "platform/routines/RoutineHandle.h"
+#include "platform/routines/TimedMove.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/FactoryTemplate.h"
 #include "platform/scene/Node.h"

@@ -6,22 +6,21 @@
 #include "platform/storage/DataDirectory.h"
 #include "progress/DataText.h"
 #include "progress/GameConfigLoader.h"
+#include "progress/Row.h"
 
 namespace TheGame::Data {
 
 namespace {
 
 // Brings a saved upgrade level into its table (possible only when a table shrank between runs).
-bool ClampLevel(Engine::Observable<int>& level, std::size_t rows, std::string_view field,
+template <typename RowType>
+bool ClampLevel(Engine::Observable<int>& level, const std::vector<RowType>& rows, std::string_view field,
                 std::string_view table, std::vector<std::string>& warnings) {
-    if (rows == 0) {
-        return false;
-    }
-    const int top = static_cast<int>(rows) - 1;
     const int saved = level.Value();
-    if (saved >= 0 && saved <= top) {
+    if (rows.empty() || Configurations::Row(rows, saved) != nullptr) {
         return false;
     }
+    const int top = static_cast<int>(rows.size()) - 1;
     level.SetValue(std::clamp(saved, 0, top));
     warnings.push_back("saved progress: " + std::string(field) + " " + std::to_string(saved) +
                        " is outside " + std::string(table) + " (levels 0 to " + std::to_string(top) +
@@ -31,60 +30,97 @@ bool ClampLevel(Engine::Observable<int>& level, std::size_t rows, std::string_vi
 
 }  // namespace
 
-DataManager::DataManager(Engine::Context& /*context*/) {}
+DataManager::DataManager(Engine::Context& owner) : context(owner) {}
 
-DataManager& DataManager::Instance() {
-    return Engine::Context::Current().Service<DataManager>();
+DataManager& DataManager::Of(Engine::Context& context) {
+    return context.Service<DataManager>();
 }
 
-DataManager& DataManager::Ready() {
-    DataManager& manager = Instance();
+DataManager& DataManager::Ready(Engine::Context& context) {
+    DataManager& manager = Of(context);
     if (!manager.loaded) {
         manager.LoadNow();
     }
     return manager;
 }
 
-Data& DataManager::Current() {
-    return *Ready().current;
+Data& DataManager::Current(Engine::Context& context) {
+    return *Ready(context).current;
 }
 
-void DataManager::Load() {
-    Instance().LoadNow();
+void DataManager::Load(Engine::Context& context) {
+    Of(context).LoadNow();
 }
 
-std::optional<Engine::FileError> DataManager::Save() {
-    return Ready().SaveNow();
+std::optional<Engine::FileError> DataManager::Save(Engine::Context& context) {
+    return Ready(context).SaveNow();
 }
 
-std::optional<Engine::FileError> DataManager::Reset() {
-    DataManager& manager = Ready();
+std::optional<Engine::FileError> DataManager::Reset(Engine::Context& context) {
+    DataManager& manager = Ready(context);
     manager.Replace(std::make_unique<Data>());
     return manager.SaveNow();
 }
 
-void DataManager::UseStore(std::shared_ptr<Engine::PreferenceStore> next) {
-    Instance().store = std::move(next);
+void DataManager::UseStore(Engine::Context& context, std::shared_ptr<Engine::PreferenceStore> next) {
+    Of(context).store = std::move(next);
 }
 
-std::shared_ptr<Engine::PreferenceStore> DataManager::Store() {
-    DataManager& manager = Instance();
+std::shared_ptr<Engine::PreferenceStore> DataManager::Store(Engine::Context& context) {
+    DataManager& manager = Of(context);
     if (!manager.store) {
         manager.OpenDefaultStore();
     }
     return manager.store;
 }
 
+const std::vector<std::string>& DataManager::LoadWarnings(Engine::Context& context) {
+    return Ready(context).warnings;
+}
+
+const std::optional<Engine::FileError>& DataManager::LastSaveError(Engine::Context& context) {
+    return Of(context).lastSaveError;
+}
+
+void DataManager::SetSaveListener(Engine::Context& context,
+                                  std::function<void(const std::string& text)> listener) {
+    Of(context).saveListener = std::move(listener);
+}
+
+Data& DataManager::Current() {
+    return Current(Engine::Context::Current());
+}
+
+void DataManager::Load() {
+    Load(Engine::Context::Current());
+}
+
+std::optional<Engine::FileError> DataManager::Save() {
+    return Save(Engine::Context::Current());
+}
+
+std::optional<Engine::FileError> DataManager::Reset() {
+    return Reset(Engine::Context::Current());
+}
+
+void DataManager::UseStore(std::shared_ptr<Engine::PreferenceStore> next) {
+    UseStore(Engine::Context::Current(), std::move(next));
+}
+
+std::shared_ptr<Engine::PreferenceStore> DataManager::Store() {
+    return Store(Engine::Context::Current());
+}
+
 const std::vector<std::string>& DataManager::LoadWarnings() {
-    return Ready().warnings;
+    return LoadWarnings(Engine::Context::Current());
 }
 
 const std::optional<Engine::FileError>& DataManager::LastSaveError() {
-    return Instance().lastSaveError;
+    return LastSaveError(Engine::Context::Current());
 }
 
 void DataManager::SetSaveListener(std::function<void(const std::string& text)> listener) {
-    Instance().saveListener = std::move(listener);
+    SetSaveListener(Engine::Context::Current(), std::move(listener));
 }
 
 void DataManager::OpenDefaultStore() {
@@ -101,6 +137,12 @@ void DataManager::LoadNow() {
         OpenDefaultStore();
     }
     warnings = store->Problems();
+    Configurations::GameConfigLoader::Config(context);  // its first use decides whether a stand-in is in use
+    if (Configurations::GameConfigLoader::UsesStandIn(context)) {
+        warnings.push_back(
+            "the game configuration could not be read; the saved progress is used as it is and is not "
+            "saved");
+    }
 
     auto record = std::make_unique<Data>();
     if (std::optional<std::string> text = store->GetString(kKey)) {
@@ -116,7 +158,9 @@ void DataManager::LoadNow() {
                                    "\" is missing; the fresh value is used");
             }
         }
-        const bool moved = BringIntoTables(*record);
+        // Against a stand-in's tables every real level would look out of range.
+        const bool moved =
+            !Configurations::GameConfigLoader::UsesStandIn(context) && BringIntoTables(*record);
         if (!report.KeptEverything() || moved) {
             KeepUnreadable(*text);
         }
@@ -125,15 +169,15 @@ void DataManager::LoadNow() {
 }
 
 bool DataManager::BringIntoTables(Data& record) {
-    const Configurations::GameConfig& config = Configurations::GameConfigLoader::Config();
+    const Configurations::GameConfig& config = Configurations::GameConfigLoader::Config(context);
     bool moved = false;
-    moved |= ClampLevel(record.currentUpgradeLevel, config.UpgradesLevel.size(), "currentUpgradeLevel",
+    moved |= ClampLevel(record.currentUpgradeLevel, config.UpgradesLevel, "currentUpgradeLevel",
                         "the power table", warnings);
-    moved |= ClampLevel(record.currentUpgradeSpeed, config.UpgradesSpeed.size(), "currentUpgradeSpeed",
+    moved |= ClampLevel(record.currentUpgradeSpeed, config.UpgradesSpeed, "currentUpgradeSpeed",
                         "the speed table", warnings);
-    moved |= ClampLevel(record.currentUpgradeStack, config.UpgradesStack.size(), "currentUpgradeStack",
+    moved |= ClampLevel(record.currentUpgradeStack, config.UpgradesStack, "currentUpgradeStack",
                         "the stack table", warnings);
-    moved |= ClampLevel(record.currentUpgradeIncome, config.UpgradesIncome.size(), "currentUpgradeIncome",
+    moved |= ClampLevel(record.currentUpgradeIncome, config.UpgradesIncome, "currentUpgradeIncome",
                         "the income table", warnings);
     const int stages = static_cast<int>(config.LevelProgression.size());
     if (record.currentStage < 0 || record.currentStage > stages) {
@@ -175,7 +219,14 @@ void DataManager::Replace(std::unique_ptr<Data> record) {
 
 std::optional<Engine::FileError> DataManager::SaveNow() {
     const std::string text = DataText::Write(*current);
-    lastSaveError = store->SetString(kKey, text);
+    if (Configurations::GameConfigLoader::UsesStandIn(context)) {
+        lastSaveError = Engine::FileError{
+            {},
+            "the progress is not saved: the game configuration could not be read, and a save could "
+            "lose the player's real levels"};
+    } else {
+        lastSaveError = store->SetString(kKey, text);
+    }
     if (saveListener) {
         saveListener(text);
     }

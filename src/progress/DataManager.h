@@ -1,8 +1,10 @@
 #pragma once
 
-// Owner of the player's saved progress. Components read and change the record through Current()
-// and call Save() after every change; the record is read from the preference store on first use.
-// Its state belongs to the engine context, so every test starts from a fresh one.
+// Owner of the player's saved progress. Components read and change the record through
+// Current(context) and call Save(context) after every change, with the engine context they were
+// initialised in; the record is read from the preference store on first use. Its state belongs to
+// the engine context, so every test starts from a fresh one. The members without a context are
+// front ends for the engine context made last.
 
 #include <functional>
 #include <memory>
@@ -29,8 +31,10 @@ namespace TheGame::Data {
 /// a stored value did not make it into the record unchanged, the stored text is kept as it was
 /// under "DATA.unreadable" (or "DATA.unreadable.1", ... when that holds another text). What
 /// happened is listed in LoadWarnings() for the runner to print; the game logs nothing. Upgrade
-/// levels are checked against GameConfigLoader::Config(), so put another configuration in use
-/// before the first use when the asset's is not wanted.
+/// levels are checked against GameConfigLoader::Config(context), so put another configuration in
+/// use before the first use when the asset's is not wanted. While the configuration is a stand-in
+/// (the asset could not be read) the levels are not checked and no save writes the record: the
+/// player's real levels must never be cut down to a stand-in's tables.
 ///
 /// A runner with a --data-dir flag, before anything touches the record:
 ///
@@ -46,34 +50,47 @@ public:
 
     /// The record in use. A record replaced by Load or Reset stays alive, unchanged, until the
     /// engine context ends, so a reference taken earlier never dangles.
-    static Data& Current();
+    static Data& Current(Engine::Context& context);
     /// Current becomes the record stored under "DATA", or a fresh record when there is none.
-    static void Load();
+    static void Load(Engine::Context& context);
     /// Writes Current's text under "DATA". Nothing on success; the store's error otherwise, when
-    /// the record stays in memory and the file on disk as it was.
-    static std::optional<Engine::FileError> Save();
+    /// the record stays in memory and the file on disk as it was. Refused, with an error, while
+    /// the configuration is a stand-in.
+    static std::optional<Engine::FileError> Save(Engine::Context& context);
     /// Current becomes a fresh record, which is saved.
-    static std::optional<Engine::FileError> Reset();
+    static std::optional<Engine::FileError> Reset(Engine::Context& context);
 
     /// The store to keep progress in; the next Load reads from it. The runner sets the store of
     /// its data directory before first use; without one, first use opens the store of the default
     /// data directory. Tests set PreferenceStore::InMemory().
-    static void UseStore(std::shared_ptr<Engine::PreferenceStore> store);
-    static std::shared_ptr<Engine::PreferenceStore> Store();
+    static void UseStore(Engine::Context& context, std::shared_ptr<Engine::PreferenceStore> store);
+    static std::shared_ptr<Engine::PreferenceStore> Store(Engine::Context& context);
 
     /// What the last Load found wrong with the store or the stored text.
-    static const std::vector<std::string>& LoadWarnings();
+    static const std::vector<std::string>& LoadWarnings(Engine::Context& context);
     /// The error of the last Save or Reset; nothing when it succeeded.
-    static const std::optional<Engine::FileError>& LastSaveError();
+    static const std::optional<Engine::FileError>& LastSaveError(Engine::Context& context);
     /// Told the text of every save, after it is written (the runner's trace).
+    static void SetSaveListener(Engine::Context& context,
+                                std::function<void(const std::string& text)> listener);
+
+    // The same for the engine context made last.
+    static Data& Current();
+    static void Load();
+    static std::optional<Engine::FileError> Save();
+    static std::optional<Engine::FileError> Reset();
+    static void UseStore(std::shared_ptr<Engine::PreferenceStore> store);
+    static std::shared_ptr<Engine::PreferenceStore> Store();
+    static const std::vector<std::string>& LoadWarnings();
+    static const std::optional<Engine::FileError>& LastSaveError();
     static void SetSaveListener(std::function<void(const std::string& text)> listener);
 
     /// Made by the engine context on first use; use the static members.
     explicit DataManager(Engine::Context& context);
 
 private:
-    static DataManager& Instance();
-    static DataManager& Ready();
+    static DataManager& Of(Engine::Context& context);
+    static DataManager& Ready(Engine::Context& context);
 
     void LoadNow();
     std::optional<Engine::FileError> SaveNow();
@@ -82,6 +99,7 @@ private:
     void KeepUnreadable(const std::string& text);
     void Replace(std::unique_ptr<Data> record);
 
+    Engine::Context& context;
     std::shared_ptr<Engine::PreferenceStore> store;
     std::unique_ptr<Data> current;
     std::vector<std::unique_ptr<Data>> retired;

@@ -104,22 +104,45 @@ GameConfig StandIn() {
 
 GameConfigLoader::GameConfigLoader(Engine::Context& /*context*/) {}
 
-GameConfigLoader& GameConfigLoader::Instance() {
-    return Engine::Context::Current().Service<GameConfigLoader>();
+GameConfigLoader& GameConfigLoader::Of(Engine::Context& context) {
+    return context.Service<GameConfigLoader>();
 }
 
-const GameConfig& GameConfigLoader::Config() {
-    GameConfigLoader& loader = Instance();
+const GameConfig& GameConfigLoader::Config(Engine::Context& context) {
+    GameConfigLoader& loader = Of(context);
     if (!loader.config) {
-        Loaded loaded = ReadFile(std::filesystem::path(kDefaultPath));
+        Loaded loaded;
+        if (loader.assetRoot) {
+            loaded = ReadFile(*loader.assetRoot / kAssetPath);
+        } else {
+            loaded.errors.push_back(Engine::JsonError{
+                std::string(kAssetPath), "", "no assets folder was named to read the configuration from"});
+        }
         loader.errors = std::move(loaded.errors);
+        loader.standIn = !loaded.Ok();
         loader.config = loaded.Ok() ? std::move(*loaded.config) : StandIn();
     }
     return *loader.config;
 }
 
+const std::vector<Engine::JsonError>& GameConfigLoader::Errors(Engine::Context& context) {
+    return Of(context).errors;
+}
+
+bool GameConfigLoader::UsesStandIn(Engine::Context& context) {
+    return Of(context).standIn;
+}
+
+void GameConfigLoader::SetAssetRoot(Engine::Context& context, std::filesystem::path root) {
+    Of(context).assetRoot = std::move(root);
+}
+
+const GameConfig& GameConfigLoader::Config() {
+    return Config(Engine::Context::Current());
+}
+
 const std::vector<Engine::JsonError>& GameConfigLoader::Errors() {
-    return Instance().errors;
+    return Errors(Engine::Context::Current());
 }
 
 GameConfigLoader::Loaded GameConfigLoader::ReadFile(const std::filesystem::path& path) {
@@ -168,20 +191,31 @@ GameConfigLoader::Loaded GameConfigLoader::FromDocument(const Engine::JsonDocume
     return Loaded{std::move(config), {}};
 }
 
-std::vector<Engine::JsonError> GameConfigLoader::LoadFile(const std::filesystem::path& path) {
+std::vector<Engine::JsonError> GameConfigLoader::LoadFile(Engine::Context& context,
+                                                          const std::filesystem::path& path) {
     Loaded loaded = ReadFile(path);
     if (loaded.Ok()) {
-        GameConfigLoader& loader = Instance();
+        GameConfigLoader& loader = Of(context);
         loader.config = std::move(*loaded.config);
         loader.errors.clear();
+        loader.standIn = false;
     }
     return std::move(loaded.errors);
 }
 
-void GameConfigLoader::Use(GameConfig next) {
-    GameConfigLoader& loader = Instance();
+void GameConfigLoader::Use(Engine::Context& context, GameConfig next) {
+    GameConfigLoader& loader = Of(context);
     loader.config = std::move(next);
     loader.errors.clear();
+    loader.standIn = false;
+}
+
+std::vector<Engine::JsonError> GameConfigLoader::LoadFile(const std::filesystem::path& path) {
+    return LoadFile(Engine::Context::Current(), path);
+}
+
+void GameConfigLoader::Use(GameConfig next) {
+    Use(Engine::Context::Current(), std::move(next));
 }
 
 }  // namespace TheGame::Configurations

@@ -6,6 +6,7 @@
 #include "platform/scenedata/TypeRegistry.h"
 #include "progress/DataManager.h"
 #include "progress/GameConfigLoader.h"
+#include "progress/Row.h"
 #include "units/UnitAnimation.h"
 
 namespace TheGame::Components {
@@ -25,11 +26,6 @@ glm::quat Blend(const glm::quat& from, glm::quat to, float t) {
 
 }  // namespace
 
-Movement::~Movement() {
-    // The subscription is bound to the node, which may outlive this component.
-    speedSubscription.End();
-}
-
 void Movement::OnInit() {
     Engine::Node* node = ViewNode();
     if (node == nullptr) {
@@ -44,8 +40,8 @@ void Movement::OnInit() {
                         Engine::BodyConstraints::FreezeRotationZ);
     rigidbody = Engine::Ref<Engine::RigidBody>(&body);
 
-    speedSubscription = Data::DataManager::Current().currentUpgradeSpeed.Subscribe(
-        Engine::Ref<Engine::Object>(node), [this](const int& level) { ApplySpeed(level); });
+    Subscribe(Data::DataManager::Current(GetContext()).currentUpgradeSpeed,
+              [this](const int& level) { ApplySpeed(level); });
 
     if (Models::Model* owner = GetModel()) {
         owner->TryGet(animation);
@@ -53,11 +49,11 @@ void Movement::OnInit() {
 }
 
 void Movement::ApplySpeed(int level) {
-    const auto& table = Configurations::GameConfigLoader::Config().UpgradesSpeed;
     // The upgrade panel and the progress loader keep the level inside the table; a level outside
-    // it keeps the speed there was rather than read past the table.
-    if (level >= 0 && static_cast<std::size_t>(level) < table.size()) {
-        currentSpeed = table[static_cast<std::size_t>(level)].ModSpeed;
+    // it keeps the speed there was.
+    if (const auto* row = Configurations::Row(
+            Configurations::GameConfigLoader::Config(GetContext()).UpgradesSpeed, level)) {
+        currentSpeed = row->ModSpeed;
     }
 }
 

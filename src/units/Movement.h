@@ -7,7 +7,6 @@
 
 #include "framework/Component.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/reactive/Subscription.h"
 #include "platform/scene/Node.h"
 
 namespace Engine {
@@ -23,9 +22,6 @@ class UnitAnimation;
 class Movement : public Component {
 public:
     Movement() = default;
-    Movement(const Movement&) = delete;
-    Movement& operator=(const Movement&) = delete;
-    ~Movement() override;
 
     /// The position as last known to movement: refreshed by MoveDirection, ReapplyPosition and
     /// SetPosition.
@@ -64,7 +60,6 @@ private:
     UnitAnimation* animation = nullptr;  // a sibling: it lives exactly as long as this component
     Engine::Ref<Engine::RigidBody> rigidbody;
     float currentSpeed = 0.0f;
-    Engine::Subscription speedSubscription;
 };
 
 }  // namespace TheGame::Components

@@ -30,10 +30,10 @@ public:
     void SetMovementDirection(const glm::vec3& direction);
     void SetTrigger(std::string_view name);
     void SetBool(std::string_view name, bool value);
-    /// Switch the controller off (it stops posing the character) or on again. These hide the
-    /// component's own Disable and Enable: isActive stays as it is.
-    void Disable();
-    void Enable();
+    /// Switch the controller off (it stops posing the character) or on again. They take the place
+    /// of the component's own switch, through a Component too: isActive stays as it is.
+    void Disable() override;
+    void Enable() override;
 
     const Engine::Ref<Engine::Animator>& Controller() const { return animator; }
 

@@ -4,6 +4,7 @@
 #include "platform/scenedata/TypeRegistry.h"
 #include "progress/DataManager.h"
 #include "progress/GameConfigLoader.h"
+#include "progress/Row.h"
 
 namespace TheGame::Components {
 
@@ -17,32 +18,26 @@ void Assign(const UnitSkinChanger::RendererRef& target, const std::string& mesh)
 
 }  // namespace
 
-UnitSkinChanger::~UnitSkinChanger() {
-    // The subscription is bound to the node, which may outlive this component.
-    levelSubscription.End();
-}
-
 void UnitSkinChanger::OnInit() {
-    Engine::Node* node = ViewNode();
-    if (node == nullptr) {
+    if (ViewNode() == nullptr) {
         return;
     }
-    levelSubscription = Data::DataManager::Current().currentUpgradeLevel.Subscribe(
-        Engine::Ref<Engine::Object>(node), [this](const int& level) { ApplySkin(level); });
+    Subscribe(Data::DataManager::Current(GetContext()).currentUpgradeLevel,
+              [this](const int& level) { ApplySkin(level); });
 }
 
 void UnitSkinChanger::ApplySkin(int level) {
-    const auto& table = Configurations::GameConfigLoader::Config().UpgradesLevel;
     // The upgrade panel and the progress loader keep the level inside the table; a level outside
-    // it keeps the outfit there was rather than read past the table.
-    if (level < 0 || static_cast<std::size_t>(level) >= table.size()) {
+    // it keeps the outfit there was.
+    const Configurations::UpgradesLevel* row =
+        Configurations::Row(Configurations::GameConfigLoader::Config(GetContext()).UpgradesLevel, level);
+    if (row == nullptr) {
         return;
     }
-    const Configurations::UpgradesLevel& row = table[static_cast<std::size_t>(level)];
-    Assign(renderer, row.Skin);
-    Assign(rendererOutline, row.SkinOutline);
-    Assign(rendererCloak, row.SkinCloak);
-    Assign(rendererCloakOutline, row.SkinCloakOutline);
+    Assign(renderer, row->Skin);
+    Assign(rendererOutline, row->SkinOutline);
+    Assign(rendererCloak, row->SkinCloak);
+    Assign(rendererCloakOutline, row->SkinCloakOutline);
 }
 
 void UnitSkinChanger::Describe(Engine::TypeRegistry& registry) {

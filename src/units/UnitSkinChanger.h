@@ -4,7 +4,6 @@
 // shells whenever the saved power level changes.
 #include "framework/Component.h"
 #include "platform/core/Ref.h"
-#include "platform/reactive/Subscription.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 
 namespace Engine {
@@ -26,9 +25,6 @@ public:
           rendererOutline(rendererOutline),
           rendererCloak(rendererCloak),
           rendererCloakOutline(rendererCloakOutline) {}
-    UnitSkinChanger(const UnitSkinChanger&) = delete;
-    UnitSkinChanger& operator=(const UnitSkinChanger&) = delete;
-    ~UnitSkinChanger() override;
 
     static void Describe(Engine::TypeRegistry& registry);
 
@@ -42,7 +38,6 @@ private:
     RendererRef rendererOutline;
     RendererRef rendererCloak;
     RendererRef rendererCloakOutline;
-    Engine::Subscription levelSubscription;
 };
 
 }  // namespace TheGame::Components

@@ -31,7 +31,7 @@ protected:
 
 private:
     void Report(const std::string& hook) const {
-        recorder->Add(tag + "." + hook + "@" + std::to_string(Engine::Context::Current().Time().frame));
+        recorder->Add(tag + "." + hook + "@" + std::to_string(GetContext().Time().frame));
     }
 };
 

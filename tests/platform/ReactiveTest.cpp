@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -104,18 +106,58 @@ TEST_F(ObservableTest, SubscribingWithADestroyedNodeDoesNothing) {
     EXPECT_TRUE(heard.empty());
 }
 
-TEST_F(ObservableTest, NestedSetDuringNotificationStillGivesLaterSubscribersTheOuterValue) {
+// A subscriber that sets the value while hearing of it: the newer notification reaches everyone,
+// and the older one stops, so nobody hears an older value after a newer one.
+TEST_F(ObservableTest, ASetDuringANotificationOvertakesIt) {
+    value.Subscribe(&owner, Hear("a"));
     value.Subscribe(&owner, [&](const int& v) {
         if (v == 1) {
             value.SetValue(2);
         }
     });
     value.Subscribe(&owner, Hear("b"));
+    value.Subscribe(&owner, Hear("c"));
     heard.clear();
     value.SetValue(1);
-    // The inner set is told first (inside the outer one), then b hears the outer value.
-    EXPECT_EQ(heard, (std::vector<std::string>{"b=2", "b=1"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"a=1", "a=2", "b=2", "c=2"}));
     EXPECT_EQ(value.Value(), 2);
+
+    heard.clear();
+    value.SetValue(3);  // the next notification reaches everyone as before
+    EXPECT_EQ(heard, (std::vector<std::string>{"a=3", "b=3", "c=3"}));
+}
+
+TEST_F(ObservableTest, ASubscriberThatSetsTheValueOnHearingItFirstHearsTheNewValueToo) {
+    value.Subscribe(&owner, Hear("a"));
+    value.Subscribe(&owner, [&](const int& v) {
+        heard.push_back("s=" + std::to_string(v));
+        if (v == 5) {
+            value.SetValue(6);
+        }
+    });
+    EXPECT_EQ(heard, (std::vector<std::string>{"a=5", "s=5", "a=6", "s=6"}));
+    EXPECT_EQ(value.Value(), 6);
+}
+
+TEST_F(ObservableTest, AScopedSubscriptionEndsItsLinkWhenItGoesAndHandsItOverWhenMoved) {
+    static_assert(!std::is_copy_constructible_v<Engine::ScopedSubscription>);
+    Engine::ScopedSubscription kept;
+    {
+        Engine::ScopedSubscription first(value.Subscribe(&owner, Hear("first")));
+        Engine::ScopedSubscription second(value.Subscribe(&owner, Hear("second")));
+        kept = std::move(first);
+        EXPECT_FALSE(first.Active());  // NOLINT(bugprone-use-after-move): a moved-from link is empty
+        EXPECT_TRUE(kept.Active());
+    }
+    heard.clear();
+    value.SetValue(6);
+    EXPECT_EQ(heard, (std::vector<std::string>{"first=6"}));
+
+    Engine::ScopedSubscription replacement(value.Subscribe(&owner, Hear("replacement")));
+    kept = std::move(replacement);  // the link held before ends
+    heard.clear();
+    value.SetValue(7);
+    EXPECT_EQ(heard, (std::vector<std::string>{"replacement=7"}));
 }
 
 struct Ping {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <coroutine>
+#include <stdexcept>
 #include <string>
 
 #include "platform/Engine.h"
@@ -56,6 +58,42 @@ struct Host : Engine::Behaviour {
         recorder.Add(name + ".stillRunsUntilItsWait" + At());
         co_await Engine::NextFrame();
         recorder.Add(name + ".never" + At());
+    }
+
+    Engine::Routine Parent(std::string name, int childFrames) {
+        Guard guard{&recorder, name};
+        recorder.Add(name + ".begin" + At());
+        co_await Frames(name + ".child", childFrames);
+        recorder.Add(name + ".afterChild" + At());
+        co_await Engine::NextFrame();
+        recorder.Add(name + ".done" + At());
+    }
+
+    Engine::Routine Grandparent(std::string name) {
+        Guard guard{&recorder, name};
+        co_await Parent(name + ".parent", 3);
+        recorder.Add(name + ".done" + At());
+    }
+
+    Engine::Routine FailsLater() {
+        co_await Engine::NextFrame();
+        throw std::runtime_error("the child failed");
+    }
+
+    Engine::Routine CatchesItsChild(std::string name) {
+        try {
+            co_await FailsLater();
+        } catch (const std::runtime_error& error) {
+            recorder.Add(name + ".caught " + error.what() + At());
+        }
+        co_await Engine::NextFrame();
+        recorder.Add(name + ".goesOn" + At());
+    }
+
+    Engine::Routine Until(std::string name, const bool* flag) {
+        recorder.Add(name + ".wait" + At());
+        co_await Engine::WaitUntil([flag] { return *flag; });
+        recorder.Add(name + ".go" + At());
     }
 
     Recorder& recorder;
@@ -153,6 +191,87 @@ TEST_F(RoutineTest, StoppingTheRunningRoutineTakesEffectAtItsNextWait) {
                                    "frame@1", "one.before@1", "one.stillRunsUntilItsWait@1", "one.guard",
                                    "all.before@1", "all.stillRunsUntilItsWait@1", "all.guard", "frame@2"}));
 }
+
+TEST_F(RoutineTest, AParentGoesOnInTheStepInWhichItsChildEnds) {
+    host.StartRoutine(host.Parent("p", 2));
+    for (int i = 0; i < 4; ++i) {
+        context.Step(kFrame);
+    }
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"p.begin@0", "p.child.step0@0", "frame@1", "p.child.step1@1",
+                                        "frame@2", "p.child.done@2", "p.child.guard", "p.afterChild@2",
+                                        "frame@3", "p.done@3", "p.guard", "frame@4"}));
+}
+
+TEST_F(RoutineTest, AChildThatNeverWaitsEndsInsideItsParentsStep) {
+    host.StartRoutine(host.Parent("p", 0));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"p.begin@0", "p.child.done@0", "p.child.guard", "p.afterChild@0"}));
+}
+
+TEST_F(RoutineTest, StoppingAParentStopsTheChildrenItWaitsForInnermostFirst) {
+    Engine::RoutineHandle handle = host.StartRoutine(host.Grandparent("g"));
+    context.Step(kFrame);
+    recorder.Clear();
+    handle.Stop();
+    EXPECT_FALSE(handle.Running());
+    context.Step(kFrame);
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"g.parent.child.guard", "g.parent.guard", "g.guard", "frame@2"}));
+    EXPECT_EQ(context.Routines().RunningCount(), 0u);
+}
+
+TEST_F(RoutineTest, ChildrenEndWithTheBehavioursNode) {
+    host.StartRoutine(host.Grandparent("g"));
+    recorder.Clear();
+    host.GetNode().Destroy();
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"g.parent.child.guard", "g.parent.guard", "g.guard"}));
+}
+
+TEST_F(RoutineTest, WhatEndsAChildReachesItsParentWhereItWaits) {
+    host.StartRoutine(host.CatchesItsChild("c"));
+    context.Step(kFrame);
+    context.Step(kFrame);
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"frame@1", "c.caught the child failed@1", "frame@2", "c.goesOn@2"}));
+}
+
+TEST_F(RoutineTest, WaitUntilAsksInTheRoutinePhaseOfEveryLaterFrame) {
+    struct Setter : Engine::Behaviour {
+        bool* flag = nullptr;
+        void OnFrame(float) override { *flag = GetContext().Time().frame >= 3; }
+    };
+    bool flag = false;
+    context.CreateNode("setter").AddBehaviour<Setter>().flag = &flag;
+    host.StartRoutine(host.Until("u", &flag));
+    for (int i = 0; i < 4; ++i) {
+        context.Step(kFrame);
+    }
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"u.wait@0", "frame@1", "frame@2", "frame@3", "u.go@3", "frame@4"}));
+}
+
+TEST_F(RoutineTest, WaitUntilGoesOnAtOnceWhenThePredicateHolds) {
+    const bool flag = true;
+    host.StartRoutine(host.Until("u", &flag));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"u.wait@0", "u.go@0"}));
+    EXPECT_EQ(context.Routines().RunningCount(), 0u);
+}
+
+// Only the engine's awaiters (and a child routine handed over) can be awaited in a routine.
+template <typename A>
+concept AwaitableInARoutine = requires(Engine::Routine::promise_type& promise, A&& awaiter) {
+    promise.await_transform(std::forward<A>(awaiter));
+};
+static_assert(AwaitableInARoutine<Engine::NextFrame>);
+static_assert(AwaitableInARoutine<Engine::WaitSeconds>);
+static_assert(AwaitableInARoutine<Engine::EndOfFrame>);
+static_assert(AwaitableInARoutine<Engine::WaitUntil>);
+static_assert(AwaitableInARoutine<Engine::Routine>);
+static_assert(!AwaitableInARoutine<std::suspend_always>);
+static_assert(!AwaitableInARoutine<std::suspend_never>);
+static_assert(!AwaitableInARoutine<Engine::Routine&>, "a child is handed over, never shared");
 
 TEST_F(RoutineTest, StoppingAnEmptyHandleDoesNothing) {
     Engine::RoutineHandle none;

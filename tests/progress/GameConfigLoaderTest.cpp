@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/core/Context.h"
 #include "progress/GameConfigLoader.h"
+#include "support/TempDirectory.h"
 
 namespace {
 
@@ -38,6 +40,10 @@ std::string Messages(const GameConfigLoader::Loaded& loaded) {
 class GameConfigLoaderTest : public ::testing::Test {
 protected:
     Engine::Context context;
+
+    void UseShippedAssets() {
+        GameConfigLoader::SetAssetRoot(context, std::filesystem::path(THEGAME_SOURCE_DIR) / "assets");
+    }
 };
 
 TEST_F(GameConfigLoaderTest, AbsentMembersTakeTheConstructorDefaults) {
@@ -185,19 +191,46 @@ TEST_F(GameConfigLoaderTest, ABadFileLeavesTheConfigurationInUseAsItWas) {
 }
 
 TEST_F(GameConfigLoaderTest, EachEngineContextHasItsOwnConfiguration) {
+    UseShippedAssets();
     {
         Engine::Context inner;
         GameConfig mine = *GameConfigLoader::ReadText(kMinimal, "min.json").config;
         mine.DefaultAttackPower = 7;
-        GameConfigLoader::Use(mine);
-        EXPECT_EQ(GameConfigLoader::Config().DefaultAttackPower, 7);
+        GameConfigLoader::Use(inner, mine);
+        EXPECT_EQ(GameConfigLoader::Config(inner).DefaultAttackPower, 7);
+        EXPECT_EQ(GameConfigLoader::Config(context).LevelProgression.size(), 3u)
+            << "the outer context reads the asset, while the inner one is alive";
     }
-    EXPECT_EQ(GameConfigLoader::Config().DefaultAttackPower, 1) << "the outer context reads the asset";
+    EXPECT_EQ(GameConfigLoader::Config().LevelProgression.size(), 3u);
+}
+
+// The tests run in the project's root, where a relative "assets/config/..." would be found.
+TEST_F(GameConfigLoaderTest, WithoutAnAssetsFolderTheFirstUseReadsNoFileAndAStandInServes) {
+    ASSERT_TRUE(std::filesystem::exists("assets/config/game_config.json"));
+    const GameConfig& config = GameConfigLoader::Config(context);
+    EXPECT_TRUE(GameConfigLoader::UsesStandIn(context));
+    ASSERT_EQ(GameConfigLoader::Errors(context).size(), 1u);
+    EXPECT_EQ(GameConfigLoader::Errors(context)[0].ToString(),
+              "config/game_config.json: no assets folder was named to read the configuration from");
+    EXPECT_EQ(config.LevelProgression.size(), 1u);
+    EXPECT_EQ(config.UpgradesSpeed.size(), 1u);
+}
+
+TEST_F(GameConfigLoaderTest, AnUnreadableAssetLeavesAStandInUntilAGoodOneIsPutInUse) {
+    TestSupport::TempDirectory empty;
+    GameConfigLoader::SetAssetRoot(context, empty.Path());
+    GameConfigLoader::Config(context);
+    EXPECT_TRUE(GameConfigLoader::UsesStandIn(context));
+    GameConfigLoader::Use(context, *GameConfigLoader::ReadText(kMinimal, "min.json").config);
+    EXPECT_FALSE(GameConfigLoader::UsesStandIn(context));
+    EXPECT_TRUE(GameConfigLoader::Errors(context).empty());
 }
 
 // The shipped configuration of the default city.
 TEST_F(GameConfigLoaderTest, TheFirstUseReadsTheShippedAsset) {
+    UseShippedAssets();
     const GameConfig& config = GameConfigLoader::Config();
+    EXPECT_FALSE(GameConfigLoader::UsesStandIn(context));
     ASSERT_TRUE(GameConfigLoader::Errors().empty()) << GameConfigLoader::Errors()[0].ToString();
     EXPECT_EQ(config.LevelProgression.size(), 3u);
     EXPECT_GE(config.UpgradesLevel.size(), 6u);
@@ -223,6 +256,7 @@ void ExpectPricesRise(const std::vector<Row>& table, const char* name) {
 }
 
 TEST_F(GameConfigLoaderTest, TheShippedPricesCanBeReachedByPlay) {
+    UseShippedAssets();
     const GameConfig& config = GameConfigLoader::Config();
     constexpr int kFreshCoins = 20;
     EXPECT_LE(config.UpgradesLevel[1].Price, kFreshCoins + config.UpgradesIncome[0].ModIncome)

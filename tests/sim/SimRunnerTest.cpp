@@ -198,6 +198,33 @@ TEST_F(SimRunner, TheTraceIsOneJsonObjectPerLineWithFrameAndTimeFirst) {
     EXPECT_EQ(types, expected);
 }
 
+TEST_F(SimRunner, TheTimelineSaysOfEachPressWhetherItDidSomething) {
+    const std::string scene = WriteScene("buttons.json", R"({"nodes": [
+        {"id": "buy", "behaviours": [{"type": "Button", "interactable": false}]},
+        {"id": "ok", "behaviours": [{"type": "Button"}]},
+        {"id": "hidden", "active": false, "behaviours": [{"type": "Button"}]}]})");
+    const std::string input = scenes
+                                  .Write("presses.json", R"({"events": [
+        {"time": 0.0, "press": "ok"}, {"time": 0.0, "press": "buy"},
+        {"time": 0.02, "press": "hidden"}, {"time": 0.02, "press": "nobody"}]})")
+                                  .string();
+    const Result result = Run({"--scene", scene, "--frames", "3", "--input", input});
+    ASSERT_EQ(result.code, 0) << result.err;
+    std::vector<std::string> presses;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("pressed ") != std::string::npos) {
+            presses.push_back(line);
+        }
+    }
+    EXPECT_EQ(presses, (std::vector<std::string>{
+                           "    0.017  pressed ok: did something",
+                           "    0.017  pressed buy: ignored (the button is hidden or not interactable)",
+                           "    0.033  pressed hidden: ignored (the button is hidden or not interactable)",
+                           "    0.033  pressed nobody: skipped (no node with that id)"}))
+        << result.out;
+}
+
 TEST_F(SimRunner, OneSeedGivesTheSameTraceByteForByte) {
     const std::string scene = WriteScene("busy.json", kBusyScene);
     const auto trace = [&](const std::string& seed, const std::string& name) {

@@ -43,7 +43,7 @@ protected:
 
 private:
     void Report(const std::string& hook) {
-        recorder->Add(name + "." + hook + "@" + std::to_string(Engine::Context::Current().Time().frame));
+        recorder->Add(name + "." + hook + "@" + std::to_string(GetContext().Time().frame));
     }
     Recorder* recorder;
     std::string name;

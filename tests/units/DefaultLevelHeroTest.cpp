@@ -28,7 +28,9 @@ protected:
     void SetUp() override {
         TestSupport::UseInMemoryProgress();
         TheGame::RegisterGameTypes(context.Service<Engine::TypeRegistry>());
-        scenes.SetAssetRoot(std::filesystem::path(THEGAME_SOURCE_DIR) / "assets");
+        const std::filesystem::path assets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
+        TheGame::Configurations::GameConfigLoader::SetAssetRoot(context, assets);
+        scenes.SetAssetRoot(assets);
         const auto result =
             scenes.LoadSceneFile(scenes.AssetRoot() / "scenes/city.json", Engine::LoadSceneMode::Single);
         ASSERT_TRUE(result.Ok()) << result.errors.front().ToString();

@@ -113,7 +113,8 @@ namespace {
 TEST(ShippedOutfits, EveryMeshThePowerTableNamesIsInTheMeshCatalogue) {
     Engine::Context context;
     const auto loaded = TheGame::Configurations::GameConfigLoader::ReadFile(
-        std::filesystem::path(THEGAME_SOURCE_DIR) / TheGame::Configurations::GameConfigLoader::kDefaultPath);
+        std::filesystem::path(THEGAME_SOURCE_DIR) / "assets" /
+        TheGame::Configurations::GameConfigLoader::kAssetPath);
     ASSERT_TRUE(loaded.Ok());
     Engine::MeshCatalogue catalogue;
     ASSERT_TRUE(

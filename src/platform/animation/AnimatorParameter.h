@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/NameHash.h"
+
 namespace Engine {
 
 /// A parameter name and its id (a 32-bit FNV-1a hash of the name, the same in every run and on every
@@ -16,14 +18,7 @@ public:
     const std::string& Name() const { return name; }
     std::uint32_t Id() const { return id; }
 
-    static constexpr std::uint32_t Hash(std::string_view text) {
-        std::uint32_t hash = 2166136261u;
-        for (char c : text) {
-            hash ^= static_cast<std::uint8_t>(c);
-            hash *= 16777619u;
-        }
-        return hash;
-    }
+    static constexpr std::uint32_t Hash(std::string_view text) { return NameHash(text); }
 
 private:
     std::string name;

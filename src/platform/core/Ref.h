@@ -7,6 +7,9 @@
 
 namespace Engine {
 
+/// Says that a handle was followed to an object that is gone, then aborts.
+[[noreturn]] void AbortOnAbsentObject();
+
 /// A small value handle to an engine object (a node or a behaviour), as {table, slot, generation}.
 /// Default-constructed means null. A handle to a destroyed object reads as absent at once.
 template <typename T>
@@ -33,7 +36,16 @@ public:
     }
     bool Alive() const { return Get() != nullptr; }
     explicit operator bool() const { return Alive(); }
-    T* operator->() const { return Get(); }
+    /// For an object known to be alive (just checked, or owned by the caller). Reaching through a
+    /// null or absent handle is a programming fault and stops the program at once, in every build,
+    /// rather than read through a null pointer later; code that may meet an absent object uses Get().
+    T* operator->() const {
+        T* object = Get();
+        if (object == nullptr) {
+            AbortOnAbsentObject();
+        }
+        return object;
+    }
 
     /// Same slot and generation: the same object, alive or not.
     bool operator==(const Ref& other) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -9,6 +10,8 @@ namespace Engine {
 
 /// A value that tells its subscribers when it changes. A new subscriber receives the current value
 /// at once (through its filter); setting an equal value tells nobody unless notification is forced.
+/// A subscriber that sets the value while being told of it overtakes the notification under way:
+/// the last value every subscriber hears is the current one.
 template <typename T>
 class Observable {
 public:
@@ -58,16 +61,19 @@ private:
             })
                    : std::move(handler);
         const T current = value;
-        filtered(current);
-        return changed.Connect(owner, bound, std::move(filtered));
+        return changed.ConnectAndTell(owner, bound, std::move(filtered), current);
     }
 
     void Notify() {
-        const T current = value;  // a handler may set the value again; later handlers still see this one
-        changed.Emit(current);
+        // A handler may set the value again: that newer notification reaches every subscriber, so
+        // this one stops where it stands rather than tell the rest an older value afterwards.
+        const T current = value;
+        const std::uint64_t mine = ++notifications;
+        changed.Emit(current, [this, mine] { return notifications == mine; });
     }
 
     T value{};
+    std::uint64_t notifications = 0;
     Signal<T> changed;
 };
 

@@ -31,7 +31,23 @@ public:
         return Subscription(std::weak_ptr<SubscriptionSlot>(slot));
     }
 
+    /// Connect, then tell the new handler `value` alone. It is linked before it is told, so that
+    /// whatever its first call emits reaches it too.
+    Subscription ConnectAndTell(Ref<Object> owner, bool bound, Handler handler, const T& value) {
+        Subscription link = Connect(owner, bound, std::move(handler));
+        std::shared_ptr<Slot> slot = slots.back();
+        slot->handler(value);
+        return link;
+    }
+
     void Emit(const T& value) {
+        Emit(value, [] { return true; });
+    }
+
+    /// Emits while `stillCurrent()` holds: checked before each handler, so that an emit overtaken
+    /// by a newer one (a handler emitting again) stops where it stands.
+    template <typename StillCurrent>
+    void Emit(const T& value, StillCurrent stillCurrent) {
         // Even when a handler throws, the list must be compacted again afterwards.
         struct Depth {
             Signal& signal;
@@ -44,7 +60,7 @@ public:
             }
         } scope(*this);
         const std::size_t count = slots.size();
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < count && stillCurrent(); ++i) {
             std::shared_ptr<Slot> slot = slots[i];  // the list may grow while a handler runs
             if (!slot->Active()) {
                 slot->ended = true;
@@ -58,7 +74,7 @@ public:
     std::size_t ActiveCount() const {
         std::size_t n = 0;
         for (const auto& slot : slots) {
-            n += slot->Active() ? 1 : 0;
+            n += slot->Active() ? 1u : 0u;
         }
         return n;
     }

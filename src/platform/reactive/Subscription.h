@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "platform/core/Ref.h"
 
@@ -35,6 +36,36 @@ public:
 
 private:
     std::weak_ptr<SubscriptionSlot> slot;
+};
+
+/// Owns one link and ends it when destroyed, so that a link kept by an object cannot outlive it.
+/// Move-only; moving hands the link over, and assigning ends the link held before.
+class ScopedSubscription {
+public:
+    ScopedSubscription() = default;
+    explicit ScopedSubscription(Subscription link) : link(std::move(link)) {}
+    ScopedSubscription(ScopedSubscription&& other) noexcept : link(std::exchange(other.link, {})) {}
+    ScopedSubscription& operator=(ScopedSubscription&& other) noexcept {
+        if (this != &other) {
+            End();
+            link = std::exchange(other.link, {});
+        }
+        return *this;
+    }
+    ScopedSubscription(const ScopedSubscription&) = delete;
+    ScopedSubscription& operator=(const ScopedSubscription&) = delete;
+    ~ScopedSubscription() { End(); }
+
+    void End() {
+        link.End();
+        link = {};
+    }
+    bool Active() const { return link.Active(); }
+    /// A plain handle to the same link (it does not own it).
+    const Subscription& Get() const { return link; }
+
+private:
+    Subscription link;
 };
 
 }  // namespace Engine

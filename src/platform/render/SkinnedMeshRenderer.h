@@ -4,13 +4,13 @@
 // catalogue. Headless runs draw nothing; the renderer keeps which mesh it shows.
 #include <string>
 
-#include "platform/scene/Behaviour.h"
+#include "platform/render/Renderer.h"
 
 namespace Engine {
 
 /// A skinned mesh renderer. Its shared mesh is a name in the mesh catalogue (MeshCatalogue); an
 /// empty name shows no mesh.
-class SkinnedMeshRenderer : public Behaviour {
+class SkinnedMeshRenderer : public Renderer {
 public:
     const std::string& SharedMesh() const { return sharedMesh; }
     bool HasMesh() const { return !sharedMesh.empty(); }

@@ -27,7 +27,9 @@ RoutineHandle RoutineScheduler::Start(Behaviour& owner, Routine routine) {
     }
     auto state = std::make_shared<RoutineState>();
     state->handle = handle;
+    state->current = handle;
     state->ownerIdentity = &owner;
+    state->clock = &clock;
     handle.promise().state = state.get();
     routines.push_back(state);
     Resume(state);
@@ -36,8 +38,9 @@ RoutineHandle RoutineScheduler::Start(Behaviour& owner, Routine routine) {
 
 void RoutineScheduler::Resume(const std::shared_ptr<RoutineState>& state) {
     state->wait = WaitKind::None;
+    state->until = nullptr;
     state->running = true;
-    state->handle.resume();
+    state->current.resume();
     state->running = false;
     if (state->handle.done() || state->stopRequested || state->error) {
         std::exception_ptr error = std::exchange(state->error, nullptr);
@@ -69,8 +72,10 @@ void RoutineScheduler::Finish(RoutineState& state) {
         return;
     }
     state.finished = true;
+    state.current = {};
+    state.until = nullptr;
     std::coroutine_handle<> handle = std::exchange(state.handle, {});
-    handle.destroy();  // runs the destructors of the routine's locals
+    handle.destroy();  // runs the destructors of the routine's locals, and of every child it waits for
 }
 
 void RoutineScheduler::StopAllOf(const Behaviour& owner) {
@@ -100,7 +105,8 @@ void RoutineScheduler::ResumeWaiting() {
             continue;
         }
         const bool due = state->wait == WaitKind::NextFrame ||
-                         (state->wait == WaitKind::Seconds && clock.time + kTimeEpsilon >= state->wakeTime);
+                         (state->wait == WaitKind::Seconds && clock.time + kTimeEpsilon >= state->wakeTime) ||
+                         (state->wait == WaitKind::Until && state->until());
         if (due) {
             Resume(state);
         }

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/animation/FloatCurve.h"
 #include "platform/core/Ref.h"
 #include "platform/render/Color.h"
 #include "platform/scene/Behaviour.h"
@@ -35,7 +36,7 @@ using FieldValueList = std::vector<FieldValue>;
 /// One value: integers and enums as int64, numbers as double, references as handles.
 struct FieldValue {
     using Storage = std::variant<std::monostate, std::int64_t, double, bool, std::string, glm::vec2,
-                                 glm::vec3, glm::vec4, glm::quat, Color, NodeRef, Ref<Behaviour>,
+                                 glm::vec3, glm::vec4, glm::quat, Color, FloatCurve, NodeRef, Ref<Behaviour>,
                                  TemplateHandle, SceneEvent, FieldValueList, BuiltObject>;
     Storage data;
 

@@ -1,6 +1,7 @@
 #include "platform/scenedata/RegisterCharacterTypes.h"
 
 #include "platform/animation/Animator.h"
+#include "platform/animation/SpringBoneChain.h"
 #include "platform/physics/BoneJoint.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -86,6 +87,10 @@ void RegisterCharacterTypes(TypeRegistry& registry) {
     registry.Behaviour<Animator>("Animator").OnTrigger([](Animator& animator, const std::string& trigger) {
         animator.SetTrigger(trigger);
     });
+
+    registry.Behaviour<SpringBoneChain>("SpringBoneChain")
+        .Property("root", &SpringBoneChain::Root, &SpringBoneChain::SetRoot)
+        .Property("exclusions", &SpringBoneChain::Exclusions, &SpringBoneChain::SetExclusions);
 
     registry.Behaviour<SkinnedMeshRenderer>("SkinnedMeshRenderer")
         .Property("mesh", &SkinnedMeshRenderer::SharedMesh, &SkinnedMeshRenderer::SetSharedMesh);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The engine's own types that scene data can name: widgets, particle effects, and whatever each
-// engine subsystem adds (one line each in RegisterEngineTypes).
+// The engine's own types that scene data can name: the joystick, and whatever each engine subsystem
+// adds (one line each in RegisterEngineTypes).
 
 namespace Engine {
 

@@ -470,6 +470,11 @@ std::optional<ValueSpec> SceneParser::ParseValue(const JsonValue& value, const V
                 return std::nullopt;
             }
             const std::vector<float>& n = *numbers;
+            for (std::size_t i = 0; i < size; ++i) {
+                if (!inRange(static_cast<double>(n[i]))) {
+                    return std::nullopt;
+                }
+            }
             if (size == 2) {
                 return plain(glm::vec2(n[0], n[1]));
             }
@@ -519,6 +524,8 @@ std::optional<ValueSpec> SceneParser::ParseValue(const JsonValue& value, const V
             }
             return plain(Color{n[0], n[1], n[2], n.size() == 4 ? n[3] : 1.0f});
         }
+        case FieldKind::Curve:
+            return ParseCurve(value);
         case FieldKind::Node:
         case FieldKind::Behaviour: {
             std::optional<ReferenceSpec> reference = ParsePath(value);
@@ -691,6 +698,82 @@ std::optional<ValueSpec> SceneParser::ParseStruct(const JsonValue& value, const 
         return std::nullopt;
     }
     return ValueSpec{std::shared_ptr<const ObjectSpec>(std::move(nodeSpec))};
+}
+
+std::optional<ValueSpec> SceneParser::ParseCurve(const JsonValue& value) {
+    static constexpr std::string_view kKeyFields[] = {"time", "value", "inTangent", "outTangent"};
+    if (!value.IsObject()) {
+        WrongType(value, FieldKindName(FieldKind::Curve));
+        return std::nullopt;
+    }
+    const std::size_t before = errors.size();
+    for (const std::string& name : value.MemberNames()) {
+        if (name != "keys" && !IsComment(name)) {
+            Fault(*value.Member(name),
+                  fmt::format("unknown field \"{}\" of a curve{}", name, DidYouMean(name, {"keys"})));
+        }
+    }
+    std::optional<JsonValue> list = value.Member("keys");
+    if (!list) {
+        Fault(value, "missing required field \"keys\" of a curve");
+        return std::nullopt;
+    }
+    if (!list->IsArray()) {
+        WrongType(*list, "an array of keys");
+        return std::nullopt;
+    }
+    std::vector<Keyframe> keys;
+    for (std::size_t i = 0; i < list->Size(); ++i) {
+        const JsonValue item = *list->At(i);
+        if (!item.IsObject()) {
+            WrongType(item, "a key {\"time\", \"value\", \"inTangent\", \"outTangent\"}");
+            continue;
+        }
+        Keyframe key;
+        float* const slots[] = {&key.time, &key.value, &key.inTangent, &key.outTangent};
+        bool sound = true;
+        for (const std::string& name : item.MemberNames()) {
+            const auto known = std::find(std::begin(kKeyFields), std::end(kKeyFields), name);
+            if (known == std::end(kKeyFields)) {
+                if (!IsComment(name)) {
+                    Fault(*item.Member(name),
+                          fmt::format("unknown field \"{}\" of a curve key{}", name,
+                                      DidYouMean(name, {std::begin(kKeyFields), std::end(kKeyFields)})));
+                    sound = false;
+                }
+                continue;
+            }
+            const JsonValue member = *item.Member(name);
+            std::optional<double> number = member.GetDouble();
+            if (!number || !std::isfinite(static_cast<float>(*number))) {
+                WrongType(member, "a finite number");
+                sound = false;
+                continue;
+            }
+            *slots[known - std::begin(kKeyFields)] = static_cast<float>(*number);
+        }
+        for (const char* name : {"time", "value"}) {
+            if (!item.Member(name)) {
+                Fault(item, fmt::format("missing required field \"{}\" of a curve key", name));
+                sound = false;
+            }
+        }
+        if (!sound) {
+            continue;
+        }
+        // A key out of order is most likely a typo in its time; sorting it in silently would hide it.
+        if (!keys.empty() && !(key.time > keys.back().time)) {
+            Fault(*item.Member("time"),
+                  fmt::format("time {} is not after the previous key's time {}; a curve lists its keys in "
+                              "increasing time order",
+                              key.time, keys.back().time));
+        }
+        keys.push_back(key);
+    }
+    if (errors.size() != before) {
+        return std::nullopt;
+    }
+    return ValueSpec{FieldValue(FloatCurve(std::move(keys)))};
 }
 
 std::optional<ValueSpec> SceneParser::ParseEvent(const JsonValue& value) {

@@ -72,6 +72,7 @@ private:
     /// Every component of a list has the partners its type needs in the same list.
     bool CheckPartners(const JsonValue& list, const std::vector<ValueSpec>& items);
     std::optional<ValueSpec> ParseStruct(const JsonValue& value, const ValueType& type);
+    std::optional<ValueSpec> ParseCurve(const JsonValue& value);
     std::optional<ValueSpec> ParseEvent(const JsonValue& value);
     std::optional<ActionSpec> ParseAction(const JsonValue& value);
 

@@ -28,6 +28,8 @@ std::string_view FieldKindName(FieldKind kind) {
             return "a rotation ([x, y, z] in degrees, or a quaternion [x, y, z, w])";
         case FieldKind::Color:
             return "a colour (\"#rrggbb\", \"#rrggbbaa\", [r, g, b] or [r, g, b, a])";
+        case FieldKind::Curve:
+            return "a curve ({\"keys\": [{\"time\", \"value\", \"inTangent\", \"outTangent\"}, ...]})";
         case FieldKind::Enum:
             return "an integer (the enum's stored value)";
         case FieldKind::Node:

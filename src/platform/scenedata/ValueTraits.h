@@ -25,8 +25,8 @@ struct ValueTraits {
     static_assert(
         std::is_class_v<M> && std::is_default_constructible_v<M> && std::is_copy_assignable_v<M>,
         "this member type cannot be a scene setting; register it with TypeRegistry::Struct or use a "
-        "supported type (numbers, bool, std::string, glm vectors and quaternions, Color, enums, "
-        "NodeRef, Ref<Behaviour type>, TemplateHandle, SceneEvent, std::vector and "
+        "supported type (numbers, bool, std::string, glm vectors and quaternions, Color, FloatCurve, "
+        "enums, NodeRef, Ref<Behaviour type>, TemplateHandle, SceneEvent, std::vector and "
         "std::shared_ptr of a component base)");
     static ValueType Type() {
         ValueType type;
@@ -124,6 +124,8 @@ struct ValueTraits<glm::quat> : PlainValueTraits<glm::quat, FieldKind::Rotation>
 };
 template <>
 struct ValueTraits<Color> : PlainValueTraits<Color, FieldKind::Color> {};
+template <>
+struct ValueTraits<FloatCurve> : PlainValueTraits<FloatCurve, FieldKind::Curve> {};
 
 /// References and hooks have no default but "none"; To shows them as none.
 template <>

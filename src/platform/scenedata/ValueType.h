@@ -21,6 +21,7 @@ enum class FieldKind {
     Vector4,    // [x, y, z, w]
     Rotation,   // [x, y, z] Euler angles in degrees, or a quaternion [x, y, z, w]
     Color,      // "#rrggbb", "#rrggbbaa", [r, g, b] or [r, g, b, a]
+    Curve,      // a float curve: {"keys": [{"time", "value", "inTangent", "outTangent"}, ...]}
     Enum,       // the enum's stored int
     Node,       // a node id: a scene node or a transform
     Behaviour,  // a node id: the behaviour of the field's type on that node (a widget, a view ...)
@@ -44,7 +45,8 @@ struct ValueType {
     FieldKind kind = FieldKind::Int;
     /// Behaviour: the referenced type. Object: the components' base. Struct, Enum: the type itself.
     std::type_index type = typeid(void);
-    /// Numbers and enums: the allowed range, inclusive (integers default to what the type holds).
+    /// Numbers, enums and each component of a vector: the allowed range, inclusive (integers
+    /// default to what the type holds).
     std::optional<double> min;
     std::optional<double> max;
     /// List: the type of each element, and how many elements it holds at least.
