@@ -25,6 +25,7 @@
 #include "sim/InputScript.h"
 #include "sim/TimelineWriter.h"
 #include "sim/TraceWriter.h"
+#include "sim/UnitRecorder.h"
 
 namespace TheGame::Sim {
 
@@ -117,10 +118,10 @@ void ListTypes(const Engine::TypeRegistry& registry, std::ostream& out) {
             type->defaults ? type->defaults() : std::vector<Engine::FieldValue>{};
         for (std::size_t i = 0; i < type->fields.size(); ++i) {
             const Engine::FieldInfo& field = type->fields[i];
-            out << fmt::format("    {}: {}{}{}{}\n", field.name, Describe(field.type, registry),
-                               field.type.minCount > 0 ? fmt::format(", at least {}", field.type.minCount) : "",
-                               field.required ? ", required" : "",
-                               i < defaults.size() ? " = " + Show(defaults[i]) : "");
+            out << fmt::format(
+                "    {}: {}{}{}{}\n", field.name, Describe(field.type, registry),
+                field.type.minCount > 0 ? fmt::format(", at least {}", field.type.minCount) : "",
+                field.required ? ", required" : "", i < defaults.size() ? " = " + Show(defaults[i]) : "");
         }
         if (!type->needs.empty()) {
             std::string partners;
@@ -181,6 +182,7 @@ private:
     const Data::Data* watchedRecord = nullptr;
     std::map<std::string, int> plainFields;
     bool sceneFailed = false;
+    std::unique_ptr<UnitRecorder> unitRecorder;
     // Declared last, so destroyed first: whatever its teardown still logs, publishes or saves
     // reaches listeners that write to the sink above, which must still be there.
     std::unique_ptr<Engine::Context> context;
@@ -275,6 +277,8 @@ int Simulation::Run() {
         Emit(std::move(event));
     });
     WatchProgress();
+    unitRecorder =
+        std::make_unique<UnitRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
 
     // The level: the scene of --scene, or the one the saved progress names; 0 and indices outside the
     // build list mean 1. The scene at build index 0 stays loaded beside it.
@@ -348,7 +352,8 @@ int Simulation::Run() {
     }
     for (const std::string& id : options.watch) {
         Engine::Node* node = scenes.FindNode(id);
-        if (node == nullptr) {
+        // An instance made while the game runs ("bandit#2") is found once it exists.
+        if (node == nullptr && id.find('#') == std::string::npos) {
             err << "thegame-sim: warning: --watch " << id << ": no node with that id is loaded yet\n";
         }
         watches.emplace_back(id, Engine::NodeRef(node));
@@ -359,6 +364,7 @@ int Simulation::Run() {
     for (std::uint64_t i = 0; i < frames && !sceneFailed; ++i) {
         ApplyDueInput(context->Time().time + static_cast<double>(frameTime));
         context->Step(frameTime);
+        unitRecorder->AfterFrame();
         CheckPlainFields();
         RecordWatches();
     }

@@ -1,8 +1,10 @@
 #include "game/RegisterGameTypes.h"
 
+#include "combat/RegisterCombatTypes.h"
 #include "framework/RegisterFrameworkTypes.h"
 #include "platform/scenedata/RegisterEngineTypes.h"
 #include "platform/scenedata/TypeRegistry.h"
+#include "ui/RegisterUITypes.h"
 #include "units/RegisterUnitTypes.h"
 
 namespace TheGame {
@@ -11,6 +13,8 @@ void RegisterGameTypes(Engine::TypeRegistry& registry) {
     Engine::RegisterEngineTypes(registry);
     RegisterFrameworkTypes(registry);
     RegisterUnitTypes(registry);
+    RegisterCombatTypes(registry);
+    RegisterUITypes(registry);
     // One line per subsystem, e.g. RegisterUnitTypes(registry); (src/units/RegisterUnitTypes.h).
 }
 

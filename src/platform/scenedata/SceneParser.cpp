@@ -216,9 +216,10 @@ void SceneParser::IndexNode(const JsonValue& node) {
         } else if (text->find('/') != std::string::npos) {
             Fault(*id, fmt::format("node id \"{}\" holds a '/', which separates the ids of a path", *text));
         } else if (text->find('#') != std::string::npos) {
-            Fault(*id, fmt::format("node id \"{}\" holds a '#', which marks the instances made while the game "
-                                   "runs",
-                                   *text));
+            Fault(*id,
+                  fmt::format("node id \"{}\" holds a '#', which marks the instances made while the game "
+                              "runs",
+                              *text));
         } else if (auto existing = ids.find(*text); existing != ids.end()) {
             Fault(*id, fmt::format("duplicate node id \"{}\" (first used at {})", *text,
                                    existing->second.pointer));

@@ -4,9 +4,9 @@
 
 #include <cstddef>
 #include <functional>
-#include <typeinfo>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "platform/scenedata/TypeInfo.h"

@@ -218,13 +218,15 @@ TEST_F(SceneBuild, InstancesMadeAtRunTimeAreNumberedByTheirRootIdAndCanBeFoundBy
         told.push_back(root.SceneId() + " " + source.Name());
     });
     Engine::TemplateHandle box = MachineAt("boss").product;
-    Engine::FactoryTemplate unnamed("templates/crate.json", [](Engine::Context& c, Engine::Node* parent) -> Engine::Node& {
-        return c.CreateNode("Crate", parent);
-    });
+    Engine::FactoryTemplate unnamed("templates/crate.json",
+                                    [](Engine::Context& c, Engine::Node* parent) -> Engine::Node& {
+                                        return c.CreateNode("Crate", parent);
+                                    });
 
     Engine::Node& first = context.Instantiate(*box, glm::vec3(0), glm::quat(1, 0, 0, 0));
     Engine::Node& crate = context.Instantiate(unnamed, glm::vec3(0), glm::quat(1, 0, 0, 0));
-    Engine::Node& second = context.Instantiate(*box, glm::vec3(0), glm::quat(1, 0, 0, 0), scenes.FindNode("world"));
+    Engine::Node& second =
+        context.Instantiate(*box, glm::vec3(0), glm::quat(1, 0, 0, 0), scenes.FindNode("world"));
 
     EXPECT_EQ(first.SceneId(), "box#1");
     EXPECT_EQ(crate.SceneId(), "crate#1");
