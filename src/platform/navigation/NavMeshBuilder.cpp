@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "platform/navigation/NavMesh.h"
@@ -22,6 +25,8 @@ constexpr int kReferenceBits = 22;
 constexpr int kMaxTileBits = 14;
 constexpr unsigned short kWalkableFlag = 1;
 constexpr int kMaxVerticesPerPolygon = 6;
+// Tiles are shared among at most this many threads.
+constexpr int kMostThreads = 4;
 
 /// Keeps Recast's first error for the build's report.
 class BuildContext final : public rcContext {
@@ -69,15 +74,21 @@ int BitsFor(int value) {
     return bits;
 }
 
-struct TileData {
-    unsigned char* data = nullptr;
-    int size = 0;
+struct DetourFree {
+    void operator()(unsigned char* p) const { dtFree(p); }
 };
 
-/// Builds one tile; `error` is set when it cannot be built. A tile without walkable ground gives
+/// One tile's Detour data, freed unless the mesh takes it.
+struct TileData {
+    std::unique_ptr<unsigned char, DetourFree> data;
+    int size = 0;
+    std::string error;
+};
+
+/// Builds one tile; its error is set when it cannot be built. A tile without walkable ground gives
 /// no data and no error.
 TileData BuildTile(const NavMeshSource& source, const rcConfig& base, const NavMeshSettings& settings, int tx,
-                   int ty, std::string& error) {
+                   int ty) {
     BuildContext context;
     rcConfig config = base;
     const float tileWorld = static_cast<float>(config.tileSize) * config.cs;
@@ -106,8 +117,9 @@ TileData BuildTile(const NavMeshSource& source, const rcConfig& base, const NavM
                             triangles.data(), triangleCount, areas.data());
 
     auto fail = [&](const char* step) {
-        error = fmt::format("{} failed in tile ({}, {}){}{}", step, tx, ty,
-                            context.firstError.empty() ? "" : ": ", context.firstError);
+        TileData failed;
+        failed.error = fmt::format("{} failed in tile ({}, {}){}{}", step, tx, ty,
+                                   context.firstError.empty() ? "" : ": ", context.firstError);
         return TileData{};
     };
 
@@ -187,12 +199,54 @@ TileData BuildTile(const NavMeshSource& source, const rcConfig& base, const NavM
     params.ch = config.ch;
     params.buildBvTree = true;
     TileData tile;
-    if (!dtCreateNavMeshData(&params, &tile.data, &tile.size)) {
-        error = fmt::format("tile ({}, {}) holds too many corners ({}); lower tileSize or raise cellSize", tx,
-                            ty, polygons->nverts);
-        return {};
+    unsigned char* data = nullptr;
+    if (!dtCreateNavMeshData(&params, &data, &tile.size)) {
+        tile.error =
+            fmt::format("tile ({}, {}) holds too many corners ({}); lower tileSize or raise cellSize", tx, ty,
+                        polygons->nverts);
+        return tile;
     }
+    tile.data.reset(data);
     return tile;
+}
+
+/// Every tile, row by row. Tiles do not depend on each other, so a few threads share them; each
+/// tile comes out the same whichever thread built it.
+std::vector<TileData> BuildTiles(const NavMeshSource& source, const rcConfig& config,
+                                 const NavMeshSettings& settings, int tilesX, int tilesZ) {
+    const int count = tilesX * tilesZ;
+    std::vector<TileData> tiles(static_cast<std::size_t>(count));
+    const int threads =
+        std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(kMostThreads, count));
+    auto share = [&](int first) {
+        for (int i = first; i < count; i += threads) {
+            tiles[static_cast<std::size_t>(i)] = BuildTile(source, config, settings, i % tilesX, i / tilesX);
+        }
+    };
+    std::vector<std::future<void>> helpers;
+    for (int t = 1; t < threads; ++t) {
+        helpers.push_back(std::async(std::launch::async, share, t));
+    }
+    std::exception_ptr failure;
+    try {
+        share(0);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Every helper is done before the tiles they write go out of scope, even when one failed.
+    for (std::future<void>& helper : helpers) {
+        try {
+            helper.get();
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return tiles;
 }
 
 }  // namespace
@@ -215,7 +269,9 @@ NavMeshBuilder::Result NavMeshBuilder::Build(const NavMeshSource& source, const 
     config.walkableClimb = static_cast<int>(std::floor(settings.agentClimb / config.ch));
     config.walkableRadius = CeilToInt(settings.agentRadius / config.cs);
     config.maxEdgeLen = static_cast<int>(12.0f / config.cs);
-    config.maxSimplificationError = 1.3f;
+    // Outlines stray at most half a cell from the grid's, so the corners of obstacles stay nearly a
+    // whole radius clear (the usual 1.3 cells let paths cut them by a third of a metre).
+    config.maxSimplificationError = 0.5f;
     config.minRegionArea = static_cast<int>(settings.minRegionArea / (config.cs * config.cs));
     config.mergeRegionArea = static_cast<int>(20.0f / (config.cs * config.cs));
     config.maxVertsPerPoly = kMaxVerticesPerPolygon;
@@ -262,32 +318,31 @@ NavMeshBuilder::Result NavMeshBuilder::Build(const NavMeshSource& source, const 
         return result;
     }
 
+    std::vector<TileData> tiles = BuildTiles(source, config, settings, tilesX, tilesZ);
     int polygons = 0;
-    for (int ty = 0; ty < tilesZ; ++ty) {
-        for (int tx = 0; tx < tilesX; ++tx) {
-            std::string error;
-            TileData tile = BuildTile(source, config, settings, tx, ty, error);
-            if (!error.empty()) {
-                result.problem = error;
-                return result;
-            }
-            if (tile.data == nullptr) {
-                continue;
-            }
-            const auto* header = reinterpret_cast<const dtMeshHeader*>(tile.data);
-            if (header->polyCount > params.maxPolys) {
-                dtFree(tile.data);
-                result.problem = fmt::format("tile ({}, {}) holds {} polygons, more than {}; lower tileSize",
-                                             tx, ty, header->polyCount, params.maxPolys);
-                return result;
-            }
-            polygons += header->polyCount;
-            if (dtStatusFailed(mesh->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
-                dtFree(tile.data);
-                result.problem = fmt::format("tile ({}, {}) could not be added", tx, ty);
-                return result;
-            }
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        TileData& tile = tiles[i];
+        const auto tx = static_cast<int>(i) % tilesX;
+        const auto ty = static_cast<int>(i) / tilesX;
+        if (!tile.error.empty()) {
+            result.problem = tile.error;
+            return result;
         }
+        if (tile.data == nullptr) {
+            continue;
+        }
+        const auto* header = reinterpret_cast<const dtMeshHeader*>(tile.data.get());
+        if (header->polyCount > params.maxPolys) {
+            result.problem = fmt::format("tile ({}, {}) holds {} polygons, more than {}; lower tileSize", tx,
+                                         ty, header->polyCount, params.maxPolys);
+            return result;
+        }
+        polygons += header->polyCount;
+        if (dtStatusFailed(mesh->addTile(tile.data.get(), tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+            result.problem = fmt::format("tile ({}, {}) could not be added", tx, ty);
+            return result;
+        }
+        tile.data.release();  // the mesh frees it now, with itself
     }
     if (polygons == 0) {
         result.mesh = std::make_shared<NavMesh>(nullptr, lower, upper, settings, GroundHeights());

@@ -18,11 +18,11 @@ struct NavMeshSettings {
     /// The steepest ground an agent walks on.
     float agentSlope = 45.0f;
     /// The side of one grid cell on the ground: smaller is more exact and slower to build.
-    float cellSize = 0.2f;
+    float cellSize = 0.25f;
     /// The height of one grid cell.
     float cellHeight = 0.1f;
     /// The side of one tile of the surface in cells; tiles are built one after another.
-    int tileSize = 128;
+    int tileSize = 64;
     /// Walkable patches smaller than this (in square world units) that touch no tile edge are
     /// dropped: the tops of crates and walls.
     float minRegionArea = 2.0f;

@@ -38,8 +38,10 @@ public:
 
     /// Read at each build: a change takes effect with the next update.
     NavMeshSettings settings;
-    /// Frames from an update's request to the frame it takes effect in; at least 1.
-    int updateFrames = 3;
+    /// Frames from an update's request to the frame it takes effect in; at least 1. The default,
+    /// a sixth of a second at 60 frames a second, lets a worker rebuild a level like the city's
+    /// without the main thread waiting for it.
+    int updateFrames = 10;
 
     /// Rebuilds the data from the current static colliders in the background (see above).
     void UpdateNavMesh();

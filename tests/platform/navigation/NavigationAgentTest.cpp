@@ -11,11 +11,6 @@
 namespace NavigationTests {
 namespace {
 
-constexpr float kRadius = 0.5f;
-// From (-5, 0, 0) around the end of a wall 1 wide and 10 long to (5, 0, 0), kept 0.6 (the radius in
-// whole cells) from the wall: two slants and the run across the wall's end.
-const float kWayAround = 2.0f * std::sqrt(4.4f * 4.4f + 5.6f * 5.6f) + 1.2f;
-
 /// How the walking unit is made.
 enum class Body { None, Dynamic, Kinematic };
 
@@ -64,12 +59,14 @@ TEST_P(AroundTheWall, AgentWalksAroundNotThroughAndArrives) {
     EXPECT_GE(closest, kRadius - 0.05f) << "the walker came within " << closest << " of the wall";
     EXPECT_LT(glm::distance(track.back(), glm::vec3(5, 0, 0)), 1e-4f) << Show(track.back());
     EXPECT_EQ(agent.RemainingDistance(), 0.0f);
-    // Around the wall's end, some 15.6 m at 3.5 m/s.
     EXPECT_NEAR(static_cast<float>(track.size()) * kFrame, kWayAround / 3.5f, 0.15f);
-    // Turned to walk the last stretch toward +x and -z (back from the wall's end).
+    // Turned to walk the last stretch: toward +x, and back from whichever end of the wall it took.
+    const auto widest = std::max_element(
+        track.begin(), track.end(),
+        [](const glm::vec3& a, const glm::vec3& b) { return std::abs(a.z) < std::abs(b.z); });
     const glm::vec3 forward = agent.GetNode().Forward();
     EXPECT_GT(forward.x, 0.5f);
-    EXPECT_LT(forward.z, 0.0f);
+    EXPECT_LT(forward.z * widest->z, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Walkers, AroundTheWall,
@@ -175,7 +172,7 @@ TEST_F(NavigationScene, AnUnreachableDestinationLeadsToTheNearestReachablePoint)
     ASSERT_TRUE(agent.SetDestination({5, 0, 0}));
     EXPECT_TRUE(agent.IsPathPartial());
     WalkOut(agent);
-    EXPECT_LT(glm::distance(agent.GetNode().Position(), glm::vec3(6.5f, 0, 0)), 0.3f)
+    EXPECT_LT(glm::distance(agent.GetNode().Position(), glm::vec3(5.9f + kRadius, 0, 0)), kCell + 0.05f)
         << Show(agent.GetNode().Position());
     EXPECT_EQ(agent.RemainingDistance(), 0.0f);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <glm/glm.hpp>
 #include <string>
 #include <vector>
@@ -18,6 +19,17 @@
 namespace NavigationTests {
 
 constexpr float kFrame = 0.02f;
+
+/// The default surface: agents of radius 0.5 on cells of 0.25.
+constexpr float kRadius = Engine::NavMeshSettings{}.agentRadius;
+constexpr float kCell = Engine::NavMeshSettings{}.cellSize;
+/// The ground is cut back from obstacles by the agent radius in whole cells.
+inline const float kKeptOff = std::ceil(kRadius / kCell) * kCell;
+/// From (-5, 0, 0) around the end of a wall 1 wide and 10 long (centred at the origin, along z) to
+/// (5, 0, 0): two slants and the run across the wall's end, kept off the wall.
+inline const float kWayAround =
+    2.0f * std::sqrt((4.5f - kKeptOff) * (4.5f - kKeptOff) + (5.0f + kKeptOff) * (5.0f + kKeptOff)) + 1.0f +
+    2.0f * kKeptOff;
 
 /// A box on the ground seen from above: x and z from min to max.
 struct Footprint {

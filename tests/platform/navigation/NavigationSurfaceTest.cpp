@@ -13,10 +13,6 @@ namespace {
 
 using Status = Engine::NavigationPath::Status;
 
-// The ground is cut back from obstacles by the agent radius, rounded up to whole cells.
-constexpr float kRadius = 0.5f;
-constexpr float kCell = 0.2f;
-
 class SurfaceTest : public NavigationScene {};
 
 TEST_F(SurfaceTest, PathGoesAroundTheWallAndKeepsTheAgentRadiusFromIt) {
@@ -31,9 +27,8 @@ TEST_F(SurfaceTest, PathGoesAroundTheWallAndKeepsTheAgentRadiusFromIt) {
     EXPECT_EQ(path.corners.front(), glm::vec3(-5, 0, 0));
     EXPECT_EQ(path.corners.back(), glm::vec3(5, 0, 0));
     EXPECT_GE(Clearance(path.corners, wall), kRadius - 0.05f);
-    EXPECT_LE(Clearance(path.corners, wall), kRadius + kCell + 0.05f) << "it hugs the wall's end";
-    // Two slants and the run across the wall's end, kept 0.6 (the radius in whole cells) from it.
-    EXPECT_NEAR(path.Length(), 2.0f * std::sqrt(4.4f * 4.4f + 5.6f * 5.6f) + 1.2f, 0.4f);
+    EXPECT_LE(Clearance(path.corners, wall), kKeptOff + 0.05f) << "it hugs the wall's end";
+    EXPECT_NEAR(path.Length(), kWayAround, 0.3f);
     for (const glm::vec3& corner : path.corners) {
         EXPECT_EQ(corner.y, 0.0f) << "corners stand on the real ground, not on the mesh's cells";
     }
@@ -77,10 +72,10 @@ TEST_P(UnreachableTest, PathEndsAtTheNearestReachablePoint) {
 INSTANTIATE_TEST_SUITE_P(
     Destinations, UnreachableTest,
     ::testing::Values(
-        // Inside the pen: the nearest point outside is east of it, by the east wall's outer face
-        // (x 5.9) plus the radius.
-        Unreachable{"InsideAClosedPen", {5.0f, 0, 0}, Status::Partial, {5.9f + kRadius + 0.1f, 0, 0}},
-        Unreachable{"BeyondTheGroundsEdge", {40, 0, 2}, Status::Complete, {15.0f - kRadius - 0.1f, 0, 2}},
+        // Inside the pen: the nearest point outside is east of it, off the east wall's outer face
+        // (x 5.9).
+        Unreachable{"InsideAClosedPen", {5.0f, 0, 0}, Status::Partial, {5.9f + kRadius, 0, 0}},
+        Unreachable{"BeyondTheGroundsEdge", {40, 0, 2}, Status::Complete, {15.0f - kRadius, 0, 2}},
         Unreachable{"HighAboveTheGround", {-3, 20, 3}, Status::Complete, {-3, 0, 3}}),
     [](const ::testing::TestParamInfo<Unreachable>& param) { return param.param.name; });
 
@@ -94,7 +89,7 @@ TEST_F(SurfaceTest, NearestPointRespectsItsDistance) {
     EXPECT_FALSE(surface.NearestPoint({20, 0, 0}, 5.0f).has_value()) << "the ground ends at 5 - radius";
     const std::optional<glm::vec3> far = surface.NearestPoint({20, 0, 0});
     ASSERT_TRUE(far.has_value());
-    EXPECT_NEAR(far->x, 5.0f - kRadius, kCell + 0.05f);
+    EXPECT_NEAR(far->x, 5.0f - kRadius, kCell);
 }
 
 /// What a surface of layer 0 makes of a wall across the way, by what the wall is.
