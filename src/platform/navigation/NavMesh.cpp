@@ -72,6 +72,9 @@ struct NavMesh::Impl {
     /// the first box may have missed a nearer polygon beyond its flat sides.
     std::optional<Found> Nearest(const glm::vec3& point, float maxDistance, const glm::vec3& min,
                                  const glm::vec3& max) const {
+        if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) {
+            return std::nullopt;  // nothing is near a point that is nowhere
+        }
         // The farthest the surface can be from the point along any axis.
         const glm::vec3 reach = glm::max(glm::abs(point - min), glm::abs(point - max));
         const float largest = std::max({reach.x, reach.y, reach.z});

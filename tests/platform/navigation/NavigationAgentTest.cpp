@@ -20,6 +20,10 @@ struct Walker {
     bool underAParent;
 };
 
+void PrintTo(const Walker& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class AroundTheWall : public NavigationScene, public ::testing::WithParamInterface<Walker> {};
 
 TEST_P(AroundTheWall, AgentWalksAroundNotThroughAndArrives) {

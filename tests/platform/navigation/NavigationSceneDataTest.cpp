@@ -92,6 +92,10 @@ struct Fault {
     std::string message;
 };
 
+void PrintTo(const Fault& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class NavigationSceneFault : public NavigationSceneData, public ::testing::WithParamInterface<Fault> {};
 
 TEST_P(NavigationSceneFault, NamesFileAndPointerAndBuildsNothing) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "platform/navigation/Navigation.h"
@@ -49,6 +50,10 @@ struct Unreachable {
     glm::vec3 end;  // where the path ends, within a cell or so
 };
 
+void PrintTo(const Unreachable& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class UnreachableTest : public SurfaceTest, public ::testing::WithParamInterface<Unreachable> {};
 
 TEST_P(UnreachableTest, PathEndsAtTheNearestReachablePoint) {
@@ -90,6 +95,9 @@ TEST_F(SurfaceTest, NearestPointRespectsItsDistance) {
     const std::optional<glm::vec3> far = surface.NearestPoint({20, 0, 0});
     ASSERT_TRUE(far.has_value());
     EXPECT_NEAR(far->x, 5.0f - kRadius, kCell);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(surface.NearestPoint({nan, 0, 0}).has_value());
+    EXPECT_FALSE(surface.CalculatePath({0, 0, 0}, {0, nan, 0}).Found());
 }
 
 /// What a surface of layer 0 makes of a wall across the way, by what the wall is.
@@ -100,6 +108,10 @@ struct Obstacle {
     bool hidden;
     bool blocks;
 };
+
+void PrintTo(const Obstacle& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ObstacleTest : public SurfaceTest, public ::testing::WithParamInterface<Obstacle> {};
 
