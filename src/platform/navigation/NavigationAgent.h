@@ -32,7 +32,8 @@ class NavigationSurface;
 /// push is picked up the next frame, as above). A kinematic body simply follows.
 ///
 /// A surface that gets new data (an update took effect) makes the agent plan again at its next frame.
-/// An agent on no surface stands still and reports no path.
+/// An agent on no surface stands still and reports no path. Agents do not steer around each other:
+/// where units must not overlap, their bodies keep them apart.
 class NavigationAgent : public Behaviour {
 public:
     /// World units per second along the path.
