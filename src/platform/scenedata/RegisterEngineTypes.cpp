@@ -1,5 +1,6 @@
 #include "platform/scenedata/RegisterEngineTypes.h"
 
+#include "platform/navigation/RegisterNavigationTypes.h"
 #include "platform/scenedata/RegisterCharacterTypes.h"
 #include "platform/scenedata/RegisterScreenTypes.h"
 #include "platform/scenedata/TypeRegistry.h"
@@ -12,6 +13,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
     // Each engine subsystem adds its own registration here, one line each.
     RegisterScreenTypes(registry);
     RegisterCharacterTypes(registry);
+    RegisterNavigationTypes(registry);
 }
 
 }  // namespace Engine

@@ -1,0 +1,236 @@
+#include "platform/navigation/NavMesh.h"
+
+#include <recastnavigation/DetourCommon.h>
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/DetourNode.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace Engine {
+
+namespace {
+
+// Room for the polygons of one path and its corners; a longer path is cut short (Partial).
+constexpr int kMaxPathPolygons = 1024;
+constexpr int kMaxCorners = 256;
+// The search graph of one path query. A surface of more polygons than this still answers, but a
+// path through all of them may end short of its goal.
+constexpr int kMaxSearchNodes = 4096;
+// Each wider search for a nearest point is this many times the last.
+constexpr float kWiden = 4.0f;
+
+struct Found {
+    dtPolyRef polygon = 0;
+    glm::vec3 point{0.0f};
+    float distance = 0.0f;
+};
+
+}  // namespace
+
+struct NavMesh::Impl {
+    dtNavMesh* mesh = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtQueryFilter filter;
+    float agentRadius = 0.5f;
+    float agentHeight = 2.0f;
+    float cellHeight = 0.1f;
+    GroundHeights ground;
+
+    ~Impl() {
+        dtFreeNavMeshQuery(query);
+        dtFreeNavMesh(mesh);
+    }
+
+    /// The mesh's point moved onto the real ground under it: the mesh lies up to a cell height (and
+    /// a cell height of detail error) above it.
+    glm::vec3 OnGround(glm::vec3 point) const {
+        if (std::optional<float> height = ground.HeightAt(point.x, point.z, point.y, 2.0f * cellHeight)) {
+            point.y = *height;
+        }
+        return point;
+    }
+
+    std::optional<Found> NearestIn(const glm::vec3& point, const glm::vec3& extents) const {
+        Found found;
+        float nearest[3] = {0, 0, 0};
+        const float center[3] = {point.x, point.y, point.z};
+        const float half[3] = {extents.x, extents.y, extents.z};
+        if (dtStatusFailed(query->findNearestPoly(center, half, &filter, &found.polygon, nearest)) ||
+            found.polygon == 0) {
+            return std::nullopt;
+        }
+        found.point = OnGround({nearest[0], nearest[1], nearest[2]});
+        found.distance = glm::distance(found.point, point);
+        return found;
+    }
+
+    /// Searches boxes of growing size around the point until one holds a polygon or the box holds
+    /// the whole surface, then looks once more in a box as large as the distance found, since
+    /// the first box may have missed a nearer polygon beyond its flat sides.
+    std::optional<Found> Nearest(const glm::vec3& point, float maxDistance, const glm::vec3& min,
+                                 const glm::vec3& max) const {
+        if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) {
+            return std::nullopt;  // nothing is near a point that is nowhere
+        }
+        // The farthest the surface can be from the point along any axis.
+        const glm::vec3 reach = glm::max(glm::abs(point - min), glm::abs(point - max));
+        const float largest = std::max({reach.x, reach.y, reach.z});
+        glm::vec3 extents(std::max(1.0f, 2.0f * agentRadius), agentHeight,
+                          std::max(1.0f, 2.0f * agentRadius));
+        std::optional<Found> found;
+        for (;;) {
+            const glm::vec3 box = glm::min(extents, glm::vec3(maxDistance));
+            found = NearestIn(point, box);
+            if (found || (box.x >= largest && box.y >= largest) || box.x >= maxDistance) {
+                break;
+            }
+            extents *= kWiden;
+        }
+        if (!found) {
+            return std::nullopt;
+        }
+        if (found->distance > 0.0f) {
+            if (std::optional<Found> closer = NearestIn(point, glm::vec3(found->distance));
+                closer && closer->distance < found->distance) {
+                found = closer;
+            }
+        }
+        if (found->distance > maxDistance) {
+            return std::nullopt;
+        }
+        return found;
+    }
+
+    /// After a search that could not reach its goal, every polygon it visited is reachable: the
+    /// one whose nearest point is closest to `to` is the goal then.
+    Found NearestVisited(const glm::vec3& to) const {
+        const dtNodePool* pool = query->getNodePool();
+        Found best;
+        best.distance = std::numeric_limits<float>::infinity();
+        const float target[3] = {to.x, to.y, to.z};
+        for (int i = 1; i <= pool->getNodeCount(); ++i) {
+            const dtNode* node = pool->getNodeAtIdx(static_cast<unsigned>(i));
+            if (node == nullptr || node->id == 0) {
+                continue;
+            }
+            float closest[3];
+            if (dtStatusFailed(query->closestPointOnPoly(node->id, target, closest, nullptr))) {
+                continue;
+            }
+            const glm::vec3 point = OnGround({closest[0], closest[1], closest[2]});
+            const float distance = glm::distance(point, to);
+            if (distance < best.distance) {
+                best = Found{node->id, point, distance};
+            }
+        }
+        return best;
+    }
+};
+
+NavMesh::NavMesh(dtNavMesh* mesh, const glm::vec3& lower, const glm::vec3& upper,
+                 const NavMeshSettings& settings, GroundHeights ground)
+    : impl(std::make_unique<Impl>()), min(lower), max(upper) {
+    impl->mesh = mesh;
+    impl->agentRadius = settings.agentRadius;
+    impl->agentHeight = settings.agentHeight;
+    impl->cellHeight = settings.cellHeight;
+    impl->ground = std::move(ground);
+    impl->filter.setIncludeFlags(0xffff);
+    impl->filter.setExcludeFlags(0);
+    if (mesh == nullptr) {
+        return;
+    }
+    const dtNavMesh& constMesh = *mesh;
+    for (int i = 0; i < mesh->getMaxTiles(); ++i) {
+        const dtMeshTile* tile = constMesh.getTile(i);
+        if (tile != nullptr && tile->header != nullptr) {
+            polygonCount += tile->header->polyCount;
+        }
+    }
+    impl->query = dtAllocNavMeshQuery();
+    if (impl->query == nullptr || dtStatusFailed(impl->query->init(mesh, kMaxSearchNodes))) {
+        polygonCount = 0;  // answers nothing rather than query a half-made search
+    }
+}
+
+NavMesh::~NavMesh() = default;
+
+std::optional<glm::vec3> NavMesh::NearestPoint(const glm::vec3& point, float maxDistance) {
+    if (Empty()) {
+        return std::nullopt;
+    }
+    std::optional<Found> found = impl->Nearest(point, maxDistance, min, max);
+    if (!found) {
+        return std::nullopt;
+    }
+    return found->point;
+}
+
+NavigationPath NavMesh::FindPath(const glm::vec3& from, const glm::vec3& to, float startDistance) {
+    NavigationPath path;
+    if (Empty()) {
+        return path;
+    }
+    const std::optional<Found> start = impl->Nearest(from, startDistance, min, max);
+    const std::optional<Found> end = impl->Nearest(to, std::numeric_limits<float>::infinity(), min, max);
+    if (!start || !end) {
+        return path;
+    }
+    const float startPoint[3] = {start->point.x, start->point.y, start->point.z};
+    std::array<dtPolyRef, kMaxPathPolygons> polygons{};
+    int count = 0;
+    dtStatus status =
+        impl->query->findPath(start->polygon, end->polygon, startPoint,
+                              std::array<float, 3>{end->point.x, end->point.y, end->point.z}.data(),
+                              &impl->filter, polygons.data(), &count, kMaxPathPolygons);
+    if (dtStatusFailed(status) || count == 0) {
+        return path;
+    }
+    Found goal = *end;
+    path.status = NavigationPath::Status::Complete;
+    if (polygons[static_cast<std::size_t>(count - 1)] != end->polygon) {
+        path.status = NavigationPath::Status::Partial;
+        if (!dtStatusDetail(status, DT_BUFFER_TOO_SMALL)) {
+            // The goal lies on a part of the surface the start does not connect to.
+            goal = impl->NearestVisited(to);
+            if (goal.polygon == 0) {
+                return NavigationPath{};
+            }
+            status =
+                impl->query->findPath(start->polygon, goal.polygon, startPoint,
+                                      std::array<float, 3>{goal.point.x, goal.point.y, goal.point.z}.data(),
+                                      &impl->filter, polygons.data(), &count, kMaxPathPolygons);
+            if (dtStatusFailed(status) || count == 0) {
+                return NavigationPath{};
+            }
+        }
+        if (polygons[static_cast<std::size_t>(count - 1)] != goal.polygon) {
+            // Cut short: end at the point of the last polygon nearest to the goal.
+            float closest[3];
+            const float target[3] = {goal.point.x, goal.point.y, goal.point.z};
+            impl->query->closestPointOnPoly(polygons[static_cast<std::size_t>(count - 1)], target, closest,
+                                            nullptr);
+            goal.point = impl->OnGround({closest[0], closest[1], closest[2]});
+        }
+    }
+
+    std::array<float, kMaxCorners * 3> corners{};
+    int cornerCount = 0;
+    const float goalPoint[3] = {goal.point.x, goal.point.y, goal.point.z};
+    if (dtStatusFailed(impl->query->findStraightPath(startPoint, goalPoint, polygons.data(), count,
+                                                     corners.data(), nullptr, nullptr, &cornerCount,
+                                                     kMaxCorners))) {
+        return NavigationPath{};
+    }
+    path.corners.reserve(static_cast<std::size_t>(cornerCount));
+    for (int i = 0; i < cornerCount; ++i) {
+        const auto at = static_cast<std::size_t>(i) * 3;
+        path.corners.push_back(impl->OnGround({corners[at], corners[at + 1], corners[at + 2]}));
+    }
+    return path;
+}
+
+}  // namespace Engine

@@ -1,0 +1,42 @@
+#pragma once
+
+// The navigation surfaces of one context and the queries that pick the right one: agents find
+// their ground here, and the game and tools ask for paths without knowing which level's surface
+// holds them.
+#include <glm/glm.hpp>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "platform/core/Ref.h"
+#include "platform/navigation/NavigationPath.h"
+
+namespace Engine {
+
+class NavigationSurface;
+
+/// The context's list of surfaces (`context.Service<Navigation>()`), in creation order. Surfaces
+/// add and remove themselves.
+class Navigation {
+public:
+    void Add(NavigationSurface& surface);
+    void Remove(NavigationSurface& surface);
+    /// The surfaces alive now, in creation order.
+    std::vector<NavigationSurface*> Surfaces() const;
+
+    /// The active surface whose nearest point to `point` is closest, counting only surfaces within
+    /// their placement distance of it; the earliest made wins a tie. Null when there is none.
+    NavigationSurface* SurfaceNear(const glm::vec3& point, glm::vec3* nearest = nullptr);
+
+    /// A path over the surface the start lies on (see NavigationSurface::CalculatePath); no path
+    /// when the start is on no surface.
+    NavigationPath CalculatePath(const glm::vec3& from, const glm::vec3& to);
+    /// The point nearest to `point` on any active surface, if one lies within `maxDistance`.
+    std::optional<glm::vec3> NearestPoint(const glm::vec3& point,
+                                          float maxDistance = std::numeric_limits<float>::infinity());
+
+private:
+    std::vector<Ref<NavigationSurface>> surfaces;
+};
+
+}  // namespace Engine

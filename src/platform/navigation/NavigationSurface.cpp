@@ -1,0 +1,170 @@
+#include "platform/navigation/NavigationSurface.h"
+
+#include <algorithm>
+#include <exception>
+#include <future>
+
+#include "platform/core/Context.h"
+#include "platform/navigation/NavMesh.h"
+#include "platform/navigation/NavMeshBuilder.h"
+#include "platform/navigation/NavMeshSource.h"
+#include "platform/navigation/Navigation.h"
+#include "platform/physics/Collider.h"
+
+namespace Engine {
+
+namespace {
+
+/// Settings as the builder can take them: code may set anything, scene data is checked at load.
+NavMeshSettings Usable(NavMeshSettings settings) {
+    settings.cellSize = std::max(settings.cellSize, 0.01f);
+    settings.cellHeight = std::max(settings.cellHeight, 0.01f);
+    settings.agentRadius = std::max(settings.agentRadius, 0.0f);
+    settings.agentHeight = std::max(settings.agentHeight, 3.0f * settings.cellHeight);
+    settings.agentClimb = std::max(settings.agentClimb, 0.0f);
+    settings.agentSlope = std::clamp(settings.agentSlope, 0.0f, 90.0f);
+    settings.tileSize = std::clamp(settings.tileSize, 16, 1024);
+    settings.minRegionArea = std::max(settings.minRegionArea, 0.0f);
+    return settings;
+}
+
+LayerMask MaskOf(const std::vector<int>& layers) {
+    LayerMask mask = 0;
+    for (int layer : layers) {
+        if (layer >= 0 && layer < kLayerCount) {
+            mask |= LayerBit(layer);
+        }
+    }
+    return mask;
+}
+
+NavMeshBuilder::Result BuildGuarded(const NavMeshSource& source, const NavMeshSettings& settings) {
+    try {
+        return NavMeshBuilder::Build(source, settings);
+    } catch (const std::exception& e) {
+        // Out of memory and the like: the update fails, the old data stays, the run goes on.
+        NavMeshBuilder::Result failed;
+        failed.problem = std::string("the build stopped: ") + e.what();
+        return failed;
+    }
+}
+
+}  // namespace
+
+/// One update on its way: the worker's result and the frame it lands in.
+struct NavigationSurface::Update {
+    Ref<NavigationSurface> surface;
+    std::future<NavMeshBuilder::Result> result;
+    std::uint64_t landingFrame = 0;
+};
+
+NavigationSurface::NavigationSurface() = default;
+NavigationSurface::~NavigationSurface() = default;
+
+void NavigationSurface::OnCreate() {
+    GetContext().Service<Navigation>().Add(*this);
+}
+
+void NavigationSurface::OnStart() {
+    EnsureData();
+}
+
+void NavigationSurface::OnDestroy() {
+    GetContext().Service<Navigation>().Remove(*this);
+    // Updates still on their way land nowhere; their workers finish on their own.
+}
+
+void NavigationSurface::EnsureData() {
+    if (mesh == nullptr) {
+        BuildNow();
+    }
+}
+
+void NavigationSurface::BuildNow() {
+    const NavMeshSettings usable = Usable(settings);
+    const NavMeshSource source = NavMeshSource::Collect(GetContext(), MaskOf(usable.layers));
+    NavMeshBuilder::Result result = BuildGuarded(source, usable);
+    Land(std::move(result.mesh), result.problem);
+}
+
+void NavigationSurface::UpdateNavMesh() {
+    Context& context = GetContext();
+    const NavMeshSettings usable = Usable(settings);
+    // The colliders are read here, on the main thread; the worker sees only this copy.
+    auto source =
+        std::make_shared<const NavMeshSource>(NavMeshSource::Collect(context, MaskOf(usable.layers)));
+    auto update = std::make_shared<Update>();
+    update->surface = Ref<NavigationSurface>(this);
+    update->landingFrame = context.Time().frame + static_cast<std::uint64_t>(std::max(updateFrames, 1));
+    update->result =
+        std::async(std::launch::async, [source, usable] { return BuildGuarded(*source, usable); });
+    ++pendingUpdates;
+    WaitForLanding(context, std::move(update));
+}
+
+void NavigationSurface::WaitForLanding(Context& context, std::shared_ptr<Update> update) {
+    // Posted work runs at the start of the next frame; until the landing frame it posts itself on.
+    context.Post([&context, update = std::move(update)]() mutable {
+        if (context.Time().frame < update->landingFrame) {
+            WaitForLanding(context, std::move(update));
+            return;
+        }
+        NavMeshBuilder::Result result = update->result.get();  // waits when the worker is not done
+        if (NavigationSurface* surface = update->surface.Get()) {
+            --surface->pendingUpdates;
+            surface->Land(std::move(result.mesh), result.problem);
+        }
+    });
+}
+
+void NavigationSurface::Land(std::shared_ptr<NavMesh> built, const std::string& problem) {
+    Log& log = GetContext().GetLog();
+    if (built == nullptr) {
+        log.Write("navigation: surface \"" + GetNode().Name() +
+                  "\" could not be built and keeps its ground: " + problem);
+        if (mesh == nullptr) {
+            // Never built: an empty surface, so that nothing asks for the failing build again.
+            mesh = std::make_shared<NavMesh>(nullptr, glm::vec3(0.0f), glm::vec3(0.0f), Usable(settings),
+                                             GroundHeights());
+            ++dataVersion;
+        }
+        return;
+    }
+    mesh = std::move(built);
+    ++dataVersion;
+    if (mesh->Empty()) {
+        if (!toldNothingWalkable) {
+            log.Write("navigation: surface \"" + GetNode().Name() + "\" has nothing walkable: " + problem);
+            toldNothingWalkable = true;
+        }
+    } else {
+        toldNothingWalkable = false;
+    }
+}
+
+bool NavigationSurface::IsWalkable() {
+    EnsureData();
+    return !mesh->Empty();
+}
+
+int NavigationSurface::PolygonCount() {
+    EnsureData();
+    return mesh->PolygonCount();
+}
+
+float NavigationSurface::PlacementDistance() const {
+    const NavMeshSettings usable = Usable(settings);
+    return usable.agentHeight + 2.0f * usable.agentRadius;
+}
+
+NavigationPath NavigationSurface::CalculatePath(const glm::vec3& from, const glm::vec3& to) {
+    EnsureData();
+    return mesh->FindPath(from, to, PlacementDistance());
+}
+
+std::optional<glm::vec3> NavigationSurface::NearestPoint(const glm::vec3& point, float maxDistance) {
+    EnsureData();
+    return mesh->NearestPoint(point, maxDistance);
+}
+
+}  // namespace Engine
