@@ -11,6 +11,7 @@
 
 #include "game/RegisterGameTypes.h"
 #include "platform/animation/FloatCurve.h"
+#include "platform/render/MeshCatalogue.h"
 #include "platform/core/Context.h"
 #include "platform/scenedata/ProjectSettings.h"
 #include "platform/scenedata/SceneManager.h"
@@ -21,8 +22,10 @@
 #include "platform/ui/Joystick.h"
 #include "progress/DataManager.h"
 #include "progress/DataText.h"
+#include "progress/GameConfigCheck.h"
 #include "progress/GameConfigLoader.h"
 #include "sim/InputScript.h"
+#include "sim/LevelRecorder.h"
 #include "sim/TimelineWriter.h"
 #include "sim/TraceWriter.h"
 #include "sim/UnitRecorder.h"
@@ -183,6 +186,7 @@ private:
     std::map<std::string, int> plainFields;
     bool sceneFailed = false;
     std::unique_ptr<UnitRecorder> unitRecorder;
+    std::unique_ptr<LevelRecorder> levelRecorder;
     // Declared last, so destroyed first: whatever its teardown still logs, publishes or saves
     // reaches listeners that write to the sink above, which must still be there.
     std::unique_ptr<Engine::Context> context;
@@ -210,6 +214,17 @@ int Simulation::Run() {
         return Fail(errors);
     }
     if (auto errors = Configurations::GameConfigLoader::LoadFile(assets / "config" / "game_config.json");
+        !errors.empty()) {
+        return Fail(errors);
+    }
+    // The meshes and templates the configuration names must be there before anything is played.
+    Engine::MeshCatalogue& meshes = context->Service<Engine::MeshCatalogue>();
+    if (auto errors = meshes.LoadFile(assets / "meshes" / "catalogue.json"); !errors.empty()) {
+        return Fail(errors);
+    }
+    if (auto errors = Configurations::GameConfigCheck::Names(
+            Configurations::GameConfigLoader::Config(*context), (assets / "config" / "game_config.json").generic_string(),
+            scenes, meshes);
         !errors.empty()) {
         return Fail(errors);
     }
@@ -279,6 +294,8 @@ int Simulation::Run() {
     WatchProgress();
     unitRecorder =
         std::make_unique<UnitRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    levelRecorder =
+        std::make_unique<LevelRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
 
     // The level: the scene of --scene, or the one the saved progress names; 0 and indices outside the
     // build list mean 1. The scene at build index 0 stays loaded beside it.
@@ -365,6 +382,7 @@ int Simulation::Run() {
         ApplyDueInput(context->Time().time + static_cast<double>(frameTime));
         context->Step(frameTime);
         unitRecorder->AfterFrame();
+        levelRecorder->AfterFrame();
         CheckPlainFields();
         RecordWatches();
     }
