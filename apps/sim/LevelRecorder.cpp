@@ -75,13 +75,16 @@ LevelRecorder::LevelRecorder(Engine::Context& context, Emit emit) : context(cont
 }
 
 void LevelRecorder::Registered(const Objects::ObjectView& view) {
-    if (const std::shared_ptr<Components::UI_Gameplay> hud = FirstOf<Components::UI_Gameplay>(view.components)) {
-        std::erase_if(huds, [](const Hud& known) { return !known.tutorText.Alive() && !known.progressFill.Alive(); });
+    if (const std::shared_ptr<Components::UI_Gameplay> hud =
+            FirstOf<Components::UI_Gameplay>(view.components)) {
+        std::erase_if(
+            huds, [](const Hud& known) { return !known.tutorText.Alive() && !known.progressFill.Alive(); });
         huds.push_back(Hud{hud->TutorText(), hud->EnemyProgressFill()});
     }
     if (const std::shared_ptr<Components::Tile> tile = FirstOf<Components::Tile>(view.components)) {
         std::erase_if(tiles, [](const TileWatch& known) { return !known.view.Alive(); });
-        tiles.push_back(TileWatch{tile, Engine::Ref<Objects::ObjectView>(const_cast<Objects::ObjectView*>(&view)),
+        tiles.push_back(TileWatch{tile,
+                                  Engine::Ref<Objects::ObjectView>(const_cast<Objects::ObjectView*>(&view)),
                                   UnitRecorder::IdOf(view.GetNode()), Look::Unknown});
     }
 }

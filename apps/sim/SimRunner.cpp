@@ -11,8 +11,8 @@
 
 #include "game/RegisterGameTypes.h"
 #include "platform/animation/FloatCurve.h"
-#include "platform/render/MeshCatalogue.h"
 #include "platform/core/Context.h"
+#include "platform/render/MeshCatalogue.h"
 #include "platform/scenedata/ProjectSettings.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
@@ -223,8 +223,8 @@ int Simulation::Run() {
         return Fail(errors);
     }
     if (auto errors = Configurations::GameConfigCheck::Names(
-            Configurations::GameConfigLoader::Config(*context), (assets / "config" / "game_config.json").generic_string(),
-            scenes, meshes);
+            Configurations::GameConfigLoader::Config(*context),
+            (assets / "config" / "game_config.json").generic_string(), scenes, meshes);
         !errors.empty()) {
         return Fail(errors);
     }

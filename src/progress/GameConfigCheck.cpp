@@ -17,16 +17,18 @@ std::vector<Engine::JsonError> GameConfigCheck::Names(const GameConfig& config, 
         if (scenes.LoadTemplate(path, templateFaults)) {
             continue;
         }
-        faults.push_back(Engine::JsonError{source, fmt::format("/LevelProgression/{}/Tile", i),
-                                           fmt::format("the stage tile template \"{}\" cannot be loaded", path)});
+        faults.push_back(
+            Engine::JsonError{source, fmt::format("/LevelProgression/{}/Tile", i),
+                              fmt::format("the stage tile template \"{}\" cannot be loaded", path)});
         faults.insert(faults.end(), templateFaults.begin(), templateFaults.end());
     }
     for (std::size_t i = 0; i < config.UpgradesLevel.size(); ++i) {
         const UpgradesLevel& row = config.UpgradesLevel[i];
-        const std::pair<const char*, const std::string*> skins[] = {{"Skin", &row.Skin},
-                                                                    {"SkinOutline", &row.SkinOutline},
-                                                                    {"SkinCloak", &row.SkinCloak},
-                                                                    {"SkinCloakOutline", &row.SkinCloakOutline}};
+        const std::pair<const char*, const std::string*> skins[] = {
+            {"Skin", &row.Skin},
+            {"SkinOutline", &row.SkinOutline},
+            {"SkinCloak", &row.SkinCloak},
+            {"SkinCloakOutline", &row.SkinCloakOutline}};
         for (const auto& [member, mesh] : skins) {
             if (mesh->empty() || meshes.Contains(*mesh)) {
                 continue;  // an empty name shows no mesh, which a designer may mean

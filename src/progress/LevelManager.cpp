@@ -15,8 +15,9 @@ namespace TheGame::Levels {
 
 LevelManager::LevelManager(Engine::Context& owner) : context(owner) {
     current = Engine::Ref<Level>(context.FindFirstActive<Level>());
-    sceneLoaded = Engine::ScopedSubscription(context.Service<Engine::SceneManager>().SubscribeSceneLoadedUnbound(
-        [this](const Engine::SceneLoaded& loaded) { OnSceneLoaded(loaded); }));
+    sceneLoaded =
+        Engine::ScopedSubscription(context.Service<Engine::SceneManager>().SubscribeSceneLoadedUnbound(
+            [this](const Engine::SceneLoaded& loaded) { OnSceneLoaded(loaded); }));
 }
 
 LevelManager& LevelManager::Of(Engine::Context& context) {
@@ -64,8 +65,8 @@ void LevelManager::LoadStages(Engine::Context& context, Level& level) {
 
 Objects::ObjectView* LevelManager::ActivateStages(Engine::Context& context) {
     LevelManager& manager = Of(context);
-    const int open = std::min(Data::DataManager::Current(context).currentStage,
-                              static_cast<int>(manager.stages.size()));
+    const int open =
+        std::min(Data::DataManager::Current(context).currentStage, static_cast<int>(manager.stages.size()));
     if (open <= 0) {
         return nullptr;
     }
@@ -107,7 +108,7 @@ void LevelManager::LoadNextOrReloadCurrent(Engine::Context& context) {
             Data::DataManager::Save(context);
         }
         context.Service<Engine::SceneManager>().LoadSceneAsync(progress.currentLevel,
-                                                                Engine::LoadSceneMode::Additive);
+                                                               Engine::LoadSceneMode::Additive);
     });
 }
 

@@ -73,7 +73,8 @@ TEST_F(DeliveryCounter, EveryDeliveryFromTheGoalOnOpensTheBossAndGuidesToIt) {
         EXPECT_EQ(counter->Collected(), delivery);
         EXPECT_FLOAT_EQ(fill->FillAmount(), fills[static_cast<std::size_t>(delivery - 1)]) << delivery;
         const std::vector<std::string> expected =
-            delivery < 5 ? std::vector<std::string>{} : std::vector<std::string>{"OpenBossRequest", "NavigateToBoss"};
+            delivery < 5 ? std::vector<std::string>{}
+                         : std::vector<std::string>{"OpenBossRequest", "NavigateToBoss"};
         EXPECT_EQ(messages, expected) << "delivery " << delivery;
     }
 }
@@ -100,7 +101,8 @@ TEST_F(DeliveryCounter, TheGoalIsThatOfTheStageBeforeTheSavedOneAndTheRowNeverPa
         goals.push_back(1000 + i);
     }
     Start(goals, 0);
-    const std::pair<int, int> cases[] = {{-3, 1000}, {0, 1000}, {1, 1000}, {2, 1001}, {101, 1100}, {150, 1100}};
+    const std::pair<int, int> cases[] = {{-3, 1000}, {0, 1000},   {1, 1000},
+                                         {2, 1001},  {101, 1100}, {150, 1100}};
     for (const auto& [stage, goal] : cases) {
         Progress().currentStage = stage;
         EXPECT_EQ(counter->Goal(), goal) << "stage " << stage;

@@ -5,9 +5,8 @@
 // looks are the nodes "open" and "closed", a configuration of the test's own and progress in memory.
 // Scenes load through the scene manager as the game loads them.
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -107,11 +106,12 @@ protected:
         scenes.SetAssetRoot(assets.Root());
         ASSERT_TRUE(scenes.LoadBuildList().empty());
 
-        TheGame::Data::DataManager::SetSaveListener(context,
-                                                    [this](const std::string& text) { saves.push_back(text); });
+        TheGame::Data::DataManager::SetSaveListener(
+            context, [this](const std::string& text) { saves.push_back(text); });
         context.Bus().SubscribeUnbound<TheGame::Messages::RecalculateNavigationRequest>(
             [this](const auto&) { ++navigationRequests; });
-        context.Bus().SubscribeUnbound<TheGame::Messages::NavigateToSpawn>([this](const auto&) { ++spawnGuides; });
+        context.Bus().SubscribeUnbound<TheGame::Messages::NavigateToSpawn>(
+            [this](const auto&) { ++spawnGuides; });
     }
 
     TheGame::Data::Data& Progress() { return TheGame::Data::DataManager::Current(context); }

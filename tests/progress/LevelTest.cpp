@@ -35,7 +35,8 @@ TEST_F(LevelFlow, TilesGoUnderTheEnvironmentAtTheirStagesPlaceWithoutRotation) {
     for (std::size_t i = 0; i < stages.size(); ++i) {
         const Engine::Node& tile = stages[i].Get()->GetNode();
         EXPECT_EQ(tile.Parent(), level->Environment.Get()) << i;
-        EXPECT_EQ(tile.Position(), glm::vec3(10.0f * static_cast<float>(i), 0.0f, 20.0f * static_cast<float>(i)));
+        EXPECT_EQ(tile.Position(),
+                  glm::vec3(10.0f * static_cast<float>(i), 0.0f, 20.0f * static_cast<float>(i)));
         EXPECT_EQ(tile.Rotation(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     }
 }
@@ -120,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LevelAdvance,
                                            Advance{"BelowTheDefault", 2, 4, 0, {2, 3, 2}},
                                            Advance{"AtTheLast", 2, 4, 3, {2}},
                                            Advance{"OneLevel", 1, 2, 1, {1, 1}}),
-                         [](const ::testing::TestParamInfo<Advance>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<Advance>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(LevelFlow, ASwitchUnloadsInTheNextFrameAndLoadsTheNextLevelInTheFrameAfter) {
     Prepare(2, 2);
@@ -135,7 +138,8 @@ TEST_F(LevelFlow, ASwitchUnloadsInTheNextFrameAndLoadsTheNextLevelInTheFrameAfte
         events.push_back("unload " + scene.name + "@" + std::to_string(context.Time().frame));
     });
     scenes.SubscribeSceneLoadedUnbound([&](const Engine::SceneLoaded& loaded) {
-        events.push_back("load " + scenes.Info(loaded.scene)->name + "@" + std::to_string(context.Time().frame));
+        events.push_back("load " + scenes.Info(loaded.scene)->name + "@" +
+                         std::to_string(context.Time().frame));
     });
 
     Progress().currentLevel = 2;
@@ -188,10 +192,11 @@ TEST_P(LevelReload, ZeroAndLevelsOutsideTheListFallBackToOne) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LevelReload,
                          ::testing::Values(Reload{"Zero", 0, 1, true}, Reload{"Negative", -3, 1, true},
-                                           Reload{"TheSceneCount", 3, 1, true},
-                                           Reload{"Beyond", 7, 1, true}, Reload{"TheSecond", 2, 2, false},
-                                           Reload{"TheSame", 1, 1, false}),
-                         [](const ::testing::TestParamInfo<Reload>& param) { return std::string(param.param.name); });
+                                           Reload{"TheSceneCount", 3, 1, true}, Reload{"Beyond", 7, 1, true},
+                                           Reload{"TheSecond", 2, 2, false}, Reload{"TheSame", 1, 1, false}),
+                         [](const ::testing::TestParamInfo<Reload>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(LevelFlow, WithoutALevelInPlayTheSwitchLoadsAtOnce) {
     Prepare(1, 2);

@@ -66,7 +66,8 @@ protected:
     void OnFrame(float) override {
         const int frame = static_cast<int>(GetContext().Time().frame);
         if (frame == countAtFrame) {
-            for (TheGame::Models::Model* model : GetContext().Service<TheGame::Models::ModelRegistry>().All()) {
+            for (TheGame::Models::Model* model :
+                 GetContext().Service<TheGame::Models::ModelRegistry>().All()) {
                 TheGame::Components::UnstackCounter* counter = nullptr;
                 if (model->TryGet(counter)) {
                     counter->Count();
@@ -526,37 +527,37 @@ TEST_F(SimRunner, TheTraceFollowsTheTutorTheProgressTheTilesAndTheSwitchToTheNex
     // Two stages of three are done: a delivery counts one of the stage's 5, the boss's delivery
     // completes the last stage, and the win screen's next button goes to the next level, the city.
     StoreProgress(Replaced(kFreshRecord, "\"currentStage\":0", "\"currentStage\":2"));
-    const std::string input = scenes.Write("next.json", R"({"events": [{"time": 0.1, "press": "hud_win_next"}]})")
-                                  .string();
+    const std::string input =
+        scenes.Write("next.json", R"({"events": [{"time": 0.1, "press": "hud_win_next"}]})").string();
     const std::string trace = (scenes.Root() / "trace.jsonl").string();
     const Result result = Run({"--scene", WriteScene("stage.json", kLevelScene), "--frames", "12", "--input",
                                input, "--trace", trace});
     ASSERT_EQ(result.code, 0) << result.err;
     const std::vector<std::string> records =
         Records(TempDirectory::ReadFile(trace), {"tutor", "progress", "tile", "unload", "scene", "input"});
-    const std::vector<std::string> expected{
-        R"(scene name="base" buildIndex=0)",
-        R"(scene name="stage" buildIndex=-1)",
-        R"(tile node="tile0#1" stage=0 look="closed")",
-        R"(tile node="tile1#1" stage=1 look="closed")",
-        R"(tile node="tile2#1" stage=2 look="closed")",
-        R"(tutor text="Beat Bandits")",
-        R"(tile node="tile0#1" stage=0 look="open")",
-        R"(tile node="tile1#1" stage=1 look="open")",
-        R"(progress fill=0.2)",
-        R"(tutor text="")",
-        R"(tile node="tile2#1" stage=2 look="open")",
-        R"(input press="hud_win_next" taken=true)",
-        R"(unload name="stage" buildIndex=-1)",
-        R"(scene name="city" buildIndex=1)",
-        R"(tile node="tile0#2" stage=0 look="closed")",
-        R"(tile node="tile1#2" stage=1 look="closed")",
-        R"(tile node="tile2#2" stage=2 look="closed")",
-        R"(tile node="tile0#2" stage=0 look="open")",
-        R"(tile node="tile1#2" stage=1 look="open")",
-        R"(tile node="tile2#2" stage=2 look="open")"};
+    const std::vector<std::string> expected{R"(scene name="base" buildIndex=0)",
+                                            R"(scene name="stage" buildIndex=-1)",
+                                            R"(tile node="tile0#1" stage=0 look="closed")",
+                                            R"(tile node="tile1#1" stage=1 look="closed")",
+                                            R"(tile node="tile2#1" stage=2 look="closed")",
+                                            R"(tutor text="Beat Bandits")",
+                                            R"(tile node="tile0#1" stage=0 look="open")",
+                                            R"(tile node="tile1#1" stage=1 look="open")",
+                                            R"(progress fill=0.2)",
+                                            R"(tutor text="")",
+                                            R"(tile node="tile2#1" stage=2 look="open")",
+                                            R"(input press="hud_win_next" taken=true)",
+                                            R"(unload name="stage" buildIndex=-1)",
+                                            R"(scene name="city" buildIndex=1)",
+                                            R"(tile node="tile0#2" stage=0 look="closed")",
+                                            R"(tile node="tile1#2" stage=1 look="closed")",
+                                            R"(tile node="tile2#2" stage=2 look="closed")",
+                                            R"(tile node="tile0#2" stage=0 look="open")",
+                                            R"(tile node="tile1#2" stage=1 look="open")",
+                                            R"(tile node="tile2#2" stage=2 look="open")"};
     EXPECT_EQ(records, expected);
-    EXPECT_NE(StoredProgress().find(R"("currentPass":1,"currentLevel":1,"currentStage":3)"), std::string::npos)
+    EXPECT_NE(StoredProgress().find(R"("currentPass":1,"currentLevel":1,"currentStage":3)"),
+              std::string::npos)
         << StoredProgress();
 }
 
@@ -572,12 +573,14 @@ TEST_F(SimRunner, ATileTemplateOrMeshTheConfigurationNamesThatIsNotThereStopsThe
     const std::string file = (assets.Root() / "config/game_config.json").generic_string();
     const std::vector<std::string> lines = result.ErrLines();
     ASSERT_GE(lines.size(), 3u) << result.err;
-    EXPECT_EQ(lines[0], "thegame-sim: " + file +
-                            ": /LevelProgression/1/Tile: the stage tile template \"templates/tile_stage9.json\" "
-                            "cannot be loaded");
+    EXPECT_EQ(lines[0],
+              "thegame-sim: " + file +
+                  ": /LevelProgression/1/Tile: the stage tile template \"templates/tile_stage9.json\" "
+                  "cannot be loaded");
     EXPECT_NE(lines[1].find("tile_stage9.json"), std::string::npos) << "then why: " << lines[1];
-    EXPECT_EQ(lines.back(), "thegame-sim: " + file +
-                                ": /UpgradesLevel/2/SkinCloak: the mesh \"hero_clok_2\" is not in the mesh catalogue");
+    EXPECT_EQ(lines.back(),
+              "thegame-sim: " + file +
+                  ": /UpgradesLevel/2/SkinCloak: the mesh \"hero_clok_2\" is not in the mesh catalogue");
 }
 
 }  // namespace

@@ -56,10 +56,10 @@ protected:
     /// The HUD's view on its own node; it sets itself up in the next frame.
     void MakeHud() {
         tutor.SetText("from the scene");
-        hud = std::make_shared<UI_Gameplay>(UI_Gameplay::Widgets{
-            Engine::Ref<Engine::Image>(&fill), Engine::Ref<Engine::TextLabel>(&coins), loading.Handle(),
-            Engine::Ref<Engine::Image>(&loadingFill), win.Handle(), Engine::Ref<Engine::Button>(&next),
-            Engine::Ref<Engine::TextLabel>(&tutor)});
+        hud = std::make_shared<UI_Gameplay>(
+            UI_Gameplay::Widgets{Engine::Ref<Engine::Image>(&fill), Engine::Ref<Engine::TextLabel>(&coins),
+                                 loading.Handle(), Engine::Ref<Engine::Image>(&loadingFill), win.Handle(),
+                                 Engine::Ref<Engine::Button>(&next), Engine::Ref<Engine::TextLabel>(&tutor)});
         AddView<TheGame::Objects::UIView>("hud view", {hud});
     }
 };
@@ -101,8 +101,8 @@ TEST_F(GameplayHud, TheProgressBarShowsDeliveredOverTheGoalAndNothingWithoutAGoa
         int sold;
         int total;
         float fill;
-    } cases[] = {{3, 10, 0.3f}, {0, 10, 0.0f}, {10, 10, 1.0f}, {12, 10, 1.0f}, {4, 0, 0.0f}, {0, 0, 0.0f},
-                 {3, -2, 0.0f}};
+    } cases[] = {{3, 10, 0.3f}, {0, 10, 0.0f}, {10, 10, 1.0f}, {12, 10, 1.0f},
+                 {4, 0, 0.0f},  {0, 0, 0.0f},  {3, -2, 0.0f}};
     for (const auto& c : cases) {
         fill.SetFillAmount(0.5f);
         hud->OnEnemySell(c.sold, c.total);
