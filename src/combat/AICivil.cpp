@@ -126,6 +126,7 @@ void AICivil::Describe(Engine::TypeRegistry& registry) {
     registry.Component<AICivil>("AICivil")
         .Needs<UnitAnimation>()
         .Field("corners", &AICivil::corners)
+        .Required()
         .AtLeast(2)
         .Field("worldCenter", &AICivil::worldCenter)
         .Field("startPointIndex", &AICivil::startPointIndex)

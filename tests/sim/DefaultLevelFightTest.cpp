@@ -45,21 +45,14 @@ struct Record {
 /// One run of the shipped level from a fresh progress, with the shipped input, as a trace.
 class DefaultLevelFight : public testing::Test {
 protected:
-    std::vector<Record> Play(double seconds, std::vector<std::string> watches) {
+    /// The trace's text.
+    std::string Trace(double seconds, const std::vector<std::string>& watches,
+                      const std::string& seed = "0") {
         const std::string trace = (data.Path() / "trace.jsonl").string();
-        const std::string length = std::to_string(seconds);
-        std::vector<std::string> args{"thegame-sim",
-                                      "--assets",
-                                      kAssets.string(),
-                                      "--data-dir",
-                                      data.Path().string(),
-                                      "--reset",
-                                      "--seconds",
-                                      length,
-                                      "--input",
-                                      (kAssets / "input/first_fight.json").string(),
-                                      "--trace",
-                                      trace};
+        std::vector<std::string> args{
+            "thegame-sim", "--assets",  kAssets.string(),        "--data-dir", data.Path().string(),
+            "--reset",     "--seconds", std::to_string(seconds), "--seed",     seed};
+        args.insert(args.end(), {"--input", (kAssets / "input/first_fight.json").string(), "--trace", trace});
         for (const std::string& id : watches) {
             args.insert(args.end(), {"--watch", id});
         }
@@ -71,8 +64,12 @@ protected:
         std::ostringstream err;
         EXPECT_EQ(TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err), 0) << err.str();
         EXPECT_EQ(err.str(), "");
+        return TempDirectory::ReadFile(trace);
+    }
+
+    std::vector<Record> Play(double seconds, std::vector<std::string> watches) {
         std::vector<Record> records;
-        std::istringstream lines(TempDirectory::ReadFile(trace));
+        std::istringstream lines(Trace(seconds, std::move(watches)));
         for (std::string line; std::getline(lines, line);) {
             Record record{"", 0.0, Engine::JsonDocument::Parse(line, "trace")};
             record.type = *record.document.Root().Member("type")->GetString();
@@ -170,6 +167,18 @@ TEST_F(DefaultLevelFight, TheGuardTurnsAndTheCiviliansWalkTheirLapsAndAreAfraid)
         EXPECT_GE(afraid, 1) << id;
         EXPECT_GE(cheers, 2) << id << ": once at the start, once when the hero has gone";
     }
+}
+
+TEST_F(DefaultLevelFight, TheFightRepeatsByteForByteAndTheSeedPlacesTheBandits) {
+    const std::string first = Trace(8.0, {"bandit#1"});
+    EXPECT_EQ(Trace(8.0, {"bandit#1"}), first);
+    const std::string other = Trace(8.0, {"bandit#1"}, "5");
+    const auto placeOf = [](const std::string& text) {
+        const std::size_t at = text.find("\"node\":\"bandit#1\",\"template\"");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('}', at) - at);
+    };
+    EXPECT_FALSE(placeOf(first).empty());
+    EXPECT_NE(placeOf(first), placeOf(other));
 }
 
 }  // namespace
