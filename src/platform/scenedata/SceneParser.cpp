@@ -572,6 +572,13 @@ std::optional<ValueSpec> SceneParser::ParseValue(const JsonValue& value, const V
             std::vector<ValueSpec> items;
             bool ok = true;
             for (std::size_t i = 0; i < value.Size(); ++i) {
+                // A single component setting may be left null; an entry of a list may not, since
+                // whoever walks the list (a model ticking its components) calls every entry.
+                if (type.element->kind == FieldKind::Object && value.At(i)->IsNull()) {
+                    Fault(*value.At(i), "a list of components holds no null entries; remove this one");
+                    ok = false;
+                    continue;
+                }
                 if (std::optional<ValueSpec> item = ParseValue(*value.At(i), *type.element)) {
                     items.push_back(std::move(*item));
                 } else {
