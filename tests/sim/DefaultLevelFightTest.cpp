@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/data/JsonDocument.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scenedata/TypeRegistry.h"
 #include "sim/SimRunner.h"
 #include "support/TempDirectory.h"
 
@@ -179,6 +181,70 @@ TEST_F(DefaultLevelFight, TheFightRepeatsByteForByteAndTheSeedPlacesTheBandits) 
     };
     EXPECT_FALSE(placeOf(first).empty());
     EXPECT_NE(placeOf(first), placeOf(other));
+}
+
+/// Destroys the node it names in the frame it names (what the carried stack does to delivered bodies).
+class Vanisher : public Engine::Behaviour {
+public:
+    Engine::NodeRef target;
+    int atFrame = 1;
+
+protected:
+    void OnFrame(float) override {
+        if (static_cast<int>(GetContext().Time().frame) == atFrame && target.Alive()) {
+            target->Destroy();
+        }
+    }
+};
+
+TEST(UnitRecords, ARunRecordsDeathsRevivesAndDestroyedViewsOfAnyScene) {
+    TempDirectory dir;
+    TempDirectory::WriteFile(dir.Path() / "scene.json", R"({"nodes": [
+      {"id": "controllers", "behaviours": [{"type": "UnitController"}]},
+      {"id": "vanisher", "behaviours": [{"type": "Vanisher", "target": "bystander", "atFrame": 3}]},
+      {"id": "hero", "position": [1, 0, 2], "behaviours": [{"type": "Animator"}, {"type": "UnitView", "components": [
+          {"type": "UnitAnimation", "animator": "hero"}, {"type": "Mask", "mask": 0},
+          {"type": "Target", "contactBound": 0.5}, {"type": "Health", "InitialHealth": 1, "useRevive": true}]}]},
+      {"id": "thug", "position": [2, 0, 2], "behaviours": [{"type": "Animator"}, {"type": "UnitView", "components": [
+          {"type": "UnitAnimation", "animator": "thug"}, {"type": "UnitDetector", "detectionMasks": [0], "detectionRadius": 3},
+          {"type": "Health", "InitialHealth": 5}, {"type": "Combat", "attackRadius": 2}]}]},
+      {"id": "bystander", "behaviours": [{"type": "UnitView"}]}]})");
+    const std::string trace = (dir.Path() / "trace.jsonl").string();
+    const std::string scene = (dir.Path() / "scene.json").string();
+    const char* argv[] = {"thegame-sim",      "--assets", kAssets.c_str(), "--data-dir",
+                          dir.Path().c_str(), "--reset",  "--scene",       scene.c_str(),
+                          "--seconds",        "7",        "--trace",       trace.c_str()};
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(TheGame::Sim::RunSim(12, argv, out, err,
+                                   [](Engine::TypeRegistry& registry) {
+                                       registry.Behaviour<Vanisher>("Vanisher")
+                                           .Field("target", &Vanisher::target)
+                                           .Field("atFrame", &Vanisher::atFrame);
+                                   }),
+              0)
+        << err.str();
+    std::vector<std::string> story;
+    std::istringstream lines(TempDirectory::ReadFile(trace));
+    for (std::string line; std::getline(lines, line);) {
+        for (const char* type : {"\"health\"", "\"death\"", "\"revive\"", "\"destroyed\""}) {
+            if (line.find(std::string("\"type\":") + type) != std::string::npos) {
+                story.push_back(line.substr(line.find("\"type\"")));
+            }
+        }
+    }
+    EXPECT_EQ(story, (std::vector<std::string>{
+                         R"("type":"health","node":"hero","value":1})",
+                         R"("type":"health","node":"thug","value":5})",
+                         R"("type":"destroyed","node":"bystander"})",
+                         R"("type":"health","node":"hero","value":0})",
+                         R"("type":"death","node":"hero","limp":false})",
+                         R"("type":"health","node":"hero","value":1})",
+                         R"("type":"revive","node":"hero","position":[1,0,2]})",
+                         // Back on his feet within the thug's reach, whose timer ran on meanwhile.
+                         R"("type":"health","node":"hero","value":0})",
+                         R"("type":"death","node":"hero","limp":false})",
+                     }));
 }
 
 }  // namespace
