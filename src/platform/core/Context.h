@@ -151,11 +151,6 @@ T& Context::AddBehaviour(Node& node, Args&&... args) {
     return behaviour;
 }
 
-template <typename T, typename... Args>
-T& Node::AddBehaviour(Args&&... args) {
-    return context->AddBehaviour<T>(*this, std::forward<Args>(args)...);
-}
-
 template <typename T>
 T* Context::FindFirstActive() const {
     for (const Ref<Behaviour>& ref : behaviours) {
