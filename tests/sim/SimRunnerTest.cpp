@@ -320,7 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"SceneThatIsMissing", {"--scene", "@missing.json"}, "missing.json: cannot be read"},
         BadRun{"BadInputFile", {"--input", "@bad_input.json"}, "/events/0/time"},
         BadRun{"JoystickBeyondItsRange", {"--input", "@bad_axes.json"}, "/events/0/axes"},
-        BadRun{"DataDirectoryThatIsAFile", {"--data-dir", "@a_file"}, "unusable data directory"}),
+        BadRun{"DataDirectoryThatIsAFile", {"--data-dir", "@a_file"}, "unusable data directory"},
+        BadRun{"EmptyDataDirectory", {"--data-dir", "", "--reset"}, "--data-dir"}),
     [](const testing::TestParamInfo<BadRun>& param) { return param.param.name; });
 
 TEST_F(SimRunner, ABadBuildListOrSettingsOrConfigurationExitsWithTwo) {
@@ -374,6 +375,24 @@ TEST_F(SimRunner, TheProgramPlaysTheDefaultLevel) {
         "--assets '" + kAssets.string() + "' --data-dir '" + data.Path().string() + "' --frames 2";
     EXPECT_EQ(RunProgram(args, err, out), 0) << TempDirectory::ReadFile(err);
     EXPECT_NE(TempDirectory::ReadFile(out).find("end of run: 2 frames"), std::string::npos);
+}
+
+// A full disk when the run keeps an unreadable saved text aside: the run must not pass for one
+// that lost nothing. The file size limit makes every write of the preferences fail as a full
+// disk does.
+TEST_F(SimRunner, TheProgramFailsWhenWhatItMustSaveNeverReachesTheDisk) {
+    StoreProgress("not json " + std::string(600, 'x'));
+    const auto err = scenes.Root() / "err.txt";
+    const auto out = scenes.Root() / "out.txt";
+    const std::string args = "--assets '" + kAssets.string() + "' --data-dir '" + data.Path().string() +
+                             "' --frames 1";
+    const std::string command = "trap '' XFSZ; ulimit -f 1; exec '" + std::string(THEGAME_SIM_PROGRAM) +
+                                "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0) << TempDirectory::ReadFile(err);
+    EXPECT_NE(TempDirectory::ReadFile(err).find("could not be saved"), std::string::npos)
+        << TempDirectory::ReadFile(err);
 }
 
 TEST_F(SimRunner, ListTypesShowsEverySceneTypeWithItsSettingsAndDefaults) {
