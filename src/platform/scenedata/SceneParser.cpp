@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
+#include <utility>
 
 #include "platform/scenedata/NameSuggestion.h"
 
@@ -175,7 +176,34 @@ std::shared_ptr<const SceneDocument> SceneParser::Parse(const JsonValue& root, b
 
 // ---- Pass 1: the ids of the file, what sits on each, and the templates it includes.
 
+// A counter of the nodes open around the one being read.
+class SceneParser::Nesting {
+public:
+    explicit Nesting(std::size_t& depth) : depth(++depth) {}
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+    ~Nesting() { --depth; }
+
+private:
+    std::size_t& depth;
+};
+
+bool SceneParser::WithinDepth(const JsonValue& at, std::size_t nodes) {
+    if (nodes <= kMaxNodeDepth) {
+        return true;
+    }
+    if (!std::exchange(toldTooDeep, true)) {
+        Fault(at, fmt::format("nodes nest {} deep here, more than the {} a scene may nest", nodes,
+                              kMaxNodeDepth));
+    }
+    return false;
+}
+
 void SceneParser::IndexNodes(const JsonValue& list) {
+    const Nesting nesting(depth);
+    if (depth > kMaxNodeDepth) {
+        return;  // the second pass reports it
+    }
     for (std::size_t i = 0; i < list.Size(); ++i) {
         IndexNode(*list.At(i));
     }
@@ -230,7 +258,11 @@ void SceneParser::IndexNode(const JsonValue& node) {
 // ---- Pass 2: every node, behaviour and setting.
 
 std::vector<NodeSpec> SceneParser::ParseNodes(const JsonValue& list) {
+    const Nesting nesting(depth);
     std::vector<NodeSpec> nodes;
+    if (list.Size() > 0 && !WithinDepth(*list.At(0), depth)) {
+        return nodes;
+    }
     for (std::size_t i = 0; i < list.Size(); ++i) {
         if (std::optional<NodeSpec> node = ParseNode(*list.At(i))) {
             nodes.push_back(std::move(*node));
@@ -308,7 +340,10 @@ std::optional<NodeSpec> SceneParser::ParseNode(const JsonValue& node) {
             if (!member.IsString()) {
                 WrongType(member, FieldKindName(FieldKind::Template));
             } else if (auto found = includes.find(node.Pointer()); found != includes.end()) {
-                nodeSpec.include = found->second;
+                // The instance stands where the template's root would, one level below its parent.
+                if (WithinDepth(member, depth - 1 + found->second->Depth())) {
+                    nodeSpec.include = found->second;
+                }
             }
         } else {
             Fault(member, fmt::format("unknown field \"{}\" of a node{}", name,
