@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
 #include <utility>
 
 #include "platform/scenedata/NameSuggestion.h"
@@ -42,6 +43,17 @@ std::string Number(double value) {
     return fmt::format("{}", value);
 }
 
+// The first number of an array that a float cannot hold; nothing when there is none.
+std::optional<JsonValue> BeyondFloats(const JsonValue& value) {
+    for (std::size_t i = 0; value.IsArray() && i < value.Size(); ++i) {
+        const std::optional<double> number = value.At(i)->GetDouble();
+        if (number && std::fabs(*number) > static_cast<double>(std::numeric_limits<float>::max())) {
+            return value.At(i);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::vector<float>> Numbers(const JsonValue& value) {
     if (!value.IsArray()) {
         return std::nullopt;
@@ -49,8 +61,8 @@ std::optional<std::vector<float>> Numbers(const JsonValue& value) {
     std::vector<float> numbers;
     for (std::size_t i = 0; i < value.Size(); ++i) {
         std::optional<double> number = value.At(i)->GetDouble();
-        if (!number) {
-            return std::nullopt;
+        if (!number || std::fabs(*number) > static_cast<double>(std::numeric_limits<float>::max())) {
+            return std::nullopt;  // see BeyondFloats
         }
         numbers.push_back(static_cast<float>(*number));
     }
@@ -139,6 +151,11 @@ void SceneParser::Fault(const JsonValue& at, std::string message) {
 }
 
 void SceneParser::WrongType(const JsonValue& at, std::string_view expected) {
+    if (std::optional<JsonValue> number = BeyondFloats(at)) {
+        Fault(*number, fmt::format("{} is out of range (a number within ±{})", number->Dump(),
+                                   std::numeric_limits<float>::max()));
+        return;
+    }
     Fault(at, fmt::format("expected {}, found {}", expected, Describe(at)));
 }
 
@@ -460,6 +477,10 @@ std::optional<ValueSpec> SceneParser::ParseValue(const JsonValue& value, const V
                 return std::nullopt;
             }
             std::optional<std::int64_t> whole = value.GetInt64();
+            if (!whole && !(std::fabs(*number) < 9.2e18)) {
+                Fault(value, fmt::format("{} is out of range", Number(*number)));
+                return std::nullopt;
+            }
             return plain(whole ? *whole : static_cast<std::int64_t>(*number));
         }
         case FieldKind::Float: {

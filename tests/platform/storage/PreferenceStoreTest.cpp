@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,6 +199,17 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadablePrefsTest,
                          [](const ::testing::TestParamInfo<UnreadableCase>& param) {
                              return std::string(param.param.name);
                          });
+
+TEST_F(PreferenceStoreTest, APrefsFileThatIsANamedPipeIsAProblemNotAWait) {
+    ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+    auto store = Open();
+    ASSERT_EQ(store->Problems().size(), 1u);
+    EXPECT_NE(store->Problems()[0].find("is a named pipe, not a regular file"), std::string::npos)
+        << store->Problems()[0];
+    ASSERT_FALSE(store->SetString("DATA", "fresh").has_value());
+    ASSERT_FALSE(store->Flush().has_value());
+    EXPECT_EQ(Open()->GetString("DATA"), "fresh");
+}
 
 TEST_F(PreferenceStoreTest, TheStringMembersOfAPartlyReadableFileAreKept) {
     TempDirectory::WriteFile(File(), R"({"DATA":"progress","volume":5})");
