@@ -79,11 +79,9 @@ void SaveToDisk(benchmark::State& state) {
             break;
         }
     }
-    state.PauseTiming();
     if (store->Flush().has_value()) {
         state.SkipWithError("flush failed");
     }
-    state.ResumeTiming();
 }
 BENCHMARK(SaveToDisk)->Unit(benchmark::kMicrosecond);
 

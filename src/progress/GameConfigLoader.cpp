@@ -22,10 +22,13 @@ bool ReadVec2(const JsonValue& value, glm::vec2& out, std::vector<JsonError>& er
         x = value.At(0)->GetDouble();
         y = value.At(1)->GetDouble();
     }
+    if (!x || !y) {
+        errors.push_back(value.Error("expected an array of two numbers [x, y], found " + value.Dump()));
+        return false;
+    }
     constexpr double kLargest = std::numeric_limits<float>::max();
-    if (!x || !y || std::fabs(*x) > kLargest || std::fabs(*y) > kLargest) {
-        errors.push_back(value.Error("expected an array of two numbers [x, y], each within ±3.4e38, found " +
-                                     value.Dump()));
+    if (std::fabs(*x) > kLargest || std::fabs(*y) > kLargest) {
+        errors.push_back(value.Error("the numbers [x, y] lie within ±3.4e38, found " + value.Dump()));
         return false;
     }
     out = glm::vec2(static_cast<float>(*x), static_cast<float>(*y));

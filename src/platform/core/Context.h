@@ -76,6 +76,9 @@ public:
     Node& Instantiate(const Template& source, const glm::vec3& position, const glm::quat& rotation,
                       Node* parent = nullptr);
     const std::vector<Node*>& Roots() const { return roots; }
+    /// Nodes and behaviours that exist (destroyed ones count until they are freed at the end of the
+    /// frame): what a long run must keep bounded.
+    std::size_t LiveObjects() const { return objects.LiveCount(); }
     /// Behaviours in creation order (destroyed ones read as absent until the end of the frame).
     const std::vector<Ref<Behaviour>>& Behaviours() const { return behaviours; }
     /// The first behaviour, in creation order, that is a T and is active and enabled.

@@ -248,13 +248,17 @@ void AtomicFile::Work() {
             }
         }
         lock.unlock();
-        std::optional<FileError> error = Install(newestPath, older);
+        bool olderRemoved = false;
+        std::optional<FileError> error = Install(newestPath, older, olderRemoved);
         lock.lock();
+        // What was overtaken is gone from the disk whether or not the newest made it into place, and
+        // is forgotten, so that a disk that keeps failing does not make the versions pile up.
+        const std::uint64_t done = error ? (olderRemoved ? newest - 1 : 0) : newest;
+        std::erase_if(pending, [done](const Version& version) { return version.number <= done; });
         if (error) {
             failure = std::move(error);
             failedNumber = newest;
         } else {
-            std::erase_if(pending, [newest](const Version& version) { return version.number <= newest; });
             failure.reset();
         }
         changed.notify_all();
@@ -262,7 +266,8 @@ void AtomicFile::Work() {
 }
 
 std::optional<FileError> AtomicFile::Install(const std::filesystem::path& newest,
-                                             const std::vector<std::filesystem::path>& older) {
+                                             const std::vector<std::filesystem::path>& older,
+                                             bool& olderRemoved) {
     if (std::optional<FileError> error = files->SyncFile(newest)) {
         return error;
     }
@@ -273,6 +278,7 @@ std::optional<FileError> AtomicFile::Install(const std::filesystem::path& newest
             return error;
         }
     }
+    olderRemoved = true;
     if (std::optional<FileError> error = files->Rename(newest, file)) {
         return error;
     }

@@ -73,8 +73,10 @@ private:
 
     void Work();
     bool Due() const;
+    /// Flushes the newest, removes the older (then sets `olderRemoved`) and renames the newest over
+    /// the file.
     std::optional<FileError> Install(const std::filesystem::path& newest,
-                                     const std::vector<std::filesystem::path>& older);
+                                     const std::vector<std::filesystem::path>& older, bool& olderRemoved);
     std::filesystem::path TemporaryName(std::uint64_t number) const;
 
     const std::filesystem::path file;
