@@ -1,9 +1,15 @@
 # Warnings and sanitizers shared by every target of the project.
 add_library(thegame_options INTERFACE)
 target_compile_options(thegame_options INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
-  -Woverloaded-virtual -Wconversion -Wsign-conversion -Wdouble-promotion
-  -Wformat=2 -Wimplicit-fallthrough -Werror)
+  -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wold-style-cast
+  -Wcast-align -Woverloaded-virtual -Wconversion -Wsign-conversion -Wdouble-promotion
+  -Wformat=2 -Wimplicit-fallthrough $<$<BOOL:${THEGAME_WERROR}>:-Werror>)
+
+# The fuzz build instruments everything for libFuzzer's coverage; only its programs link the fuzzer.
+if(THEGAME_FUZZ)
+  target_compile_options(thegame_options INTERFACE -fsanitize=fuzzer-no-link)
+  target_link_options(thegame_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 if(THEGAME_SANITIZE)
   target_compile_options(thegame_options INTERFACE

@@ -1,6 +1,7 @@
 #include "platform/render/MeshCatalogue.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/data/JsonDocument.h"
 
@@ -56,6 +57,7 @@ std::vector<JsonError> MeshCatalogue::LoadFile(const std::filesystem::path& path
         return faults;
     }
     std::vector<std::string> read;
+    std::unordered_set<std::string> seen;  // a search of `read` would make a long list take its square
     for (std::size_t i = 0; i < list->Size(); ++i) {
         const JsonValue item = *list->At(i);
         std::optional<std::string> name = item.GetString();
@@ -65,7 +67,7 @@ std::vector<JsonError> MeshCatalogue::LoadFile(const std::filesystem::path& path
                                 : std::string("expected a string, found ") + std::string(item.KindName())));
             continue;
         }
-        if (std::find(read.begin(), read.end(), *name) != read.end()) {
+        if (!seen.insert(*name).second) {
             faults.push_back(item.Error("mesh \"" + *name + "\" is listed twice"));
             continue;
         }
