@@ -92,7 +92,7 @@ TEST(PlayWindow, ASessionPlayedWithKeysAndMouseInTheWindowReplaysInTheRunner) {
     // Up, up and left, then a drag down and right, and back up and left.
     EXPECT_GT(glm::length(glm::vec2(played.x, played.z)), 2.0f);
     const std::string script = TempDirectory::ReadFile(options.record);
-    EXPECT_NE(script.find(R"("axes":[0,1])"), std::string::npos) << script;
+    EXPECT_NE(script.find(R"("axes":[0.0,1.0])"), std::string::npos) << script;
     EXPECT_NE(script.find(R"("axes":[-0.70710677,0.70710677])"), std::string::npos) << script;
     const TestSupport::RunnerOutcome replayed =
         TestSupport::ReplayInRunner(kAssets, options.record, TestSupport::RunnerFramesFor(steps));
