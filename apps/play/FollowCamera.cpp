@@ -20,7 +20,8 @@ CameraView FollowCamera::Behind(const glm::vec3& hero, glm::vec2 size) {
     camera.eye = target + kOffset;
     camera.view = glm::lookAtLH(camera.eye, target, glm::vec3(0, 1, 0));
     const float aspect = size.y > 0.0f ? size.x / size.y : 1.0f;
-    camera.projection = glm::perspectiveLH_NO(glm::radians(kFieldOfViewDegrees), std::max(aspect, 0.01f), 0.1f, 300.0f);
+    camera.projection =
+        glm::perspectiveLH_NO(glm::radians(kFieldOfViewDegrees), std::max(aspect, 0.01f), 0.1f, 300.0f);
     return camera;
 }
 

@@ -72,7 +72,8 @@ void AddCube(std::vector<float>& v, std::vector<std::uint32_t>& i) {
             const glm::vec3 u = axis == 0 ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0) * 1.0f;
             const glm::vec3 w = glm::cross(normal, u);
             const auto base = static_cast<std::uint32_t>(v.size() / 6);
-            for (const glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
+            for (const glm::vec2 corner :
+                 {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)}) {
                 const glm::vec3 p = (normal + u * corner.x + w * corner.y) * 0.5f;
                 v.insert(v.end(), {p.x, p.y, p.z, normal.x, normal.y, normal.z});
             }
@@ -89,7 +90,8 @@ void AddSphere(std::vector<float>& v, std::vector<std::uint32_t>& i) {
         const float polar = pi * static_cast<float>(r) / kRings;
         for (int s = 0; s <= kSegments; ++s) {
             const float around = 2.0f * pi * static_cast<float>(s) / kSegments;
-            const glm::vec3 p(std::sin(polar) * std::cos(around), std::cos(polar), std::sin(polar) * std::sin(around));
+            const glm::vec3 p(std::sin(polar) * std::cos(around), std::cos(polar),
+                              std::sin(polar) * std::sin(around));
             v.insert(v.end(), {p.x, p.y, p.z, p.x, p.y, p.z});
         }
     }
@@ -131,7 +133,8 @@ GlRenderer::~GlRenderer() {
     }
 }
 
-void GlRenderer::Upload(Mesh& mesh, const std::vector<float>& vertices, const std::vector<std::uint32_t>& indices) {
+void GlRenderer::Upload(Mesh& mesh, const std::vector<float>& vertices,
+                        const std::vector<std::uint32_t>& indices) {
     glGenVertexArrays(1, &mesh.vertexArray);
     glBindVertexArray(mesh.vertexArray);
     glGenBuffers(2, mesh.buffers);
@@ -146,8 +149,9 @@ void GlRenderer::Upload(Mesh& mesh, const std::vector<float>& vertices, const st
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
     glEnableVertexAttribArray(1);
     // OpenGL takes the attribute's byte offset in the pointer argument.
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride,
-                          reinterpret_cast<const void*>(3 * sizeof(float)));  // NOLINT(performance-no-int-to-ptr)
+    glVertexAttribPointer(
+        1, 3, GL_FLOAT, GL_FALSE, kStride,
+        reinterpret_cast<const void*>(3 * sizeof(float)));  // NOLINT(performance-no-int-to-ptr)
     glBindVertexArray(0);
     mesh.indexCount = static_cast<int>(indices.size());
 }
@@ -193,7 +197,8 @@ std::string GlRenderer::Init() {
     return {};
 }
 
-void GlRenderer::Draw(const std::vector<Primitive>& primitives, const CameraView& camera, int width, int height) {
+void GlRenderer::Draw(const std::vector<Primitive>& primitives, const CameraView& camera, int width,
+                      int height) {
     glViewport(0, 0, width, height);
     glClearColor(0.62f, 0.74f, 0.86f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -227,8 +232,9 @@ std::vector<std::uint8_t> GlRenderer::ReadPixels(int width, int height) {
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
     std::vector<std::uint8_t> topDown(bottomUp.size());
     for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
-        std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>((static_cast<std::size_t>(height) - 1 - y) * row),
-                    row, topDown.begin() + static_cast<std::ptrdiff_t>(y * row));
+        std::copy_n(
+            bottomUp.begin() + static_cast<std::ptrdiff_t>((static_cast<std::size_t>(height) - 1 - y) * row),
+            row, topDown.begin() + static_cast<std::ptrdiff_t>(y * row));
     }
     return topDown;
 }

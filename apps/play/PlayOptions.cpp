@@ -15,7 +15,8 @@ std::variant<PlayOptions, int> ParsePlayOptions(int argc, const char* const* arg
         "--scene", options.scene,
         "Scene file to play (default: the level the saved progress names, through the build list)");
     app.add_option("--seed", options.seed, "Seed of the random numbers (default 0)");
-    app.add_option("--assets", options.assets, "Assets folder (default: assets)")->check(CLI::ExistingDirectory);
+    app.add_option("--assets", options.assets, "Assets folder (default: assets)")
+        ->check(CLI::ExistingDirectory);
     app.add_option(
         "--data-dir", options.dataDir,
         "Directory of the saved progress (default: $THEGAME_DATA_DIR, else $XDG_DATA_HOME/thegame, else "
@@ -32,7 +33,8 @@ std::variant<PlayOptions, int> ParsePlayOptions(int argc, const char* const* arg
         ->check(CLI::Range(160, 7680));
     app.add_option("--height", options.height, "Height of the window in pixels (default 720)")
         ->check(CLI::Range(120, 4320));
-    app.add_flag("!--no-vsync", options.vsync, "Draw frames as fast as the machine can, not at the display's rate");
+    app.add_flag("!--no-vsync", options.vsync,
+                 "Draw frames as fast as the machine can, not at the display's rate");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

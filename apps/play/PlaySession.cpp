@@ -32,7 +32,8 @@ void Fail(std::ostream& err, const std::vector<Engine::JsonError>& errors) {
 
 }  // namespace
 
-PlaySession::PlaySession(const PlayOptions& options, float fixedStep) : options(options), recorder(fixedStep) {}
+PlaySession::PlaySession(const PlayOptions& options, float fixedStep)
+    : options(options), recorder(fixedStep) {}
 
 PlaySession::~PlaySession() = default;
 
@@ -69,7 +70,8 @@ bool PlaySession::Load(std::ostream& err) {
     }
     // The window colours units by the meshes they wear; a catalogue it cannot read is a fault of the
     // assets like any other.
-    if (auto errors = context->Service<Engine::MeshCatalogue>().LoadFile(assets / "meshes" / "catalogue.json");
+    if (auto errors =
+            context->Service<Engine::MeshCatalogue>().LoadFile(assets / "meshes" / "catalogue.json");
         !errors.empty()) {
         Fail(err, errors);
         return false;
@@ -103,9 +105,10 @@ bool PlaySession::Load(std::ostream& err) {
     } else if (scenes.GetBuildList().Contains(level)) {
         levelFaults = scenes.CheckSceneFile(assets / scenes.GetBuildList().Path(level));
     } else {
-        levelFaults.push_back(Engine::JsonError{
-            (assets / Engine::BuildList::kFileName).generic_string(), "",
-            fmt::format("no level scene at build index {}; the list holds {} scenes", level, scenes.SceneCount())});
+        levelFaults.push_back(
+            Engine::JsonError{(assets / Engine::BuildList::kFileName).generic_string(), "",
+                              fmt::format("no level scene at build index {}; the list holds {} scenes", level,
+                                          scenes.SceneCount())});
     }
     faults.insert(faults.end(), levelFaults.begin(), levelFaults.end());
     if (!faults.empty()) {
@@ -163,14 +166,16 @@ void PlaySession::Frame(float frameTime) {
         const glm::vec2 axes = stick.Axes();
         pad->SetAxes(axes.x, axes.y);
         // What the game reads: the joystick may limit what it is given further.
-        recorder.Joystick(fixedSteps, pad->GetNode().SceneId(), glm::vec2(pad->Horizontal(), pad->Vertical()));
+        recorder.Joystick(fixedSteps, pad->GetNode().SceneId(),
+                          glm::vec2(pad->Horizontal(), pad->Vertical()));
     }
     for (std::string& node : pendingPresses) {
         recorder.Press(fixedSteps, node);
         // Posted, so that the press lands in the frame's first phase, as the runner's scripted ones do.
         context->Post([this, node] {
             Engine::Node* target = context->Service<Engine::SceneManager>().FindNode(node);
-            if (Engine::Button* button = target != nullptr ? target->GetBehaviour<Engine::Button>() : nullptr) {
+            if (Engine::Button* button =
+                    target != nullptr ? target->GetBehaviour<Engine::Button>() : nullptr) {
                 button->Press();
             }
         });

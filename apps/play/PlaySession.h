@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Ref.h"
+#include "platform/ui/Joystick.h"
 #include "play/InputRecorder.h"
 #include "play/PlayOptions.h"
 #include "play/StickInput.h"
-#include "platform/core/Ref.h"
-#include "platform/ui/Joystick.h"
 
 namespace Engine {
 class Context;

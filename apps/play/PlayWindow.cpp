@@ -53,8 +53,9 @@ std::unique_ptr<PlayWindow> PlayWindow::Open(PlaySession& session, std::string& 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     const PlayOptions& options = session.Options();
-    self->window = SDL_CreateWindow("TheGame", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                    options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    self->window =
+        SDL_CreateWindow("TheGame", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                         options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (self->window == nullptr) {
         error = fmt::format("no window can be opened: {}", SDL_GetError());
         return nullptr;
@@ -75,7 +76,8 @@ std::unique_ptr<PlayWindow> PlayWindow::Open(PlaySession& session, std::string& 
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // nothing of the window's layout is written beside the game
     ImGui::StyleColorsDark();
-    self->imgui = ImGui_ImplSDL2_InitForOpenGL(self->window, self->glContext) && ImGui_ImplOpenGL3_Init("#version 330");
+    self->imgui =
+        ImGui_ImplSDL2_InitForOpenGL(self->window, self->glContext) && ImGui_ImplOpenGL3_Init("#version 330");
     if (!self->imgui) {
         error = "Dear ImGui could not start on this OpenGL context";
         return nullptr;
@@ -133,12 +135,14 @@ void PlayWindow::Handle(const SDL_Event& event) {
                 int width = 0;
                 int height = 0;
                 SDL_GetWindowSize(window, &width, &height);
-                stick.PointerDown(glm::vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
-                                  glm::vec2(static_cast<float>(width), static_cast<float>(height)));
+                stick.PointerDown(
+                    glm::vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
+                    glm::vec2(static_cast<float>(width), static_cast<float>(height)));
             }
             break;
         case SDL_MOUSEMOTION:
-            stick.PointerMove(glm::vec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
+            stick.PointerMove(
+                glm::vec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT) {
@@ -172,7 +176,8 @@ void PlayWindow::Render() {
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
     const glm::vec2 size(static_cast<float>(drawableWidth), static_cast<float>(drawableHeight));
     const Engine::Node* hero = session.Hero();
-    const CameraView camera = FollowCamera::Behind(hero != nullptr ? hero->Position() : glm::vec3(0.0f), size);
+    const CameraView camera =
+        FollowCamera::Behind(hero != nullptr ? hero->Position() : glm::vec3(0.0f), size);
     renderer->Draw(WorldScene::Collect(session.GetContext()), camera, drawableWidth, drawableHeight);
 
     ImGui_ImplOpenGL3_NewFrame();
@@ -191,8 +196,9 @@ void PlayWindow::DrawOverlay() {
     ImGui::SetNextWindowPos(ImVec2(8, 8));
     ImGui::SetNextWindowBgAlpha(0.55f);
     ImGui::Begin("debug", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs |
-                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing);
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                     ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing);
     ImGui::TextUnformatted(fmt::format("frame {:.1f} ms ({:.0f} fps)", static_cast<double>(average) * 1000.0,
                                        average > 0.0f ? 1.0 / static_cast<double>(average) : 0.0)
                                .c_str());
@@ -200,7 +206,8 @@ void PlayWindow::DrawOverlay() {
     ImGui::TextUnformatted(fmt::format("seed {}", session.Options().seed).c_str());
     const glm::vec2 axes = session.Stick().Axes();
     ImGui::TextUnformatted(
-        fmt::format("stick {:+.2f} {:+.2f}", static_cast<double>(axes.x), static_cast<double>(axes.y)).c_str());
+        fmt::format("stick {:+.2f} {:+.2f}", static_cast<double>(axes.x), static_cast<double>(axes.y))
+            .c_str());
     ImGui::End();
 
     // The thumb of the on-screen stick while it is dragged.
@@ -215,7 +222,8 @@ void PlayWindow::DrawOverlay() {
 }
 
 std::string PlayWindow::SaveScreenshot(const std::string& file) {
-    return WritePng(file, drawableWidth, drawableHeight, GlRenderer::ReadPixels(drawableWidth, drawableHeight));
+    return WritePng(file, drawableWidth, drawableHeight,
+                    GlRenderer::ReadPixels(drawableWidth, drawableHeight));
 }
 
 int PlayWindow::Run(std::ostream& out, std::ostream& err) {

@@ -8,14 +8,16 @@
 
 namespace TheGame::Play {
 
-std::string WritePng(const std::filesystem::path& file, int width, int height, const std::vector<std::uint8_t>& rgb) {
+std::string WritePng(const std::filesystem::path& file, int width, int height,
+                     const std::vector<std::uint8_t>& rgb) {
     if (width <= 0 || height <= 0 ||
         rgb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {
         return "no picture to write";
     }
     std::string encoded;
     const auto append = [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   static_cast<std::size_t>(size));
     };
     if (stbi_write_png_to_func(append, &encoded, width, height, 3, rgb.data(), width * 3) == 0) {
         return "the picture could not be encoded";

@@ -1,16 +1,30 @@
 #include "play/StickInput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
-#include <glm/geometric.hpp>
 
 namespace TheGame::Play {
 
 namespace {
 
+// Float length as the joystick computes it.
+float Length(glm::vec2 axes) {
+    return std::sqrt(axes.x * axes.x + axes.y * axes.y);
+}
+
+// Pulled onto the circle and, where rounding leaves it a hair outside, just inside: the joystick
+// then takes the values unchanged, and a recording of them replays exactly.
 glm::vec2 InsideUnitCircle(glm::vec2 axes) {
-    const float length = glm::length(axes);
-    return length > 1.0f ? axes / length : axes;
+    const float length = Length(axes);
+    if (length <= 1.0f) {
+        return axes;
+    }
+    axes /= length;
+    while (Length(axes) > 1.0f) {
+        axes *= 0.9999999f;
+    }
+    return axes;
 }
 
 }  // namespace
@@ -52,8 +66,7 @@ glm::vec2 StickInput::Axes() const {
         return InsideUnitCircle(glm::vec2(offset.x, -offset.y) / fullRadius);
     }
     const auto held = [this](Key key) { return keys[static_cast<int>(key)] ? 1.0f : 0.0f; };
-    return InsideUnitCircle(
-        glm::vec2(held(Key::Right) - held(Key::Left), held(Key::Up) - held(Key::Down)));
+    return InsideUnitCircle(glm::vec2(held(Key::Right) - held(Key::Left), held(Key::Up) - held(Key::Down)));
 }
 
 std::optional<glm::vec2> StickInput::DragOrigin() const {

@@ -67,7 +67,8 @@ void AddShape(const Engine::ColliderShape& shape, const glm::mat4& world, Primit
             out.push_back({Primitive::Shape::Box, role, glm::scale(centred, shape.size), color});
             break;
         case Engine::ColliderShape::Kind::Sphere:
-            out.push_back({Primitive::Shape::Sphere, role, glm::scale(centred, glm::vec3(shape.radius)), color});
+            out.push_back(
+                {Primitive::Shape::Sphere, role, glm::scale(centred, glm::vec3(shape.radius)), color});
             break;
         case Engine::ColliderShape::Kind::Capsule: {
             // The cylinder's axis is y; turn it onto the capsule's.
@@ -84,9 +85,10 @@ void AddShape(const Engine::ColliderShape& shape, const glm::mat4& world, Primit
                                glm::scale(along, glm::vec3(shape.radius, half, shape.radius)), color});
             }
             for (const float end : {-half, half}) {
-                out.push_back({Primitive::Shape::Sphere, role,
-                               glm::scale(glm::translate(along, glm::vec3(0, end, 0)), glm::vec3(shape.radius)),
-                               color});
+                out.push_back(
+                    {Primitive::Shape::Sphere, role,
+                     glm::scale(glm::translate(along, glm::vec3(0, end, 0)), glm::vec3(shape.radius)),
+                     color});
                 if (half == 0.0f) {
                     break;
                 }
@@ -141,7 +143,8 @@ std::vector<Primitive> WorldScene::Collect(Engine::Context& context) {
         if (onRoot == entry->second.limp) {
             continue;  // a standing unit hides its bones inside it; a limp one has left its body shape
         }
-        AddShape(shape, world, onRoot ? Primitive::Role::Unit : Primitive::Role::Bone, entry->second.color, out);
+        AddShape(shape, world, onRoot ? Primitive::Role::Unit : Primitive::Role::Bone, entry->second.color,
+                 out);
     }
     return out;
 }

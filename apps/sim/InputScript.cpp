@@ -1,11 +1,10 @@
 #include "sim/InputScript.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 #include "platform/data/JsonBuilder.h"
@@ -109,7 +108,8 @@ std::string InputScript::ToText() const {
         item.Set("time", event.time);
         if (event.kind == Event::Kind::Joystick) {
             item.Set("joystick", event.node);
-            item.Set("axes", Engine::JsonBuilder::Array().Add(Shortest(event.axes.x)).Add(Shortest(event.axes.y)));
+            item.Set("axes",
+                     Engine::JsonBuilder::Array().Add(Shortest(event.axes.x)).Add(Shortest(event.axes.y)));
         } else {
             item.Set("press", event.node);
         }

@@ -46,16 +46,35 @@ TEST(PlaySession, ASessionPlayedAtUnevenFrameTimesReplaysInTheRunnerToTheSameHer
     std::vector<std::pair<std::uint64_t, glm::vec3>> path;
     for (std::size_t frame = 0; frame < 240; ++frame) {
         switch (frame) {
-            case 10: stick.SetKey(Key::Right, true); break;
-            case 40: stick.SetKey(Key::Up, true); break;
-            case 70: stick.SetKey(Key::Right, false); break;
-            case 95: stick.SetKey(Key::Up, false); break;
-            case 120: ASSERT_TRUE(stick.PointerDown({640, 600}, window)); break;
-            case 125: stick.PointerMove({600, 560}); break;
-            case 150: stick.PointerMove({700, 700}); break;
-            case 151: stick.PointerMove({701, 702}); break;
-            case 190: stick.PointerUp(); break;
-            default: break;
+            case 10:
+                stick.SetKey(Key::Right, true);
+                break;
+            case 40:
+                stick.SetKey(Key::Up, true);
+                break;
+            case 70:
+                stick.SetKey(Key::Right, false);
+                break;
+            case 95:
+                stick.SetKey(Key::Up, false);
+                break;
+            case 120:
+                ASSERT_TRUE(stick.PointerDown({640, 600}, window));
+                break;
+            case 125:
+                stick.PointerMove({600, 560});
+                break;
+            case 150:
+                stick.PointerMove({700, 700});
+                break;
+            case 151:
+                stick.PointerMove({701, 702});
+                break;
+            case 190:
+                stick.PointerUp();
+                break;
+            default:
+                break;
         }
         session->Frame(frameTimes[frame % std::size(frameTimes)]);
         if (frame % 20 == 19) {
@@ -111,7 +130,8 @@ TEST(PlaySession, ABadSceneIsNamedAndNothingOpens) {
     TempDirectory scenes;
     PlayOptions options = Options(data);
     options.scene = (scenes.Path() / "broken.json").string();
-    TempDirectory::WriteFile(options.scene, R"({"nodes": [{"id": "a", "behaviours": [{"type": "Joystik"}]}]})");
+    TempDirectory::WriteFile(options.scene,
+                             R"({"nodes": [{"id": "a", "behaviours": [{"type": "Joystik"}]}]})");
     std::ostringstream err;
     EXPECT_EQ(PlaySession::Open(options, err), nullptr);
     EXPECT_NE(err.str().find("broken.json"), std::string::npos) << err.str();

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
-#include <string>
-
 #include <glm/geometric.hpp>
+#include <string>
+#include <vector>
 
+#include "platform/ui/Joystick.h"
 #include "play/StickInput.h"
 
 namespace {
@@ -70,9 +70,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DragCase{"Still", {0, 0}, {0, 0}}, DragCase{"HalfRight", {kFull / 2, 0}, {0.5f, 0}},
                       DragCase{"UpTheScreenIsUp", {0, -kFull}, {0, 1}},
                       DragCase{"FarDownIsAFullStick", {0, 5 * kFull}, {0, -1}},
-                      DragCase{"FarDiagonalStaysOnTheCircle", {3 * kFull, -3 * kFull}, {kDiagonal, kDiagonal}},
+                      DragCase{
+                          "FarDiagonalStaysOnTheCircle", {3 * kFull, -3 * kFull}, {kDiagonal, kDiagonal}},
                       DragCase{"SlantedInside", {kFull * 0.3f, kFull * 0.4f}, {0.3f, -0.4f}}),
     [](const ::testing::TestParamInfo<DragCase>& param) { return std::string(param.param.name); });
+
+TEST(StickInput, AFullStickInAnyDirectionIsTakenByTheJoystickUnchanged) {
+    // Values the joystick would pull in once more would replay a hair differently from a recording.
+    for (int degrees = 0; degrees < 360; ++degrees) {
+        const float angle = static_cast<float>(degrees) * 3.14159265f / 180.0f;
+        StickInput stick;
+        ASSERT_TRUE(stick.PointerDown({500, 450}, kWindow));
+        stick.PointerMove(glm::vec2(500, 450) + glm::vec2(std::cos(angle), std::sin(angle)) * (kFull * 2.5f));
+        const glm::vec2 axes = stick.Axes();
+        Engine::Joystick joystick;
+        joystick.SetAxes(axes.x, axes.y);
+        EXPECT_EQ(joystick.Horizontal(), axes.x) << degrees;
+        EXPECT_EQ(joystick.Vertical(), axes.y) << degrees;
+        EXPECT_NEAR(glm::length(axes), 1.0f, 1e-6f) << degrees;
+    }
+}
 
 TEST(StickInput, OnlyAPressInTheLowerHalfTakesTheStick) {
     StickInput stick;

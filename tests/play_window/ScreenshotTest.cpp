@@ -27,8 +27,9 @@ struct Picture {
     glm::vec3 At(glm::vec2 where) const {
         const int x = std::clamp(static_cast<int>(where.x), 0, width - 1);
         const int y = std::clamp(static_cast<int>(where.y), 0, height - 1);
-        const unsigned char* p = pixels.get() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                                 static_cast<std::size_t>(x)) * 3;
+        const unsigned char* p =
+            pixels.get() +
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
         return glm::vec3(p[0], p[1], p[2]) / 255.0f;
     }
 };
@@ -43,9 +44,9 @@ struct Picture {
     if (glm::length(share - expected) < 0.04f && brightness > 0.35f && brightness < 1.3f) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "pixel (" << pixel.x << ", " << pixel.y << ", " << pixel.z
-                                         << ") does not show (" << base.x << ", " << base.y << ", " << base.z
-                                         << ")";
+    return ::testing::AssertionFailure()
+           << "pixel (" << pixel.x << ", " << pixel.y << ", " << pixel.z << ") does not show (" << base.x
+           << ", " << base.y << ", " << base.z << ")";
 }
 
 class Screenshot : public ::testing::Test {
@@ -53,10 +54,10 @@ protected:
     void SetUp() override {
         shot = directory.Path() / "shot.png";
         const std::string command =
-            std::string("'") + THEGAME_PLAY_PROGRAM + "' --assets '" + THEGAME_SOURCE_DIR + "/assets' --data-dir '" +
-            directory.Path().string() + "' --frames 300 --no-vsync --width " + std::to_string(kWidth) +
-            " --height " + std::to_string(kHeight) + " --screenshot '" + shot.string() + "' > '" +
-            (directory.Path() / "out.txt").string() + "' 2>&1";
+            std::string("'") + THEGAME_PLAY_PROGRAM + "' --assets '" + THEGAME_SOURCE_DIR +
+            "/assets' --data-dir '" + directory.Path().string() + "' --frames 300 --no-vsync --width " +
+            std::to_string(kWidth) + " --height " + std::to_string(kHeight) + " --screenshot '" +
+            shot.string() + "' > '" + (directory.Path() / "out.txt").string() + "' 2>&1";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << TempDirectory::ReadFile(directory.Path() / "out.txt");
@@ -94,7 +95,8 @@ TEST_F(Screenshot, IsNoBlankPictureAndCarriesTheDebugOverlay) {
     for (int y = 0; y < picture.height; y += 4) {
         for (int x = 0; x < picture.width; x += 4) {
             const glm::vec3 p = picture.At(glm::vec2(x, y)) * 255.0f;
-            colours.insert((static_cast<int>(p.x) << 16) | (static_cast<int>(p.y) << 8) | static_cast<int>(p.z));
+            colours.insert((static_cast<int>(p.x) << 16) | (static_cast<int>(p.y) << 8) |
+                           static_cast<int>(p.z));
         }
     }
     EXPECT_GT(colours.size(), 50u);

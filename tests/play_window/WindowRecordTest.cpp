@@ -67,14 +67,30 @@ TEST(PlayWindow, ASessionPlayedWithKeysAndMouseInTheWindowReplaysInTheRunner) {
     std::vector<std::pair<std::uint64_t, glm::vec3>> path;
     for (std::size_t frame = 0; frame < 160; ++frame) {
         switch (frame) {
-            case 5: Key(SDL_SCANCODE_W, true); break;
-            case 30: Key(SDL_SCANCODE_LEFT, true); break;
-            case 55: Key(SDL_SCANCODE_W, false); Key(SDL_SCANCODE_LEFT, false); break;
-            case 70: Mouse(SDL_MOUSEBUTTONDOWN, 320, 300); break;
-            case 72: Mouse(SDL_MOUSEMOTION, 360, 330); break;
-            case 100: Mouse(SDL_MOUSEMOTION, 300, 250); break;
-            case 130: Mouse(SDL_MOUSEBUTTONUP, 300, 250); break;
-            default: break;
+            case 5:
+                Key(SDL_SCANCODE_W, true);
+                break;
+            case 30:
+                Key(SDL_SCANCODE_LEFT, true);
+                break;
+            case 55:
+                Key(SDL_SCANCODE_W, false);
+                Key(SDL_SCANCODE_LEFT, false);
+                break;
+            case 70:
+                Mouse(SDL_MOUSEBUTTONDOWN, 320, 300);
+                break;
+            case 72:
+                Mouse(SDL_MOUSEMOTION, 360, 330);
+                break;
+            case 100:
+                Mouse(SDL_MOUSEMOTION, 300, 250);
+                break;
+            case 130:
+                Mouse(SDL_MOUSEBUTTONUP, 300, 250);
+                break;
+            default:
+                break;
         }
         ASSERT_TRUE(window->Frame(frameTimes[frame % std::size(frameTimes)]));
         window->Present();

@@ -43,7 +43,8 @@ inline std::map<std::uint64_t, glm::vec3> HeroPositions(const std::filesystem::p
         const std::optional<Engine::JsonValue> frame = event.Root().Member("frame");
         glm::vec3 position(NAN);
         for (int i = 0; value && i < 3; ++i) {
-            position[i] = static_cast<float>(value->At(static_cast<std::size_t>(i))->GetDouble().value_or(NAN));
+            position[i] =
+                static_cast<float>(value->At(static_cast<std::size_t>(i))->GetDouble().value_or(NAN));
         }
         positions[frame ? static_cast<std::uint64_t>(frame->GetInt64().value_or(-1)) : 0] = position;
     }

@@ -91,10 +91,10 @@ std::vector<JsonError> MeshCatalogue::LoadFile(const std::filesystem::path& path
         }
         name = nameValue.GetString();
         if (!name || name->empty()) {
-            faults.push_back(nameValue.Error(
-                name ? std::string("a mesh name must not be empty")
-                     : std::string("expected a mesh name or {\"name\", \"color\"}, found ") +
-                           std::string(nameValue.KindName())));
+            faults.push_back(
+                nameValue.Error(name ? std::string("a mesh name must not be empty")
+                                     : std::string("expected a mesh name or {\"name\", \"color\"}, found ") +
+                                           std::string(nameValue.KindName())));
             continue;
         }
         if (std::find(read.begin(), read.end(), *name) != read.end()) {
