@@ -197,11 +197,28 @@ std::string GlRenderer::Init() {
     return {};
 }
 
-void GlRenderer::Draw(const std::vector<Primitive>& primitives, const CameraView& camera, int width,
-                      int height) {
-    glViewport(0, 0, width, height);
-    glClearColor(0.62f, 0.74f, 0.86f, 1.0f);
+void GlRenderer::DrawOne(const Primitive& primitive) {
+    const Mesh& mesh = meshes[static_cast<int>(primitive.shape)];
+    glUniformMatrix4fv(uniformModel, 1, GL_FALSE, glm::value_ptr(primitive.transform));
+    glUniform4f(uniformColor, primitive.color.r, primitive.color.g, primitive.color.b, primitive.color.a);
+    glUniform1i(uniformChecker, primitive.role == Primitive::Role::Ground ? 1 : 0);
+    glBindVertexArray(mesh.vertexArray);
+    glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+}
+
+void GlRenderer::Draw(const std::vector<Primitive>& primitives, const CameraView& camera, int windowWidth,
+                      int windowHeight, int x, int y, int width, int height) {
+    // Outside the game's screen the window is dark.
+    glViewport(0, 0, windowWidth, windowHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.08f, 0.08f, 0.09f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(x, y, width, height);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, width, height);
+    glClearColor(0.62f, 0.74f, 0.86f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     // Capsule caps and scaled boxes can come out mirrored; no face culling keeps them whole.
@@ -211,17 +228,27 @@ void GlRenderer::Draw(const std::vector<Primitive>& primitives, const CameraView
     const glm::mat4 viewProjection = camera.projection * camera.view;
     glUniformMatrix4fv(uniformViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform3fv(uniformEye, 1, glm::value_ptr(camera.eye));
+    constexpr float kSolid = 0.999f;
     for (const Primitive& primitive : primitives) {
-        const Mesh& mesh = meshes[static_cast<int>(primitive.shape)];
-        glUniformMatrix4fv(uniformModel, 1, GL_FALSE, glm::value_ptr(primitive.transform));
-        glUniform4f(uniformColor, primitive.color.r, primitive.color.g, primitive.color.b, primitive.color.a);
-        glUniform1i(uniformChecker, primitive.role == Primitive::Role::Ground ? 1 : 0);
-        glBindVertexArray(mesh.vertexArray);
-        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+        if (primitive.color.a >= kSolid) {
+            DrawOne(primitive);
+        }
     }
+    // See-through shapes over everything solid, without hiding one another.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const Primitive& primitive : primitives) {
+        if (primitive.color.a < kSolid) {
+            DrawOne(primitive);
+        }
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);
+    glViewport(0, 0, windowWidth, windowHeight);
 }
 
 std::vector<std::uint8_t> GlRenderer::ReadPixels(int width, int height) {

@@ -23,8 +23,10 @@ public:
     /// Compiles the shader and uploads the meshes; needs a current context. Empty on success, the
     /// driver's message otherwise.
     std::string Init();
-    /// Clears the viewport to the sky and draws the primitives through the camera.
-    void Draw(const std::vector<Primitive>& primitives, const CameraView& camera, int width, int height);
+    /// Clears the window, then the viewport (x, y from the bottom left, in framebuffer pixels) to the
+    /// sky, and draws the primitives through the camera: solid ones first, see-through ones after.
+    void Draw(const std::vector<Primitive>& primitives, const CameraView& camera, int windowWidth,
+              int windowHeight, int x, int y, int width, int height);
 
     /// The frame drawn so far, as rows of RGB bytes from the top.
     static std::vector<std::uint8_t> ReadPixels(int width, int height);
@@ -35,6 +37,7 @@ private:
         unsigned buffers[2] = {0, 0};
         int indexCount = 0;
     };
+    void DrawOne(const Primitive& primitive);
     void Upload(Mesh& mesh, const std::vector<float>& vertices, const std::vector<std::uint32_t>& indices);
 
     unsigned program = 0;

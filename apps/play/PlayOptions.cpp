@@ -29,9 +29,8 @@ std::variant<PlayOptions, int> ParsePlayOptions(int argc, const char* const* arg
     app.add_option("--record", options.record,
                    "Write what the player did (joystick values and button presses by game time) to this "
                    "file, as an input script that thegame-sim --input replays");
-    app.add_option("--width", options.width, "Width of the window in pixels (default 1280)")
-        ->check(CLI::Range(160, 7680));
-    app.add_option("--height", options.height, "Height of the window in pixels (default 720)")
+    app.add_option("--width", options.width, "Width of the window in pixels")->check(CLI::Range(160, 7680));
+    app.add_option("--height", options.height, "Height of the window in pixels")
         ->check(CLI::Range(120, 4320));
     app.add_flag("!--no-vsync", options.vsync,
                  "Draw frames as fast as the machine can, not at the display's rate");

@@ -23,8 +23,10 @@ struct PlayOptions {
     std::string screenshot;
     /// Writes what the player did, as an input script for thegame-sim --input.
     std::string record;
-    int width = 1280;
-    int height = 720;
+    /// The window's size in pixels; by default the shape of the game camera's screen, 900 high, or
+    /// 1280 by 720 for a level without a camera.
+    std::optional<int> width;
+    std::optional<int> height;
     /// Waits for the display's refresh between frames (off: as fast as the machine draws).
     bool vsync = true;
 };

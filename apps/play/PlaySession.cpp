@@ -153,12 +153,33 @@ Engine::Joystick* PlaySession::PlayerJoystick() {
     if (pad == nullptr || !pad->IsActiveAndEnabled()) {
         pad = context->FindFirstActive<Engine::Joystick>();
         joystick = Engine::Ref<Engine::Joystick>(pad);
+        joystickPath.clear();
     }
     return pad;
 }
 
 void PlaySession::Press(std::string buttonNode) {
-    pendingPresses.push_back(std::move(buttonNode));
+    pendingPresses.push_back(PendingPress{std::move(buttonNode), {}, false});
+}
+
+void PlaySession::Press(Engine::Button& button) {
+    pendingPresses.push_back(
+        PendingPress{IdPathOf(button.GetNode()), Engine::Ref<Engine::Button>(&button), true});
+}
+
+std::string PlaySession::IdPathOf(const Engine::Node& node) {
+    const Engine::SceneManager& scenes = context->Service<Engine::SceneManager>();
+    std::string path;
+    for (const Engine::Node* at = &node; at != nullptr; at = at->Parent()) {
+        if (at->SceneId().empty()) {
+            continue;
+        }
+        path = path.empty() ? at->SceneId() : at->SceneId() + "/" + path;
+        if (scenes.FindNode(path) == &node) {
+            return path;
+        }
+    }
+    return {};
 }
 
 void PlaySession::Frame(float frameTime) {
@@ -166,16 +187,23 @@ void PlaySession::Frame(float frameTime) {
         const glm::vec2 axes = stick.Axes();
         pad->SetAxes(axes.x, axes.y);
         // What the game reads: the joystick may limit what it is given further.
-        recorder.Joystick(fixedSteps, pad->GetNode().SceneId(),
-                          glm::vec2(pad->Horizontal(), pad->Vertical()));
+        if (joystickPath.empty()) {
+            joystickPath = IdPathOf(pad->GetNode());
+        }
+        recorder.Joystick(fixedSteps, joystickPath, glm::vec2(pad->Horizontal(), pad->Vertical()));
     }
-    for (std::string& node : pendingPresses) {
-        recorder.Press(fixedSteps, node);
+    for (const PendingPress& press : pendingPresses) {
+        if (!press.path.empty()) {
+            recorder.Press(fixedSteps, press.path);
+        }
         // Posted, so that the press lands in the frame's first phase, as the runner's scripted ones do.
-        context->Post([this, node] {
-            Engine::Node* target = context->Service<Engine::SceneManager>().FindNode(node);
-            if (Engine::Button* button =
-                    target != nullptr ? target->GetBehaviour<Engine::Button>() : nullptr) {
+        context->Post([this, press] {
+            Engine::Button* button = press.button.Get();
+            if (!press.clicked) {
+                Engine::Node* target = context->Service<Engine::SceneManager>().FindNode(press.path);
+                button = target != nullptr ? target->GetBehaviour<Engine::Button>() : nullptr;
+            }
+            if (button != nullptr) {
                 button->Press();
             }
         });

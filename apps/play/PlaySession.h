@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "platform/core/Ref.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Joystick.h"
 #include "play/InputRecorder.h"
 #include "play/PlayOptions.h"
 #include "play/StickInput.h"
 
 namespace Engine {
+class Button;
 class Context;
 class Node;
 }  // namespace Engine
@@ -39,8 +41,14 @@ public:
     void Frame(float frameTime);
 
     StickInput& Stick() { return stick; }
-    /// Presses the button on the node with this scene id before the next fixed step (a click).
+    /// Presses the button on the node with this scene id path before the next fixed step (a click).
     void Press(std::string buttonNode);
+    /// Presses a button the player clicked. It is recorded by the shortest scene id path that finds
+    /// its node, so that the runner presses the same one (not at all when no path finds it).
+    void Press(Engine::Button& button);
+    /// The shortest id path ("button", "row/button", ...) by which the loaded scenes find `node`;
+    /// empty when none does.
+    std::string IdPathOf(const Engine::Node& node);
 
     Engine::Context& GetContext() { return *context; }
     const PlayOptions& Options() const { return options; }
@@ -62,10 +70,16 @@ private:
     PlayOptions options;
     StickInput stick;
     InputRecorder recorder;
-    std::vector<std::string> pendingPresses;
+    struct PendingPress {
+        std::string path;
+        Engine::Ref<Engine::Button> button;
+        bool clicked = false;  // pressed through `button` alone: a click on a button that went does nothing
+    };
+    std::vector<PendingPress> pendingPresses;
     std::uint64_t fixedSteps = 0;
     float maximumStep = 0.333f;
     Engine::Ref<Engine::Joystick> joystick;
+    std::string joystickPath;
     Engine::Ref<Engine::Node> hero;
     std::unique_ptr<Engine::Context> context;
 };

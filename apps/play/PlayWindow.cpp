@@ -7,9 +7,16 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <numeric>
+#include <optional>
+#include <string_view>
 
 #include "platform/core/Context.h"
+#include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/Renderer.h"
 #include "platform/scene/Node.h"
 #include "play/FollowCamera.h"
 #include "play/PlaySession.h"
@@ -53,9 +60,18 @@ std::unique_ptr<PlayWindow> PlayWindow::Open(PlaySession& session, std::string& 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     const PlayOptions& options = session.Options();
-    self->window =
-        SDL_CreateWindow("TheGame", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                         options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // A level seen through the game's camera opens in the shape of its screen (a phone held
+    // upright), unless the command line says otherwise.
+    int width = 1280;
+    int height = 720;
+    if (const Engine::Camera* camera = session.GetContext().FindFirstActive<Engine::Camera>()) {
+        height = 900;
+        width = static_cast<int>(std::lround(static_cast<float>(height) * camera->Aspect()));
+    }
+    width = options.width.value_or(width);
+    height = options.height.value_or(height);
+    self->window = SDL_CreateWindow("TheGame", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (self->window == nullptr) {
         error = fmt::format("no window can be opened: {}", SDL_GetError());
         return nullptr;
@@ -130,14 +146,19 @@ void PlayWindow::Handle(const SDL_Event& event) {
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
-            // A press on a widget is the widget's; anywhere else in the lower half grabs the stick.
-            if (event.button.button == SDL_BUTTON_LEFT && !ImGui::GetIO().WantCaptureMouse) {
-                int width = 0;
-                int height = 0;
-                SDL_GetWindowSize(window, &width, &height);
-                stick.PointerDown(
-                    glm::vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
-                    glm::vec2(static_cast<float>(width), static_cast<float>(height)));
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                const glm::vec2 point(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+                // A press on a button is the button's, whether it takes it or not; anywhere else in the
+                // lower half grabs the stick.
+                if (const WidgetItem* hit = WidgetLayout::ButtonAt(widgets, point)) {
+                    pressedButton = hit->interactable ? hit->button : Engine::Ref<Engine::Button>();
+                } else if (!ImGui::GetIO().WantCaptureMouse) {
+                    int width = 0;
+                    int height = 0;
+                    SDL_GetWindowSize(window, &width, &height);
+                    stick.PointerDown(point,
+                                      glm::vec2(static_cast<float>(width), static_cast<float>(height)));
+                }
             }
             break;
         case SDL_MOUSEMOTION:
@@ -147,6 +168,12 @@ void PlayWindow::Handle(const SDL_Event& event) {
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT) {
                 stick.PointerUp();
+                const glm::vec2 point(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+                const WidgetItem* hit = WidgetLayout::ButtonAt(widgets, point);
+                if (hit != nullptr && pressedButton.Alive() && hit->button == pressedButton) {
+                    session.Press(*pressedButton.Get());
+                }
+                pressedButton = {};
             }
             break;
         default:
@@ -174,18 +201,162 @@ void PlayWindow::Present() {
 
 void PlayWindow::Render() {
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
-    const glm::vec2 size(static_cast<float>(drawableWidth), static_cast<float>(drawableHeight));
-    const Engine::Node* hero = session.Hero();
-    const CameraView camera =
-        FollowCamera::Behind(hero != nullptr ? hero->Position() : glm::vec3(0.0f), size);
-    renderer->Draw(WorldScene::Collect(session.GetContext()), camera, drawableWidth, drawableHeight);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    const glm::vec2 windowSize(static_cast<float>(std::max(width, 1)),
+                               static_cast<float>(std::max(height, 1)));
+    view = ScreenView::Of(session.GetContext(), session.Hero(), windowSize);
+    // The world in the game's screen, in framebuffer pixels (which a high-density display doubles).
+    const glm::vec2 density =
+        glm::vec2(static_cast<float>(drawableWidth), static_cast<float>(drawableHeight)) / windowSize;
+    const glm::vec2 origin = view.origin * density;
+    const glm::vec2 size = view.size * density;
+    const auto pixel = [](float value) { return static_cast<int>(std::lround(value)); };
+    renderer->Draw(WorldScene::Collect(session.GetContext()), view.world, drawableWidth, drawableHeight,
+                   pixel(origin.x), pixel(static_cast<float>(drawableHeight) - origin.y - size.y),
+                   pixel(size.x), pixel(size.y));
+    widgets = WidgetLayout::Collect(session.GetContext(), view);
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
+    DrawLines();
+    DrawBursts();
+    DrawWidgets();
     DrawOverlay();
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+namespace {
+
+ImU32 ToImGui(const Engine::Color& color, float alpha = 1.0f) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(color.r, color.g, color.b, color.a * alpha));
+}
+
+/// A renderer's colour override, else `otherwise`.
+Engine::Color Override(const Engine::Renderer& renderer, const Engine::Color& otherwise) {
+    for (const std::string_view property : {"_BaseColor", "_Color"}) {
+        if (std::optional<Engine::Color> color = renderer.PropertyBlock().GetColor(property)) {
+            return *color;
+        }
+    }
+    return otherwise;
+}
+
+}  // namespace
+
+void PlayWindow::DrawWidgets() {
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    if (view.gameCamera) {
+        draw->PushClipRect(ImVec2(view.origin.x, view.origin.y),
+                           ImVec2(view.origin.x + view.size.x, view.origin.y + view.size.y));
+    }
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    for (const WidgetItem& item : widgets) {
+        const ImVec2 min(item.min.x, item.min.y);
+        const ImVec2 max(item.max.x, item.max.y);
+        switch (item.kind) {
+            case WidgetItem::Kind::Image: {
+                // The unfilled part stays faintly visible, so that a bar reads as a bar.
+                draw->AddRectFilled(min, max, ToImGui(item.color, 0.18f));
+                if (item.fill > 0.0f) {
+                    draw->AddRectFilled(min, ImVec2(min.x + (max.x - min.x) * item.fill, max.y),
+                                        ToImGui(item.color));
+                }
+                break;
+            }
+            case WidgetItem::Kind::Text: {
+                ImFont* font = ImGui::GetFont();
+                const float size = std::max(6.0f, item.fontPixels);
+                const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, item.text.c_str());
+                const ImVec2 at((min.x + max.x - extent.x) * 0.5f, (min.y + max.y - extent.y) * 0.5f);
+                draw->AddText(font, size, ImVec2(at.x + 1, at.y + 1), IM_COL32(0, 0, 0, 140),
+                              item.text.c_str());
+                draw->AddText(font, size, at, ToImGui(item.color), item.text.c_str());
+                break;
+            }
+            case WidgetItem::Kind::Button: {
+                // The image on the button's node draws it; the button says whether it can be pressed.
+                if (!item.interactable) {
+                    draw->AddRectFilled(min, max, IM_COL32(40, 40, 40, 150));
+                } else if (item.Contains(glm::vec2(mouse.x, mouse.y))) {
+                    draw->AddRectFilled(min, max, IM_COL32(255, 255, 255, 50));
+                    draw->AddRect(min, max, IM_COL32(255, 255, 255, 200), 0.0f, 0, 2.0f);
+                }
+                break;
+            }
+        }
+    }
+    if (view.gameCamera) {
+        draw->PopClipRect();
+    }
+}
+
+void PlayWindow::DrawLines() {
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    for (const Engine::Ref<Engine::Behaviour>& ref : session.GetContext().Behaviours()) {
+        const auto* line = dynamic_cast<const Engine::LineRenderer*>(ref.Get());
+        if (line == nullptr || !line->IsActiveAndEnabled() || line->PositionCount() < 2) {
+            continue;
+        }
+        const ImU32 color = ToImGui(Override(*line, Engine::Color{0.25f, 0.2f, 0.15f, 1.0f}));
+        const std::vector<glm::vec3>& points = line->Positions();
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const std::optional<glm::vec2> from = view.world.Project(points[i - 1], view.size);
+            const std::optional<glm::vec2> to = view.world.Project(points[i], view.size);
+            if (from && to) {
+                draw->AddLine(ImVec2(view.origin.x + from->x, view.origin.y + from->y),
+                              ImVec2(view.origin.x + to->x, view.origin.y + to->y), color, 3.0f);
+            }
+        }
+    }
+}
+
+void PlayWindow::DrawBursts() {
+    // A burst shows for this long after each play: a ring that grows and fades.
+    constexpr double kBurstSeconds = 0.45;
+    const Engine::Context& context = session.GetContext();
+    const double now = context.Time().time;
+    for (const Engine::Ref<Engine::Behaviour>& ref : context.Behaviours()) {
+        auto* effect = dynamic_cast<Engine::ParticleEffect*>(ref.Get());
+        if (effect == nullptr) {
+            continue;
+        }
+        auto [entry, added] =
+            bursts.try_emplace(effect, Burst{Engine::Ref<Engine::ParticleEffect>(effect), 0, -1.0});
+        Burst& burst = entry->second;
+        if (!added && burst.effect.Get() != effect) {
+            burst =
+                Burst{Engine::Ref<Engine::ParticleEffect>(effect), 0, -1.0};  // a new effect where one went
+        }
+        if (effect->PlayCount() > burst.playCount) {
+            burst.playCount = effect->PlayCount();
+            burst.started = now;
+        }
+    }
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    for (auto it = bursts.begin(); it != bursts.end();) {
+        const Engine::ParticleEffect* effect = it->second.effect.Get();
+        if (effect == nullptr) {
+            it = bursts.erase(it);
+            continue;
+        }
+        const double age = now - it->second.started;
+        if (it->second.started >= 0.0 && age <= kBurstSeconds) {
+            if (const std::optional<glm::vec2> at =
+                    view.world.Project(effect->GetNode().Position(), view.size)) {
+                const float t = static_cast<float>(age / kBurstSeconds);
+                const ImVec2 centre(view.origin.x + at->x, view.origin.y + at->y);
+                draw->AddCircleFilled(centre, 6.0f + 30.0f * t,
+                                      IM_COL32(255, 200, 80, static_cast<int>(160 * (1.0f - t))), 24);
+                draw->AddCircle(centre, 10.0f + 45.0f * t,
+                                IM_COL32(255, 240, 200, static_cast<int>(220 * (1.0f - t))), 32, 3.0f);
+            }
+        }
+        ++it;
+    }
 }
 
 void PlayWindow::DrawOverlay() {

@@ -3,11 +3,17 @@
 // The desktop window of thegame-play: an SDL2 window with an OpenGL 3.3 core context, the world
 // drawn in plain shaded 3D, and Dear ImGui on top for the debug overlay and the on-screen stick.
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "platform/core/Ref.h"
+#include "platform/render/ParticleEffect.h"
 #include "play/GlRenderer.h"
+#include "play/ScreenView.h"
+#include "play/WidgetLayout.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -40,6 +46,9 @@ private:
     explicit PlayWindow(PlaySession& session) : session(session) {}
     void Handle(const SDL_Event& event);
     void Render();
+    void DrawWidgets();
+    void DrawLines();
+    void DrawBursts();
     void DrawOverlay();
 
     PlaySession& session;
@@ -50,6 +59,19 @@ private:
     std::unique_ptr<GlRenderer> renderer;
     int drawableWidth = 0;
     int drawableHeight = 0;
+    // What the last frame showed, in window units: the screen's place, and the widgets that clicks
+    // are tested against.
+    ScreenView view;
+    std::vector<WidgetItem> widgets;
+    // The button a press went down on; the click happens when it comes up over the same one.
+    Engine::Ref<Engine::Button> pressedButton;
+    // Each particle effect's play count when last seen, and when its newest burst began (game time).
+    struct Burst {
+        Engine::Ref<Engine::ParticleEffect> effect;
+        int playCount = 0;
+        double started = -1.0;
+    };
+    std::map<const Engine::ParticleEffect*, Burst> bursts;
     // Frame times of the latest frames, for the overlay's average.
     float frameTimes[60] = {};
     std::size_t frameTimeCount = 0;

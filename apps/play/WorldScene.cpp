@@ -2,11 +2,14 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
+#include <optional>
+#include <string_view>
 
 #include "platform/core/Context.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/MeshCatalogue.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 
 namespace TheGame::Play {
@@ -46,6 +49,29 @@ bool AnyLimpBone(const Engine::Node& node, bool isRoot) {
         }
     }
     return false;
+}
+
+/// The colour a renderer shows: its own override of the base colour when it has one (a faded
+/// obstacle, a flashing unit), else its mesh's colour in the catalogue, else `otherwise`.
+Engine::Color ShownColor(const Engine::Renderer& renderer, const std::string& mesh,
+                         Engine::MeshCatalogue& catalogue, const Engine::Color& otherwise) {
+    for (const std::string_view property : {"_BaseColor", "_Color"}) {
+        if (std::optional<Engine::Color> color = renderer.PropertyBlock().GetColor(property)) {
+            return *color;
+        }
+    }
+    return catalogue.ColorOf(mesh).value_or(otherwise);
+}
+
+/// The shown mesh renderer with a mesh on a scenery node; null when it has none.
+const Engine::MeshRenderer* SceneryMesh(const Engine::Node& node) {
+    for (const Engine::Behaviour* behaviour : node.Behaviours()) {
+        const auto* renderer = dynamic_cast<const Engine::MeshRenderer*>(behaviour);
+        if (renderer != nullptr && renderer->IsActiveAndEnabled() && renderer->HasMesh()) {
+            return renderer;
+        }
+    }
+    return nullptr;
 }
 
 /// The topmost node with a body in the line from `node` up; null when none has one.
@@ -126,8 +152,11 @@ std::vector<Primitive> WorldScene::Collect(Engine::Context& context) {
             const glm::vec3 centre = glm::vec3(world * glm::vec4(shape.center, 1.0f));
             const float reach = top * glm::length(glm::vec3(world[1]));
             const bool ground = centre.y + reach <= kGroundTop;
-            AddShape(shape, world, ground ? Primitive::Role::Ground : Primitive::Role::Obstacle,
-                     ground ? kGround : kObstacle, out);
+            Engine::Color color = ground ? kGround : kObstacle;
+            if (const Engine::MeshRenderer* mesh = SceneryMesh(node)) {
+                color = ShownColor(*mesh, mesh->SharedMesh(), catalogue, color);
+            }
+            AddShape(shape, world, ground ? Primitive::Role::Ground : Primitive::Role::Obstacle, color, out);
             continue;
         }
         auto [entry, added] = units.try_emplace(root);
@@ -135,7 +164,7 @@ std::vector<Primitive> WorldScene::Collect(Engine::Context& context) {
             const Engine::SkinnedMeshRenderer* worn = FirstWornMesh(*root);
             entry->second.color = kUnworn;
             if (worn != nullptr) {
-                entry->second.color = catalogue.ColorOf(worn->SharedMesh()).value_or(kUnworn);
+                entry->second.color = ShownColor(*worn, worn->SharedMesh(), catalogue, kUnworn);
             }
             entry->second.limp = AnyLimpBone(*root, true);
         }

@@ -31,7 +31,10 @@ struct Primitive {
 
 /// The rules of the plain drawing:
 /// - a collider on a node without a body in its line of ancestors is scenery: ground when its top
-///   lies at height 0.05 or below, an obstacle otherwise;
+///   lies at height 0.05 or below, an obstacle otherwise; scenery with a mesh renderer shows in the
+///   colour of its mesh;
+/// - a renderer's own override of its base colour ("_BaseColor", else "_Color") wins over its mesh's
+///   colour; an alpha below 1 draws the shape see-through (an obstacle faded by the camera);
 /// - a collider under a body belongs to the unit whose root is the topmost node with a body in that
 ///   line; the unit is coloured by the first mesh it wears (the first skinned mesh renderer with a
 ///   mesh, depth first from the root) as the mesh catalogue colours it, else a neutral grey;

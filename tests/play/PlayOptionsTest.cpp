@@ -29,9 +29,9 @@ std::variant<PlayOptions, int> Parse(std::vector<std::string> args, std::string*
 }
 
 TEST(PlayOptions, TakesTheRunnersLevelFlagsAndTheWindowsOwn) {
-    auto parsed = Parse({"--scene", "a.json", "--seed", "7", "--data-dir", "/tmp/x", "--frames", "300",
-                         "--screenshot", "shot.png", "--record", "r.json", "--width", "640", "--height", "360",
-                         "--no-vsync"});
+    auto parsed =
+        Parse({"--scene", "a.json", "--seed", "7", "--data-dir", "/tmp/x", "--frames", "300", "--screenshot",
+               "shot.png", "--record", "r.json", "--width", "640", "--height", "360", "--no-vsync"});
     ASSERT_TRUE(std::holds_alternative<PlayOptions>(parsed));
     const PlayOptions& options = std::get<PlayOptions>(parsed);
     EXPECT_EQ(options.scene, "a.json");

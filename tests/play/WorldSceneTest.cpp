@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <glm/geometric.hpp>
 #include <sstream>
 
 #include "framework/Model.h"
 #include "framework/UnitView.h"
 #include "platform/core/Context.h"
 #include "platform/render/MeshCatalogue.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Node.h"
+#include "platform/scenedata/SceneManager.h"
 #include "play/PlaySession.h"
 #include "play/WorldScene.h"
 #include "progress/DataManager.h"
@@ -112,6 +115,28 @@ TEST_F(WorldSceneTest, ALimpHeroLiesAsHisBonesInsteadOfHisCapsule) {
     for (const Primitive& primitive : bones) {
         EXPECT_EQ(primitive.color, CatalogueColor("hero_body_0"));
     }
+}
+
+TEST_F(WorldSceneTest, SceneryShowsItsMeshsColourAndARenderersOverrideWins) {
+    Engine::Node* crate = session->GetContext().Service<Engine::SceneManager>().FindNode("crate_a");
+    ASSERT_NE(crate, nullptr);
+    auto& renderer = crate->AddBehaviour<Engine::MeshRenderer>();
+    renderer.SetSharedMesh("hero_cloak_2");
+    const auto crateShape = [&] {
+        for (const Primitive& primitive : Of(Primitive::Role::Obstacle)) {
+            if (glm::length(Where(primitive) - crate->Position()) < 1e-4f) {
+                return primitive;
+            }
+        }
+        ADD_FAILURE() << "no crate";
+        return Primitive{};
+    };
+    EXPECT_EQ(crateShape().color, CatalogueColor("hero_cloak_2"));
+    // The camera fades what stands between it and the hero through the renderer's own colour.
+    Engine::MaterialPropertyBlock faded;
+    faded.SetColor("_BaseColor", Engine::Color{0.5f, 0.5f, 0.5f, 0.3f});
+    renderer.SetPropertyBlock(faded);
+    EXPECT_EQ(crateShape().color, (Engine::Color{0.5f, 0.5f, 0.5f, 0.3f}));
 }
 
 TEST_F(WorldSceneTest, AHiddenUnitShowsNothing) {

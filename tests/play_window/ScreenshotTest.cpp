@@ -49,15 +49,18 @@ struct Picture {
            << ", " << base.y << ", " << base.z << ")";
 }
 
+/// Runs the program for 300 frames and reads its screenshot.
 class Screenshot : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Take(""); }
+
+    void Take(const std::string& more) {
         shot = directory.Path() / "shot.png";
         const std::string command =
             std::string("'") + THEGAME_PLAY_PROGRAM + "' --assets '" + THEGAME_SOURCE_DIR +
             "/assets' --data-dir '" + directory.Path().string() + "' --frames 300 --no-vsync --width " +
             std::to_string(kWidth) + " --height " + std::to_string(kHeight) + " --screenshot '" +
-            shot.string() + "' > '" + (directory.Path() / "out.txt").string() + "' 2>&1";
+            shot.string() + "' " + more + " > '" + (directory.Path() / "out.txt").string() + "' 2>&1";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << TempDirectory::ReadFile(directory.Path() / "out.txt");
@@ -70,6 +73,65 @@ protected:
     std::filesystem::path shot;
     Picture picture;
 };
+
+/// A level seen through its own camera, with a HUD: a bar filled a quarter, a label, two buttons
+/// that look alike but for one being pressable.
+class ScreenshotOfTheHud : public Screenshot {
+protected:
+    void SetUp() override {
+        const std::filesystem::path scene = directory.Path() / "hud.json";
+        TempDirectory::WriteFile(scene, R"({"nodes": [
+            {"id": "ground", "position": [0, -0.5, 0], "behaviours": [{"type": "BoxCollider", "size": [80, 1, 80]}]},
+            {"id": "camera", "position": [0, 12, -12], "rotation": [45, 0, 0],
+             "behaviours": [{"type": "Camera", "fieldOfView": 60, "screenSize": [1000, 2000]}]},
+            {"id": "hud", "children": [
+                {"id": "bar", "position": [500, 1800, 0],
+                 "behaviours": [{"type": "Image", "fillAmount": 0.25, "size": [800, 100], "color": "#00ff00"}]},
+                {"id": "coins", "position": [500, 1500, 0],
+                 "behaviours": [{"type": "TextLabel", "text": "1234", "fontSize": 120, "size": [800, 200],
+                                 "color": "#ff0000"}]},
+                {"id": "buy", "position": [250, 500, 0],
+                 "behaviours": [{"type": "Image", "size": [300, 200], "color": "#ffffff"},
+                                {"type": "Button", "interactable": false, "size": [300, 200]}]},
+                {"id": "next", "position": [750, 500, 0],
+                 "behaviours": [{"type": "Image", "size": [300, 200], "color": "#ffffff"},
+                                {"type": "Button", "size": [300, 200]}]}
+            ]}
+        ]})");
+        Take("--scene '" + scene.string() + "'");
+    }
+};
+
+TEST_F(ScreenshotOfTheHud, DrawsTheWidgetsWhereTheGamePlacesThemOnItsScreen) {
+    // The portrait screen of 1000 by 2000 units stands in the middle of the 640 by 360 window, 180
+    // pixels wide: 0.18 pixels a unit; the window is dark beside it.
+    const float scale = 0.18f;
+    const auto at = [&](float x, float y) { return glm::vec2(230.0f + x * scale, 360.0f - y * scale); };
+    const glm::vec3 beside = picture.At(glm::vec2(100, 180));
+    EXPECT_LT(beside.x + beside.y + beside.z, 0.4f);
+    EXPECT_GT(picture.At(at(500, 1000)).z, 0.3f) << "the sky or the ground in the game's screen";
+
+    const glm::vec3 filled = picture.At(at(150, 1800));
+    const glm::vec3 unfilled = picture.At(at(800, 1800));
+    EXPECT_GT(filled.y, 0.9f);
+    EXPECT_LT(filled.x, 0.1f);
+    EXPECT_GT(unfilled.x, 0.3f) << "the bar's empty part is only faintly green";
+
+    int red = 0;
+    for (float x = 150; x <= 850; x += 5) {
+        for (float y = 1440; y <= 1560; y += 5) {
+            const glm::vec3 p = picture.At(at(x, y));
+            red += p.x > 0.8f && p.y < 0.3f && p.z < 0.3f ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 20) << "the label's text";
+
+    const glm::vec3 disabled = picture.At(at(250, 500));
+    const glm::vec3 enabled = picture.At(at(750, 500));
+    EXPECT_GT(enabled.x + enabled.y + enabled.z, 2.7f);
+    EXPECT_LT(disabled.x + disabled.y + disabled.z, 0.7f * (enabled.x + enabled.y + enabled.z))
+        << "a button that cannot be pressed looks it";
+}
 
 TEST_F(Screenshot, ShowsTheGroundAndTheHeroWhereTheCameraPutsThem) {
     ASSERT_EQ(picture.width, kWidth);
