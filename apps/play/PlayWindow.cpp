@@ -200,6 +200,7 @@ void PlayWindow::Present() {
 }
 
 void PlayWindow::Render() {
+    const std::uint64_t started = SDL_GetPerformanceCounter();
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
     int width = 0;
     int height = 0;
@@ -227,6 +228,8 @@ void PlayWindow::Render() {
     DrawOverlay();
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    drawing += static_cast<double>(SDL_GetPerformanceCounter() - started) /
+               static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 namespace {
@@ -405,19 +408,34 @@ int PlayWindow::Run(std::ostream& out, std::ostream& err) {
     std::uint64_t frames = 0;
     // The first frame has no frame before it; it takes a nominal 1/60 s rather than the loading time.
     float frameTime = 1.0f / 60.0f;
-    while (Frame(frameTime)) {
+    // Where a frame's time goes: the game's step, handing the drawing to OpenGL (inside the step),
+    // and showing the frame, which waits for a software renderer to finish it.
+    double stepping = 0.0;
+    double showing = 0.0;
+    while (true) {
+        const std::uint64_t before = SDL_GetPerformanceCounter();
+        if (!Frame(frameTime)) {
+            break;
+        }
+        const std::uint64_t stepped = SDL_GetPerformanceCounter();
+        stepping += static_cast<double>(stepped - before) / frequency;
         ++frames;
         if (options.frames && frames >= *options.frames) {
             break;
         }
         Present();
         const std::uint64_t now = SDL_GetPerformanceCounter();
+        showing += static_cast<double>(now - stepped) / frequency;
         frameTime = static_cast<float>(static_cast<double>(now - last) / frequency);
         last = now;
     }
     const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - started) / frequency;
-    out << fmt::format("thegame-play: {} frames in {:.2f} s, {:.1f} frames a second\n", frames, seconds,
-                       seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0);
+    const double perFrame = frames > 0 ? 1000.0 / static_cast<double>(frames) : 0.0;
+    out << fmt::format(
+        "thegame-play: {} frames in {:.2f} s, {:.1f} frames a second; a frame: {:.1f} ms game and drawing "
+        "({:.1f} ms of it handing the drawing over), {:.1f} ms showing it\n",
+        frames, seconds, seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0, stepping * perFrame,
+        drawing * perFrame, showing * perFrame);
     if (!options.screenshot.empty() && options.frames && frames >= *options.frames) {
         if (std::string failed = SaveScreenshot(options.screenshot); !failed.empty()) {
             err << "thegame-play: the screenshot cannot be written: " << failed << '\n';

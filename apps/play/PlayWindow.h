@@ -74,6 +74,8 @@ private:
     std::map<const Engine::ParticleEffect*, Burst> bursts;
     // Frame times of the latest frames, for the overlay's average.
     float frameTimes[60] = {};
+    // Seconds spent in Render, for the frame rate summary.
+    double drawing = 0.0;
     std::size_t frameTimeCount = 0;
 };
 
