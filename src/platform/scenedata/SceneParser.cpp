@@ -69,38 +69,6 @@ std::optional<std::vector<float>> Numbers(const JsonValue& value) {
     return numbers;
 }
 
-std::optional<int> HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return std::nullopt;
-}
-
-std::optional<Color> HexColor(std::string_view text) {
-    if (text.size() != 7 && text.size() != 9) {
-        return std::nullopt;
-    }
-    if (text[0] != '#') {
-        return std::nullopt;
-    }
-    float channels[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    for (std::size_t i = 0; i * 2 + 1 < text.size(); ++i) {
-        std::optional<int> high = HexDigit(text[1 + i * 2]);
-        std::optional<int> low = HexDigit(text[2 + i * 2]);
-        if (!high || !low) {
-            return std::nullopt;
-        }
-        channels[i] = static_cast<float>(*high * 16 + *low) / 255.0f;
-    }
-    return Color{channels[0], channels[1], channels[2], channels[3]};
-}
-
 std::vector<std::string> SplitPath(std::string_view text) {
     std::vector<std::string> segments;
     std::size_t start = 0;
@@ -549,7 +517,7 @@ std::optional<ValueSpec> SceneParser::ParseValue(const JsonValue& value, const V
         }
         case FieldKind::Color: {
             if (std::optional<std::string> text = value.GetString()) {
-                if (std::optional<Color> color = HexColor(*text)) {
+                if (std::optional<Color> color = Color::FromHex(*text)) {
                     return plain(*color);
                 }
                 WrongType(value, FieldKindName(type.kind));
