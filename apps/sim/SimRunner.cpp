@@ -438,13 +438,13 @@ int Simulation::Finish() {
         sink->Finish();
         return 2;
     }
-    // Every change was saved as it happened; a save the disk refused is tried once more, so that
-    // the run never ends with progress that only lived in memory.
-    if (DataManager::LastSaveError(*context)) {
-        if (std::optional<Engine::FileError> error = DataManager::Save(*context)) {
-            sink->Finish();
-            return Fail("the progress could not be saved: " + error->ToString());
-        }
+
+    // Every change was saved as it happened, and reaches the disk in the background; the run waits
+    // for that, tries once more what the disk refused, and never ends with progress that only
+    // lived in memory passing for a finished run.
+    if (std::optional<Engine::FileError> error = DataManager::Store(*context)->Flush()) {
+        sink->Finish();
+        return Fail("the progress could not be saved: " + error->ToString());
     }
     RunEvent end;
     end.type = "end";

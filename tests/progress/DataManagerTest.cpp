@@ -376,6 +376,29 @@ TEST_F(DataManagerOnDiskTest, AnUnreadablePreferenceFileIsAWarningAndIsKept) {
     EXPECT_EQ(TestSupport::TempDirectory::ReadFile(directory.Path() / "prefs.json.unreadable"), "{broken");
 }
 
+// A preference file with one member the store cannot read still holds the player's progress: a
+// full disk at the first save must not cost it.
+TEST_F(DataManagerOnDiskTest, AFullDiskAtTheFirstSaveAfterAnUnreadableFileLosesNothing) {
+    const std::string played = Replace(kFreshText, "\"currentCoins\":{\"value\":20}",
+                                       "\"currentCoins\":{\"value\":777}");
+    std::string escaped;
+    for (char c : played) {
+        escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+    }
+    TestSupport::TempDirectory::WriteFile(File(), "{\"DATA\":\"" + escaped + "\",\"volume\":5}");
+    Open();
+    ASSERT_EQ(DataManager::Current().currentCoins.Value(), 777);
+
+    files->failWrites = true;
+    DataManager::Current().currentCoins.SetValue(778);
+    EXPECT_TRUE(DataManager::Save().has_value());
+    files->failWrites = false;
+
+    Open();
+    DataManager::Load();
+    EXPECT_EQ(DataManager::Current().currentCoins.Value(), 777) << "the next start still has the saved coins";
+}
+
 TEST_F(DataManagerOnDiskTest, TheUnreadableTextReachesTheDiskEvenWhenKeepingItFirstFailed) {
     auto seed = Engine::PreferenceStore::Open(directory.Path(), files);
     ASSERT_FALSE(seed->SetString("DATA", "garbage").has_value());
@@ -383,7 +406,7 @@ TEST_F(DataManagerOnDiskTest, TheUnreadableTextReachesTheDiskEvenWhenKeepingItFi
     files->failWrites = true;
     DataManager::Load();
     EXPECT_TRUE(
-        AnyContains(DataManager::LoadWarnings(), "it reaches the disk with the next save that succeeds"));
+        AnyContains(DataManager::LoadWarnings(), "every later save tries again to write it"));
     files->failWrites = false;
     ASSERT_FALSE(DataManager::Save().has_value());
     auto reopened = Engine::PreferenceStore::Open(directory.Path(), files);

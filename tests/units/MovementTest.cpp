@@ -5,6 +5,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/ui/Joystick.h"
 #include "units/Control.h"
 #include "units/Movement.h"

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
+#include <utility>
 
 #include "platform/diagnostics/TypeName.h"
 #include "platform/scenedata/NameSuggestion.h"
@@ -41,6 +43,17 @@ std::string Number(double value) {
     return fmt::format("{}", value);
 }
 
+// The first number of an array that a float cannot hold; nothing when there is none.
+std::optional<JsonValue> BeyondFloats(const JsonValue& value) {
+    for (std::size_t i = 0; value.IsArray() && i < value.Size(); ++i) {
+        const std::optional<double> number = value.At(i)->GetDouble();
+        if (number && std::fabs(*number) > static_cast<double>(std::numeric_limits<float>::max())) {
+            return value.At(i);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::vector<float>> Numbers(const JsonValue& value) {
     if (!value.IsArray()) {
         return std::nullopt;
@@ -48,44 +61,12 @@ std::optional<std::vector<float>> Numbers(const JsonValue& value) {
     std::vector<float> numbers;
     for (std::size_t i = 0; i < value.Size(); ++i) {
         std::optional<double> number = value.At(i)->GetDouble();
-        if (!number) {
-            return std::nullopt;
+        if (!number || std::fabs(*number) > static_cast<double>(std::numeric_limits<float>::max())) {
+            return std::nullopt;  // see BeyondFloats
         }
         numbers.push_back(static_cast<float>(*number));
     }
     return numbers;
-}
-
-std::optional<int> HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return std::nullopt;
-}
-
-std::optional<Color> HexColor(std::string_view text) {
-    if (text.size() != 7 && text.size() != 9) {
-        return std::nullopt;
-    }
-    if (text[0] != '#') {
-        return std::nullopt;
-    }
-    float channels[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    for (std::size_t i = 0; i * 2 + 1 < text.size(); ++i) {
-        std::optional<int> high = HexDigit(text[1 + i * 2]);
-        std::optional<int> low = HexDigit(text[2 + i * 2]);
-        if (!high || !low) {
-            return std::nullopt;
-        }
-        channels[i] = static_cast<float>(*high * 16 + *low) / 255.0f;
-    }
-    return Color{channels[0], channels[1], channels[2], channels[3]};
 }
 
 std::vector<std::string> SplitPath(std::string_view text) {
@@ -129,6 +110,11 @@ void SceneParser::Fault(const JsonValue& at, std::string message) {
 }
 
 void SceneParser::WrongType(const JsonValue& at, std::string_view expected) {
+    if (std::optional<JsonValue> number = BeyondFloats(at)) {
+        Fault(*number, fmt::format("{} is out of range (a number within ±{})", number->Dump(),
+                                   std::numeric_limits<float>::max()));
+        return;
+    }
     Fault(at, fmt::format("expected {}, found {}", expected, Describe(at)));
 }
 
@@ -166,7 +152,34 @@ std::shared_ptr<const SceneDocument> SceneParser::Parse(const JsonValue& root, b
 
 // ---- Pass 1: the ids of the file, what sits on each, and the templates it includes.
 
+// A counter of the nodes open around the one being read.
+class SceneParser::Nesting {
+public:
+    explicit Nesting(std::size_t& depth) : depth(++depth) {}
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+    ~Nesting() { --depth; }
+
+private:
+    std::size_t& depth;
+};
+
+bool SceneParser::WithinDepth(const JsonValue& at, std::size_t nodes) {
+    if (nodes <= kMaxNodeDepth) {
+        return true;
+    }
+    if (!std::exchange(toldTooDeep, true)) {
+        Fault(at, fmt::format("nodes nest {} deep here, more than the {} a scene may nest", nodes,
+                              kMaxNodeDepth));
+    }
+    return false;
+}
+
 void SceneParser::IndexNodes(const JsonValue& list) {
+    const Nesting nesting(depth);
+    if (depth > kMaxNodeDepth) {
+        return;  // the second pass reports it
+    }
     for (std::size_t i = 0; i < list.Size(); ++i) {
         IndexNode(*list.At(i));
     }
@@ -226,7 +239,11 @@ void SceneParser::IndexNode(const JsonValue& node) {
 // ---- Pass 2: every node, behaviour and setting.
 
 std::vector<NodeSpec> SceneParser::ParseNodes(const JsonValue& list) {
+    const Nesting nesting(depth);
     std::vector<NodeSpec> nodes;
+    if (list.Size() > 0 && !WithinDepth(*list.At(0), depth)) {
+        return nodes;
+    }
     for (std::size_t i = 0; i < list.Size(); ++i) {
         if (std::optional<NodeSpec> node = ParseNode(*list.At(i))) {
             nodes.push_back(std::move(*node));
@@ -304,7 +321,10 @@ std::optional<NodeSpec> SceneParser::ParseNode(const JsonValue& node) {
             if (!member.IsString()) {
                 WrongType(member, FieldKindName(FieldKind::Template));
             } else if (auto found = includes.find(node.Pointer()); found != includes.end()) {
-                nodeSpec.include = found->second;
+                // The instance stands where the template's root would, one level below its parent.
+                if (WithinDepth(member, depth - 1 + found->second->Depth())) {
+                    nodeSpec.include = found->second;
+                }
             }
         } else {
             Fault(member, fmt::format("unknown field \"{}\" of a node{}", name,
@@ -421,6 +441,10 @@ std::optional<ValueSpec> SceneParser::ParseValue(const JsonValue& value, const V
                 return std::nullopt;
             }
             std::optional<std::int64_t> whole = value.GetInt64();
+            if (!whole && !(std::fabs(*number) < 9.2e18)) {
+                Fault(value, fmt::format("{} is out of range", Number(*number)));
+                return std::nullopt;
+            }
             return plain(whole ? *whole : static_cast<std::int64_t>(*number));
         }
         case FieldKind::Float: {
@@ -498,7 +522,7 @@ std::optional<ValueSpec> SceneParser::ParseValue(const JsonValue& value, const V
         }
         case FieldKind::Color: {
             if (std::optional<std::string> text = value.GetString()) {
-                if (std::optional<Color> color = HexColor(*text)) {
+                if (std::optional<Color> color = Color::FromHex(*text)) {
                     return plain(*color);
                 }
                 WrongType(value, FieldKindName(type.kind));
