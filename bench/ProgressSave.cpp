@@ -1,5 +1,8 @@
-// What one save of the progress costs: the record's text alone, and the text written through the
-// preference store to disk (a flushed temporary file renamed over prefs.json).
+// What one save of the progress costs the frame: the record's text alone; a save through the
+// preference store, which writes a temporary file and leaves the flush to the disk to a background
+// thread; and, for comparison, the same file written, flushed and renamed in the frame, as saves
+// were before. The last two are the figures to compare: the frame's share of a save against the
+// fsync it no longer waits for.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -8,6 +11,7 @@
 #include <string>
 
 #include "platform/core/Context.h"
+#include "platform/storage/LocalFileSystem.h"
 #include "platform/storage/PreferenceStore.h"
 #include "progress/DataManager.h"
 #include "progress/DataText.h"
@@ -27,37 +31,81 @@ TheGame::Configurations::GameConfig Tables() {
     return config;
 }
 
+// A directory of the benchmark's own beside the system's temporary files (on the disk they are
+// on, which decides what a flush costs).
+class BenchDirectory {
+public:
+    BenchDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "thegame-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            path = pattern;
+        }
+    }
+    BenchDirectory(const BenchDirectory&) = delete;
+    BenchDirectory& operator=(const BenchDirectory&) = delete;
+    ~BenchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
+void EarnACoin() {
+    DataManager::Current().currentCoins.SetValue(DataManager::Current().currentCoins.Value() + 1);
+}
+
 void SaveText(benchmark::State& state) {
     Engine::Context context;
     TheGame::Configurations::GameConfigLoader::Use(Tables());
     DataManager::UseStore(Engine::PreferenceStore::InMemory());
     for (auto _ : state) {
-        DataManager::Current().currentCoins.SetValue(DataManager::Current().currentCoins.Value() + 1);
+        EarnACoin();
         benchmark::DoNotOptimize(DataManager::Save());
     }
 }
 BENCHMARK(SaveText);
 
+// The frame's cost of a save that reaches the disk: the flush happens on the store's own thread.
 void SaveToDisk(benchmark::State& state) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "thegame-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        state.SkipWithError("no temporary directory");
-        return;
-    }
-    {
-        Engine::Context context;
-        TheGame::Configurations::GameConfigLoader::Use(Tables());
-        DataManager::UseStore(Engine::PreferenceStore::Open(pattern));
-        for (auto _ : state) {
-            DataManager::Current().currentCoins.SetValue(DataManager::Current().currentCoins.Value() + 1);
-            if (DataManager::Save().has_value()) {
-                state.SkipWithError("save failed");
-                break;
-            }
+    BenchDirectory directory;
+    Engine::Context context;
+    TheGame::Configurations::GameConfigLoader::Use(Tables());
+    auto store = Engine::PreferenceStore::Open(directory.path);
+    DataManager::UseStore(store);
+    for (auto _ : state) {
+        EarnACoin();
+        if (DataManager::Save().has_value()) {
+            state.SkipWithError("save failed");
+            break;
         }
     }
-    std::filesystem::remove_all(pattern);
+    if (store->Flush().has_value()) {
+        state.SkipWithError("flush failed");
+    }
 }
 BENCHMARK(SaveToDisk)->Unit(benchmark::kMicrosecond);
+
+// What the frame waited for before: the same text written, flushed, renamed and the directory
+// flushed, all in the frame.
+void SaveToDiskFlushedInTheFrame(benchmark::State& state) {
+    BenchDirectory directory;
+    Engine::Context context;
+    TheGame::Configurations::GameConfigLoader::Use(Tables());
+    DataManager::UseStore(Engine::PreferenceStore::InMemory());
+    Engine::LocalFileSystem files;
+    const std::filesystem::path file = directory.path / "prefs.json";
+    const std::filesystem::path temporary = directory.path / "prefs.json.tmp";
+    for (auto _ : state) {
+        EarnACoin();
+        const std::string text =
+            "{\n  \"DATA\": " + TheGame::Data::DataText::Write(DataManager::Current()) + "\n}\n";
+        if (files.WriteFileDurably(temporary, text) || files.Rename(temporary, file)) {
+            state.SkipWithError("save failed");
+            break;
+        }
+        files.SyncDirectory(directory.path);
+    }
+}
+BENCHMARK(SaveToDiskFlushedInTheFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

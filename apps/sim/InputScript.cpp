@@ -1,8 +1,13 @@
 #include "sim/InputScript.h"
 
-#include <algorithm>
-#include <cmath>
+#include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "platform/data/JsonBuilder.h"
 #include "platform/data/JsonDocument.h"
 #include "platform/data/JsonObjectReader.h"
 
@@ -75,6 +80,43 @@ std::optional<InputScript> InputScript::Load(const std::filesystem::path& file,
     std::stable_sort(script.events.begin(), script.events.end(),
                      [](const Event& a, const Event& b) { return a.time < b.time; });
     return script;
+}
+
+void InputScript::Add(Event event) {
+    const auto after = std::upper_bound(events.begin(), events.end(), event.time,
+                                        [](double time, const Event& e) { return time < e.time; });
+    events.insert(after, std::move(event));
+}
+
+namespace {
+
+// The shortest text that reads back to the same float: [0.7, 1] rather than [0.699999988079071, 1].
+double Shortest(float value) {
+    const std::string text = fmt::format("{}", value);
+    double read = static_cast<double>(value);
+    std::from_chars(text.data(), text.data() + text.size(), read);
+    return read;
+}
+
+}  // namespace
+
+std::string InputScript::ToText() const {
+    std::string text = "{\"events\": [";
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const Event& event = events[i];
+        Engine::JsonBuilder item = Engine::JsonBuilder::Object();
+        item.Set("time", event.time);
+        if (event.kind == Event::Kind::Joystick) {
+            item.Set("joystick", event.node);
+            item.Set("axes",
+                     Engine::JsonBuilder::Array().Add(Shortest(event.axes.x)).Add(Shortest(event.axes.y)));
+        } else {
+            item.Set("press", event.node);
+        }
+        text += (i == 0 ? "\n    " : ",\n    ") + item.Dump();
+    }
+    text += events.empty() ? "]}\n" : "\n]}\n";
+    return text;
 }
 
 }  // namespace TheGame::Sim

@@ -41,6 +41,12 @@ public:
     /// Events in the order they apply.
     const std::vector<Event>& Events() const { return events; }
 
+    /// Adds an event after every one whose time is not later (the desktop window records this way).
+    void Add(Event event);
+    /// The script as a file that Load reads back to the same events, times and axes exactly: one
+    /// event a line.
+    std::string ToText() const;
+
 private:
     std::vector<Event> events;
 };

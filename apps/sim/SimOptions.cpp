@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -32,6 +34,34 @@ CLI::Validator NumberIn(double min, double max, std::string what) {
         what);
 }
 
+// A whole number in [0, max], written in decimal digits only. The library would read "010" as
+// octal and "0x10" as hex, so the text is checked and rewritten without leading zeros first.
+CLI::Validator DecimalIn(std::uint64_t max, std::string what) {
+    return CLI::Validator(
+        [max, what](std::string& text) -> std::string {
+            const bool digits = !text.empty() && std::all_of(text.begin(), text.end(),
+                                                             [](char c) { return c >= '0' && c <= '9'; });
+            std::uint64_t value = 0;
+            const char* end = text.data() + text.size();
+            if (!digits || std::from_chars(text.data(), end, value).ptr != end || value > max) {
+                return fmt::format("{} is not {}", text, what);
+            }
+            text = std::to_string(value);
+            return {};
+        },
+        what);
+}
+
+// A path or name that is given must not be empty: an empty --data-dir would silently mean the
+// player's own data directory, an empty --scene the saved level.
+CLI::Validator NotEmpty(std::string what) {
+    return CLI::Validator(
+        [what](std::string& text) -> std::string {
+            return text.empty() ? "an empty " + what : std::string();
+        },
+        what);
+}
+
 }  // namespace
 
 std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, std::ostream& out,
@@ -41,34 +71,43 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
         "thegame-sim: plays a level of the game headless, at a fixed frame time, and prints what happens "
         "(a readable timeline, or a JSON Lines trace with --trace).",
         "thegame-sim"};
-    app.add_option(
-        "--scene", options.scene,
-        "Scene file to play (default: the level the saved progress names, through the build list)");
-    auto* frames = app.add_option("--frames", options.frames, "Number of frames to play")
-                       ->check(NumberIn(0, 1e15, "a whole number of frames, 0 or more"));
+    app.add_option("--scene", options.scene,
+                   "Scene file to play (default: the level the saved progress names, through the build list)")
+        ->check(NotEmpty("scene file name"));
+    auto* frames =
+        app.add_option("--frames", options.frames, "Number of frames to play")
+            ->transform(DecimalIn(SimOptions::kMaxFrames, fmt::format("a whole number of frames from 0 to {}",
+                                                                      SimOptions::kMaxFrames)));
     auto* seconds = app.add_option("--seconds", options.seconds, "Seconds of game time to play (default 60)")
                         ->check(NumberIn(0, 1e9, "a number of seconds, 0 or more"));
     frames->excludes(seconds);
     app.add_option("--frame-time", options.frameTime, "Length of one frame in seconds (default 1/60)")
         ->check(NumberIn(1e-4, 1.0, "a frame time in seconds, from 0.0001 to 1"));
-    app.add_option("--seed", options.seed, "Seed of the random numbers (default 0)");
+    app.add_option("--seed", options.seed, "Seed of the random numbers (default 0)")
+        ->transform(
+            DecimalIn(std::numeric_limits<std::uint32_t>::max(), "a whole number from 0 to 4294967295"));
     app.add_option("--assets", options.assets, "Assets folder (default: assets)")
+        ->check(NotEmpty("assets folder name"))
         ->check(CLI::ExistingDirectory);
     app.add_option(
-        "--data-dir", options.dataDir,
-        "Directory of the saved progress (default: $THEGAME_DATA_DIR, else $XDG_DATA_HOME/thegame, else "
-        "~/.local/share/thegame)");
+           "--data-dir", options.dataDir,
+           "Directory of the saved progress (default: $THEGAME_DATA_DIR, else $XDG_DATA_HOME/thegame, else "
+           "~/.local/share/thegame)")
+        ->check(NotEmpty("directory name"));
     app.add_flag("--reset", options.reset, "Start from a fresh progress record, stored at once");
     app.add_option(
            "--input", options.input,
            "Scripted input: a JSON file of joystick values and button presses by node id and game time")
+        ->check(NotEmpty("file name"))
         ->check(CLI::ExistingFile);
     app.add_option("--trace", options.trace,
-                   "Write a JSON Lines trace to this file ('-' for standard output) instead of the timeline");
+                   "Write a JSON Lines trace to this file ('-' for standard output) instead of the timeline")
+        ->check(NotEmpty("file name"));
     app.add_option("--watch", options.watch,
                    "Node id whose world position the trace records every frame (repeatable)")
         ->take_all()
-        ->expected(1);
+        ->expected(1)
+        ->check(NotEmpty("node id"));
     app.add_flag("--print-save", options.printSave,
                  "At the end, print the progress record's text as it is stored under \"DATA\"");
     app.add_flag("--list-types", options.listTypes,
@@ -80,6 +119,14 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
         return 0;
     } catch (const CLI::ParseError& e) {
         err << "thegame-sim: " << e.what() << " (see --help)\n";
+        return 2;
+    }
+    if (options.FrameCount() > SimOptions::kMaxFrames) {
+        err << fmt::format(
+            "thegame-sim: --seconds {} at a frame time of {} s plays {} frames, more than the {} a run may "
+            "play (see --help)\n",
+            options.seconds.value_or(SimOptions::kDefaultSeconds), options.frameTime, options.FrameCount(),
+            SimOptions::kMaxFrames);
         return 2;
     }
     return options;

@@ -30,6 +30,9 @@ struct SimOptions {
 
     /// Game seconds played when neither --frames nor --seconds is given.
     static constexpr double kDefaultSeconds = 60.0;
+    /// The most frames one run plays: over six months of game time at 60 frames a second. A larger
+    /// count is a typo, not a plan.
+    static constexpr std::uint64_t kMaxFrames = 1'000'000'000;
     /// The number of frames the run plays.
     std::uint64_t FrameCount() const;
 };

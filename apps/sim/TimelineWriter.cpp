@@ -145,6 +145,10 @@ void TimelineWriter::Write(const RunEvent& event) {
         } else if (!IsHitTrigger(name)) {
             Line(event.time, fmt::format("{} {}!", field("node"), name));
         }
+    } else if (event.type == "corner") {
+        Line(event.time, fmt::format("{} heads for corner {}", field("node"), field("corner")));
+    } else if (event.type == "facing") {
+        Line(event.time, fmt::format("{} turns to {}°", field("node"), field("yaw")));
     } else if (event.type == "unload") {
         Line(event.time, fmt::format("scene {} unloaded", field("name")));
     } else if (event.type == "tutor") {

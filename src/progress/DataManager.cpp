@@ -203,8 +203,8 @@ void DataManager::KeepUnreadable(const std::string& text) {
         return;
     }
     if (std::optional<Engine::FileError> error = store->SetString(key, text)) {
-        warnings.push_back("the stored text is kept under \"" + key + "\" in memory, but " +
-                           error->ToString() + "; it reaches the disk with the next save that succeeds");
+        warnings.push_back("the stored text is kept under \"" + key + "\" in memory only, for now: " +
+                           error->ToString() + "; every later save tries again to write it");
         return;
     }
     warnings.push_back("the stored text is kept as it was under \"" + key + "\"");

@@ -1,5 +1,8 @@
 #include "progress/GameConfigLoader.h"
 
+#include <cmath>
+#include <limits>
+
 #include "platform/core/Context.h"
 #include "platform/data/JsonDocument.h"
 #include "platform/data/JsonObjectReader.h"
@@ -21,6 +24,11 @@ bool ReadVec2(const JsonValue& value, glm::vec2& out, std::vector<JsonError>& er
     }
     if (!x || !y) {
         errors.push_back(value.Error("expected an array of two numbers [x, y], found " + value.Dump()));
+        return false;
+    }
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    if (std::fabs(*x) > kLargest || std::fabs(*y) > kLargest) {
+        errors.push_back(value.Error("the numbers [x, y] lie within ±3.4e38, found " + value.Dump()));
         return false;
     }
     out = glm::vec2(static_cast<float>(*x), static_cast<float>(*y));

@@ -1,7 +1,10 @@
 #include "units/Control.h"
 
+#include <glm/geometric.hpp>
+
 #include "framework/Model.h"
 #include "platform/scenedata/TypeRegistry.h"
+#include "platform/ui/Joystick.h"
 #include "units/Movement.h"
 
 namespace TheGame::Components {

@@ -2,15 +2,15 @@
 
 // Steers the hero from the on-screen joystick: every fixed step the stick becomes a velocity and a
 // facing. Stick right is world +x and stick up is world +z, wherever the camera looks.
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "framework/Component.h"
 #include "platform/core/Ref.h"
-#include "platform/ui/Joystick.h"
 
 namespace Engine {
+class Joystick;
 class TypeRegistry;
-}
+}  // namespace Engine
 
 namespace TheGame::Components {
 

@@ -1,8 +1,13 @@
 #include "units/Movement.h"
 
 #include <algorithm>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "framework/Model.h"
+#include "platform/physics/BodyConstraints.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/scene/Node.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "progress/DataManager.h"
 #include "progress/GameConfigLoader.h"

@@ -2,16 +2,17 @@
 
 // Moves and turns a unit through a physics body and keeps the unit's last known position and
 // facing for others to read (the camera, the boss, the hook and jump triggers).
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
+#include <glm/ext/quaternion_float.hpp>
+#include <glm/vec3.hpp>
 
 #include "framework/Component.h"
-#include "platform/physics/RigidBody.h"
-#include "platform/scene/Node.h"
+#include "platform/core/Ref.h"
 
 namespace Engine {
+class Node;
+class RigidBody;
 class TypeRegistry;
-}
+}  // namespace Engine
 
 namespace TheGame::Components {
 
@@ -56,7 +57,7 @@ private:
 
     glm::vec3 currentPosition{0.0f};
     glm::quat currentRotation{0.0f, 0.0f, 0.0f, 0.0f};
-    Engine::NodeRef viewTransform;
+    Engine::Ref<Engine::Node> viewTransform;
     UnitAnimation* animation = nullptr;  // a sibling: it lives exactly as long as this component
     Engine::Ref<Engine::RigidBody> rigidbody;
     float currentSpeed = 0.0f;

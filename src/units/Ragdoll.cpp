@@ -1,6 +1,7 @@
 #include "units/Ragdoll.h"
 
 #include "framework/Model.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/scene/Node.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "units/UnitAnimation.h"

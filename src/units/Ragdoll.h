@@ -2,17 +2,17 @@
 
 // Switches a character between animated and limp: the physics bodies on its skeleton follow the
 // animation while it lives and fall under physics when it dies.
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
+#include <glm/ext/quaternion_float.hpp>
+#include <glm/vec3.hpp>
 #include <vector>
 
 #include "framework/Component.h"
 #include "platform/core/Ref.h"
-#include "platform/physics/RigidBody.h"
 
 namespace Engine {
+class RigidBody;
 class TypeRegistry;
-}
+}  // namespace Engine
 
 namespace TheGame::Components {
 

@@ -1,5 +1,8 @@
 #include "units/Target.h"
 
+#include <glm/geometric.hpp>
+
+#include "platform/scene/Node.h"
 #include "platform/scenedata/TypeRegistry.h"
 
 namespace TheGame::Components {

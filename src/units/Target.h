@@ -2,14 +2,15 @@
 
 // How big a unit is for contact tests: detectors reach a unit when their radius and its contact
 // bound overlap. A disabled Target (a beaten body being carried) is seen by no detector.
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "framework/Component.h"
-#include "platform/scene/Node.h"
+#include "platform/core/Ref.h"
 
 namespace Engine {
+class Node;
 class TypeRegistry;
-}
+}  // namespace Engine
 
 namespace TheGame::Components {
 
@@ -25,7 +26,7 @@ public:
 
     float ContactBound() const { return contactBound; }
     /// The view's node, taken in OnInit; absent once the view is destroyed.
-    const Engine::NodeRef& Transform() const { return transform; }
+    const Engine::Ref<Engine::Node>& Transform() const { return transform; }
 
     static void Describe(Engine::TypeRegistry& registry);
 
@@ -34,7 +35,7 @@ protected:
 
 private:
     float contactBound = 0.0f;
-    Engine::NodeRef transform;
+    Engine::Ref<Engine::Node> transform;
 };
 
 }  // namespace TheGame::Components

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/animation/Animator.h"
 #include "platform/scenedata/TypeRegistry.h"
 
 namespace TheGame::Components {

@@ -2,16 +2,17 @@
 
 // The one door through which game code drives a unit's animation controller: components set its
 // parameters by name here and never talk to the controller themselves.
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 #include <string_view>
 
 #include "framework/Component.h"
-#include "platform/animation/Animator.h"
+#include "platform/animation/AnimatorParameter.h"
 #include "platform/core/Ref.h"
 
 namespace Engine {
+class Animator;
 class TypeRegistry;
-}
+}  // namespace Engine
 
 namespace TheGame::Components {
 

@@ -1,7 +1,9 @@
 #include "units/UnitDetector.h"
 
 #include <algorithm>
+#include <glm/geometric.hpp>
 
+#include "platform/scene/Node.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "units/Mask.h"
 #include "units/Target.h"

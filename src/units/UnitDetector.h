@@ -2,7 +2,6 @@
 
 // Senses nearby units without physics: every rendered frame it keeps the units of its kinds whose
 // contact bound overlaps its radius, nearest first, and holds one sticky closest target.
-#include <glm/glm.hpp>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,13 +10,14 @@
 #include "framework/Model.h"
 #include "framework/ModelRef.h"
 #include "framework/Unit.h"
+#include "platform/core/Ref.h"
 #include "platform/reactive/Observable.h"
-#include "platform/scene/Node.h"
 #include "units/MaskType.h"
 
 namespace Engine {
+class Node;
 class TypeRegistry;
-}
+}  // namespace Engine
 
 namespace TheGame::Components {
 
@@ -73,7 +73,7 @@ private:
     float detectionRadius = 0.0f;
     bool aroundAvailable = false;
     float currentDistance = 0.0f;
-    Engine::NodeRef transform;
+    Engine::Ref<Engine::Node> transform;
 };
 
 template <typename T>
@@ -88,11 +88,8 @@ bool UnitDetector::HasDetected(std::vector<std::shared_ptr<T>>& result) {
         if (model == nullptr) {
             continue;
         }
-        for (const auto& component : model->GetComponents()) {
-            if (typeid(*component) == typeid(T)) {
-                result.push_back(std::static_pointer_cast<T>(component));
-                break;
-            }
+        if (std::shared_ptr<T> component = model->GetShared<T>()) {
+            result.push_back(std::move(component));
         }
     }
     return !result.empty();

@@ -1,5 +1,6 @@
 #include "units/UnitSkinChanger.h"
 
+#include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/scene/Node.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "progress/DataManager.h"

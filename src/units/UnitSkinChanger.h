@@ -4,11 +4,11 @@
 // shells whenever the saved power level changes.
 #include "framework/Component.h"
 #include "platform/core/Ref.h"
-#include "platform/render/SkinnedMeshRenderer.h"
 
 namespace Engine {
+class SkinnedMeshRenderer;
 class TypeRegistry;
-}
+}  // namespace Engine
 
 namespace TheGame::Components {
 

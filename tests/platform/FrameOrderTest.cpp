@@ -62,6 +62,22 @@ TEST_F(FrameOrderTest, AccumulatorCarriesLeftoverTimeAndIsCappedByTheMaximumStep
     EXPECT_NEAR(context.Time().time, 10.03, 1e-6);
 }
 
+TEST_F(FrameOrderTest, AFrameRunsAtMostAThousandFixedStepsWhateverTheStep) {
+    Make("a");
+    context.SetFixedStep(1e-30f);
+    context.Step(0.02f);
+    const auto fixed =
+        std::count_if(recorder.events.begin(), recorder.events.end(),
+                      [](const std::string& e) { return e.find(".fixed@") != std::string::npos; });
+    EXPECT_EQ(fixed, Engine::Context::kMaxFixedSteps);
+    recorder.Clear();
+    context.SetFixedStep(0.02f);
+    context.Step(0.01f);
+    EXPECT_TRUE(std::none_of(recorder.events.begin(), recorder.events.end(), [](const std::string& e) {
+        return e.find(".fixed@") != std::string::npos;
+    })) << "the time the cap dropped is not run later";
+}
+
 TEST_F(FrameOrderTest, BehaviourCreatedDuringAPhaseStartsBeforeTheNextPhase) {
     struct Spawner : Engine::Behaviour {
         Spawner(Recorder& r) : recorder(r) {}

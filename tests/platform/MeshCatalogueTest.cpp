@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/render/MeshCatalogue.h"
 #include "support/TempDirectory.h"
@@ -33,6 +34,27 @@ TEST_F(MeshCatalogueTest, ListsTheNamesOfItsFile) {
     EXPECT_EQ(catalogue.Names().size(), 2u);
 }
 
+TEST_F(MeshCatalogueTest, GivesEachMeshTheColourItIsListedWith) {
+    EXPECT_TRUE(catalogue
+                    .LoadFile(Write(
+                        R"({"meshes": [{"name": "body", "color": "#ff8000"}, "cloak", {"name": "rim"}]})"))
+                    .empty());
+    EXPECT_EQ(catalogue.Names(), (std::vector<std::string>{"body", "cloak", "rim"}));
+    EXPECT_EQ(catalogue.ColorOf("body"), (Engine::Color{1.0f, 128.0f / 255.0f, 0.0f, 1.0f}));
+    EXPECT_FALSE(catalogue.ColorOf("cloak").has_value());
+    EXPECT_FALSE(catalogue.ColorOf("rim").has_value());
+    EXPECT_FALSE(catalogue.ColorOf("boots").has_value());
+}
+
+TEST_F(MeshCatalogueTest, TheShippedCatalogueColoursEveryMesh) {
+    ASSERT_TRUE(catalogue.LoadFile(std::filesystem::path(THEGAME_SOURCE_DIR) / "assets/meshes/catalogue.json")
+                    .empty());
+    ASSERT_FALSE(catalogue.Names().empty());
+    for (const std::string& name : catalogue.Names()) {
+        EXPECT_TRUE(catalogue.ColorOf(name).has_value()) << name;
+    }
+}
+
 TEST_P(MeshCatalogueTest, AFaultyFileIsNamedWithThePlaceAndKeepsTheCatalogue) {
     catalogue.Use({"kept"});
     const auto errors = catalogue.LoadFile(Write(GetParam().text));
@@ -52,9 +74,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadCatalogue{"NoList", R"({})", "", "missing member \"meshes\""},
         BadCatalogue{"UnknownMember", R"({"meshes": [], "mesh": []})", "/mesh", "unknown member"},
         BadCatalogue{"ListIsNoArray", R"({"meshes": "body"})", "/meshes", "expected an array"},
-        BadCatalogue{"NameIsNoString", R"({"meshes": ["body", 3]})", "/meshes/1", "expected a string"},
+        BadCatalogue{"NameIsNoString", R"({"meshes": ["body", 3]})", "/meshes/1", "expected a mesh name"},
         BadCatalogue{"EmptyName", R"({"meshes": [""]})", "/meshes/0", "empty"},
-        BadCatalogue{"Twice", R"({"meshes": ["a", "b", "a"]})", "/meshes/2", "listed twice"}),
+        BadCatalogue{"Twice", R"({"meshes": ["a", "b", "a"]})", "/meshes/2", "listed twice"},
+        BadCatalogue{"TwiceAsObject", R"({"meshes": ["a", {"name": "a"}]})", "/meshes/1/name",
+                     "listed twice"},
+        BadCatalogue{"EntryWithoutName", R"({"meshes": [{"color": "#ffffff"}]})", "/meshes/0",
+                     "missing member \"name\""},
+        BadCatalogue{"EntryNameIsNoString", R"({"meshes": [{"name": 1}]})", "/meshes/0/name",
+                     "expected a mesh name"},
+        BadCatalogue{"UnknownEntryMember", R"({"meshes": [{"name": "a", "colour": "#ffffff"}]})",
+                     "/meshes/0/colour", "unknown member"},
+        BadCatalogue{"ColorIsNoHexText", R"({"meshes": [{"name": "a", "color": "red"}]})", "/meshes/0/color",
+                     "expected a colour"},
+        BadCatalogue{"ColorIsNoText", R"({"meshes": [{"name": "a", "color": [1, 0, 0]}]})", "/meshes/0/color",
+                     "expected a colour"}),
     [](const ::testing::TestParamInfo<BadCatalogue>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -154,9 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "boss), found 0"},
         BadFile{"AStageWithoutATile", Replace(kMin, "\"templates/t.json\"", "\"\""),
                 "bad.json: /LevelProgression/0/Tile: must name the stage tile's template"},
-        BadFile{
-            "APositionThatIsNotTwoNumbers", Replace(kMin, "{\"Tile\"", "{\"Position\":[1],\"Tile\""),
-            "bad.json: /LevelProgression/0/Position: expected an array of two numbers [x, y], found [1]"}),
+        BadFile{"APositionThatIsNotTwoNumbers", Replace(kMin, "{\"Tile\"", "{\"Position\":[1],\"Tile\""),
+                "bad.json: /LevelProgression/0/Position: expected an array of two numbers [x, y], found [1]"},
+        BadFile{"APositionBeyondAFloat", Replace(kMin, "{\"Tile\"", "{\"Position\":[1e300,0],\"Tile\""),
+                "bad.json: /LevelProgression/0/Position: the numbers [x, y] lie within ±3.4e38, found "
+                "[1e+300,0]"}),
     [](const ::testing::TestParamInfo<BadFile>& param) { return std::string(param.param.name); });
 
 TEST_F(GameConfigLoaderTest, TextThatIsNotJsonIsRefusedNamingTheFile) {

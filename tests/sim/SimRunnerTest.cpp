@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -340,6 +341,24 @@ TEST_F(SimRunner, AFrameTimeThatDoesNotDivideTheSecondsPlaysTheFrameThatCrossesT
     EXPECT_NE(result.out.find("end of run: 4 frames"), std::string::npos) << result.out;
 }
 
+// Whole numbers are decimal, leading zeros and all: "010" is ten, not the octal eight.
+TEST_F(SimRunner, FramesAndSeedWithLeadingZerosAreDecimal) {
+    const Result padded = Run({"--frames", "010", "--seed", "010", "--print-save"});
+    EXPECT_EQ(padded.code, 0) << padded.err;
+    EXPECT_NE(padded.out.find("end of run: 10 frames"), std::string::npos) << padded.out;
+    const Result plain = Run({"--frames", "10", "--seed", "10", "--print-save"});
+    EXPECT_EQ(padded.out, plain.out) << "the seed 010 is the seed 10";
+}
+
+TEST_F(SimRunner, AnInputFileThatIsANamedPipeIsRefusedWithoutWaiting) {
+    const std::filesystem::path pipe = scenes.Root() / "input.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const Result result = Run({"--frames", "1", "--input", pipe.string()});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_NE(result.err.find(pipe.string() + ": is a named pipe, not a regular file"), std::string::npos)
+        << result.err;
+}
+
 struct BadRun {
     std::string name;
     std::vector<std::string> args;
@@ -390,7 +409,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"SceneThatIsMissing", {"--scene", "@missing.json"}, "missing.json: cannot be read"},
         BadRun{"BadInputFile", {"--input", "@bad_input.json"}, "/events/0/time"},
         BadRun{"JoystickBeyondItsRange", {"--input", "@bad_axes.json"}, "/events/0/axes"},
-        BadRun{"DataDirectoryThatIsAFile", {"--data-dir", "@a_file"}, "unusable data directory"}),
+        BadRun{"DataDirectoryThatIsAFile", {"--data-dir", "@a_file"}, "unusable data directory"},
+        BadRun{"EmptyDataDirectory", {"--data-dir", "", "--reset"}, "--data-dir"},
+        BadRun{"EmptyScene", {"--scene", ""}, "--scene"},
+        BadRun{"SceneThatIsADirectory", {"--scene", "@."}, "is a directory, not a file"},
+        BadRun{"FramesInHex", {"--frames", "0x10"}, "--frames"},
+        BadRun{"FramesBeyondAnyRun", {"--frames", "1000000000000000"}, "--frames"},
+        BadRun{"SecondsOfTooManyFrames",
+               {"--seconds", "1000000000", "--frame-time", "0.0001"},
+               "more than the 1000000000 a run may play"},
+        BadRun{"SeedBeyondItsRange", {"--seed", "4294967296"}, "--seed"}),
     [](const testing::TestParamInfo<BadRun>& param) { return param.param.name; });
 
 TEST_F(SimRunner, ABadBuildListOrSettingsOrConfigurationExitsWithTwo) {
@@ -441,6 +469,24 @@ TEST_F(SimRunner, TheProgramPlaysTheDefaultLevel) {
         "--assets '" + kAssets.string() + "' --data-dir '" + data.Path().string() + "' --frames 2";
     EXPECT_EQ(RunProgram(args, err, out), 0) << TempDirectory::ReadFile(err);
     EXPECT_NE(TempDirectory::ReadFile(out).find("end of run: 2 frames"), std::string::npos);
+}
+
+// A full disk when the run keeps an unreadable saved text aside: the run must not pass for one
+// that lost nothing. The file size limit makes every write of the preferences fail as a full
+// disk does.
+TEST_F(SimRunner, TheProgramFailsWhenWhatItMustSaveNeverReachesTheDisk) {
+    StoreProgress("not json " + std::string(600, 'x'));
+    const auto err = scenes.Root() / "err.txt";
+    const auto out = scenes.Root() / "out.txt";
+    const std::string args =
+        "--assets '" + kAssets.string() + "' --data-dir '" + data.Path().string() + "' --frames 1";
+    const std::string command = "trap '' XFSZ; ulimit -f 1; exec '" + std::string(THEGAME_SIM_PROGRAM) +
+                                "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0) << TempDirectory::ReadFile(err);
+    EXPECT_NE(TempDirectory::ReadFile(err).find("could not be saved"), std::string::npos)
+        << TempDirectory::ReadFile(err);
 }
 
 TEST_F(SimRunner, ListTypesShowsEverySceneTypeWithItsSettingsAndDefaults) {

@@ -1,8 +1,13 @@
 #pragma once
 
 // The local file system with faults on demand: a write that stops half way (a full disk), a
-// rename that does not happen, a directory that cannot be written in.
+// rename or link that does not happen, a directory that cannot be written in, and a flush to the
+// disk that waits until the test lets it go. The store's background thread calls it too, so its
+// switches and counts are atomic.
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "platform/storage/LocalFileSystem.h"
@@ -11,11 +16,37 @@ namespace TestSupport {
 
 class FailingFileSystem : public Engine::LocalFileSystem {
 public:
-    bool failWrites = false;   // writes half of the file, then fails as a full disk does
-    bool failRenames = false;  // every rename fails and changes nothing
-    bool failPrepare = false;  // directories cannot be written in
-    int writes = 0;
-    int renames = 0;
+    std::atomic<bool> failWrites = false;   // writes half of the file, then fails as a full disk does
+    std::atomic<bool> failRenames = false;  // every rename fails and changes nothing
+    std::atomic<bool> failLinks = false;    // every hard link fails, as on a file system without them
+    std::atomic<bool> failSyncs = false;    // every flush to the disk fails, as a failing disk does
+    std::atomic<bool> failPrepare = false;  // directories cannot be written in
+    std::atomic<int> writes = 0;
+    std::atomic<int> renames = 0;
+    std::atomic<int> syncs = 0;
+
+    /// From now on every flush to the disk waits until Release().
+    void HoldSyncs() {
+        std::lock_guard lock(mutex);
+        holding = true;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex);
+            holding = false;
+        }
+        released.notify_all();
+    }
+
+    std::optional<Engine::FileError> WriteFile(const std::filesystem::path& path,
+                                               std::string_view contents) override {
+        ++writes;
+        if (failWrites) {
+            static_cast<void>(LocalFileSystem::WriteFile(path, contents.substr(0, contents.size() / 2)));
+            return Engine::FileError{path, "cannot be written: No space left on device"};
+        }
+        return LocalFileSystem::WriteFile(path, contents);
+    }
 
     std::optional<Engine::FileError> WriteFileDurably(const std::filesystem::path& path,
                                                       std::string_view contents) override {
@@ -28,6 +59,18 @@ public:
         return LocalFileSystem::WriteFileDurably(path, contents);
     }
 
+    std::optional<Engine::FileError> SyncFile(const std::filesystem::path& path) override {
+        {
+            std::unique_lock lock(mutex);
+            released.wait(lock, [this] { return !holding; });
+        }
+        ++syncs;
+        if (failSyncs) {
+            return Engine::FileError{path, "cannot be flushed to disk: Input/output error"};
+        }
+        return LocalFileSystem::SyncFile(path);
+    }
+
     std::optional<Engine::FileError> Rename(const std::filesystem::path& from,
                                             const std::filesystem::path& to) override {
         ++renames;
@@ -37,12 +80,25 @@ public:
         return LocalFileSystem::Rename(from, to);
     }
 
+    std::optional<Engine::FileError> Link(const std::filesystem::path& from,
+                                          const std::filesystem::path& to) override {
+        if (failLinks) {
+            return Engine::FileError{to, "cannot be made a second name: Operation not permitted"};
+        }
+        return LocalFileSystem::Link(from, to);
+    }
+
     std::optional<Engine::FileError> PrepareDirectory(const std::filesystem::path& directory) override {
         if (failPrepare) {
             return Engine::FileError{directory, "cannot be written in: Permission denied"};
         }
         return LocalFileSystem::PrepareDirectory(directory);
     }
+
+private:
+    std::mutex mutex;
+    std::condition_variable released;
+    bool holding = false;
 };
 
 }  // namespace TestSupport

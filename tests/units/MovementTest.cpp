@@ -5,6 +5,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/ui/Joystick.h"
 #include "units/Control.h"
 #include "units/Movement.h"
@@ -296,6 +297,28 @@ TEST_F(MovementTest, AUnitWhoseViewIsGoneIsSkippedSafely) {
     movement->SetPosition({1, 1, 1});
     movement->ReapplyPosition();
     EXPECT_EQ(movement->CurrentPosition(), glm::vec3(1, 1, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// The view goes while its node stays, and so does the controller, with the model and its
+// components: the speed link must end with Movement rather than wait for the node (under the
+// sanitizer, a link left behind is a use-after-free at the next purchase).
+TEST_F(MovementTest, TheSpeedLinkEndsWithMovementWhileTheNodeStays) {
+    SpawnHero();
+    Frame();
+    std::weak_ptr<Movement> gone = movement;
+    movement.reset();
+    control.reset();
+    hero->GetBehaviour<TheGame::Objects::UnitView>()->Destroy();
+    controllers.Destroy();
+    Frame();
+    ASSERT_TRUE(gone.expired());
+    ASSERT_TRUE(hero->Handle().Alive());
+    Progress().currentUpgradeSpeed.SetValue(1);
+    EXPECT_EQ(Progress().currentUpgradeSpeed.Value(), 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
+#include "platform/ui/Joystick.h"
 #include "support/SceneAssets.h"
 #include "units/Control.h"
 #include "units/Mask.h"

@@ -212,7 +212,11 @@ void Context::Step(float frameTime) {
 
     accumulator += static_cast<double>(std::min(frameTime, clock.maximumStep));
     const double fixedStep = static_cast<double>(clock.fixedStep);
-    while (fixedStep > 0.0 && accumulator + kStepEpsilon >= fixedStep) {
+    for (int steps = 0; fixedStep > 0.0 && accumulator + kStepEpsilon >= fixedStep; ++steps) {
+        if (steps == kMaxFixedSteps) {
+            accumulator = 0.0;  // a fixed step far shorter than the frame: the rest of the time is dropped
+            break;
+        }
         accumulator -= fixedStep;
         const std::size_t count = behaviours.size();
         for (std::size_t i = 0; i < count; ++i) {

@@ -34,6 +34,10 @@ struct EngineSettings {
 /// fresh one. Step advances everything by one rendered frame.
 class Context {
 public:
+    /// The most fixed steps one frame runs, whatever the settings: the maximum step bounds the time
+    /// a frame feeds in, this the work it costs.
+    static constexpr int kMaxFixedSteps = 1000;
+
     explicit Context(EngineSettings settings = {});
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
@@ -46,8 +50,8 @@ public:
     /// Runs one rendered frame:
     /// 1. game time advances; callbacks posted by background work run, in posting order;
     /// 2. pending behaviours get OnStart, in creation order;
-    /// 3. fixed steps while the accumulator (fed at most the maximum step) holds one: every
-    ///    behaviour's OnFixedStep, then the fixed-step systems (physics);
+    /// 3. fixed steps while the accumulator (fed at most the maximum step) holds one, at most
+    ///    kMaxFixedSteps: every behaviour's OnFixedStep, then the fixed-step systems (physics);
     /// 4. every behaviour's OnFrame, in creation order;
     /// 5. routines waiting one frame or whose seconds have passed resume, in start order;
     /// 6. the render hook, when one is set;
@@ -82,6 +86,9 @@ public:
     using InstanceObserver = std::function<void(Node& root, const Template& source)>;
     void SetInstanceObserver(InstanceObserver observer) { instanceObserver = std::move(observer); }
     const std::vector<Node*>& Roots() const { return roots; }
+    /// Nodes and behaviours that exist (destroyed ones count until they are freed at the end of the
+    /// frame): what a long run must keep bounded.
+    std::size_t LiveObjects() const { return objects.LiveCount(); }
     /// Behaviours in creation order (destroyed ones read as absent until the end of the frame).
     const std::vector<Ref<Behaviour>>& Behaviours() const { return behaviours; }
     /// The first behaviour, in creation order, that is a T and is active and enabled.
@@ -161,11 +168,6 @@ T& Context::AddBehaviour(Node& node, Args&&... args) {
     T& behaviour = *owned;
     Register(std::move(owned), node);
     return behaviour;
-}
-
-template <typename T, typename... Args>
-T& Node::AddBehaviour(Args&&... args) {
-    return context->AddBehaviour<T>(*this, std::forward<Args>(args)...);
 }
 
 template <typename T>

@@ -9,6 +9,8 @@ namespace Engine {
 
 namespace {
 
+using ObjectMembers = nlohmann::ordered_json::object_t;
+
 const nlohmann::ordered_json& Json(const void* node) {
     return *static_cast<const nlohmann::ordered_json*>(node);
 }
@@ -144,22 +146,47 @@ std::optional<JsonValue> JsonValue::Member(std::string_view name) const {
     if (!json.is_object()) {
         return std::nullopt;
     }
-    auto found = json.find(std::string(name));
-    if (found == json.end()) {
+    const ObjectMembers& members = json.get_ref<const ObjectMembers&>();
+    const nlohmann::ordered_json* found = nullptr;
+    if (auto index = document->index.find(&members); index != document->index.end()) {
+        if (auto place = index->second.find(name); place != index->second.end()) {
+            found = &(members.begin() + static_cast<std::ptrdiff_t>(place->second))->second;
+        }
+    } else {
+        for (const auto& member : members) {
+            if (member.first == name) {
+                found = &member.second;
+                break;
+            }
+        }
+    }
+    if (found == nullptr) {
         return std::nullopt;
     }
-    return JsonValue(document, &*found, pointer + "/" + EscapePointerToken(name));
+    return JsonValue(document, found, pointer + "/" + EscapePointerToken(name));
 }
 
 std::vector<std::string> JsonValue::MemberNames() const {
     std::vector<std::string> names;
     const nlohmann::ordered_json& json = Json(node);
     if (json.is_object()) {
-        for (const auto& item : json.items()) {
-            names.push_back(item.key());
+        for (const auto& member : json.get_ref<const ObjectMembers&>()) {
+            names.push_back(member.first);
         }
     }
     return names;
+}
+
+std::vector<std::pair<std::string, JsonValue>> JsonValue::Members() const {
+    std::vector<std::pair<std::string, JsonValue>> found;
+    const nlohmann::ordered_json& json = Json(node);
+    if (json.is_object()) {
+        for (const auto& member : json.get_ref<const ObjectMembers&>()) {
+            found.emplace_back(member.first, JsonValue(document, &member.second,
+                                                       pointer + "/" + EscapePointerToken(member.first)));
+        }
+    }
+    return found;
 }
 
 JsonError JsonValue::Error(std::string message) const {

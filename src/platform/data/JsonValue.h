@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/data/JsonError.h"
@@ -57,6 +58,8 @@ public:
     std::optional<JsonValue> Member(std::string_view name) const;
     /// The member names of an object, in the order of the text.
     std::vector<std::string> MemberNames() const;
+    /// The members of an object with their values, in the order of the text.
+    std::vector<std::pair<std::string, JsonValue>> Members() const;
 
     /// A fault at this value, for reporting.
     JsonError Error(std::string message) const;

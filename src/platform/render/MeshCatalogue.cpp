@@ -1,6 +1,7 @@
 #include "platform/render/MeshCatalogue.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/data/JsonDocument.h"
 
@@ -23,6 +24,12 @@ const std::vector<std::string>& MeshCatalogue::Names() {
     return names;
 }
 
+std::optional<Color> MeshCatalogue::ColorOf(std::string_view name) {
+    EnsureLoaded();
+    const auto found = std::find(names.begin(), names.end(), name);
+    return found == names.end() ? std::nullopt : colors[static_cast<std::size_t>(found - names.begin())];
+}
+
 const std::vector<JsonError>& MeshCatalogue::Errors() {
     EnsureLoaded();
     return errors;
@@ -40,7 +47,7 @@ std::vector<JsonError> MeshCatalogue::LoadFile(const std::filesystem::path& path
     }
     std::vector<JsonError> faults;
     for (const std::string& member : root.MemberNames()) {
-        if (member != "meshes") {
+        if (member != "meshes" && !member.starts_with("//")) {  // "// about" members are notes
             faults.push_back(
                 root.Member(member)->Error("unknown member \"" + member + "\"; expected \"meshes\""));
         }
@@ -56,30 +63,61 @@ std::vector<JsonError> MeshCatalogue::LoadFile(const std::filesystem::path& path
         return faults;
     }
     std::vector<std::string> read;
+    std::unordered_set<std::string> seen;  // a search of `read` would make a long list take its square
+    std::vector<std::optional<Color>> readColors;
     for (std::size_t i = 0; i < list->Size(); ++i) {
         const JsonValue item = *list->At(i);
-        std::optional<std::string> name = item.GetString();
+        std::optional<std::string> name;
+        std::optional<Color> color;
+        JsonValue nameValue = item;
+        if (item.IsObject()) {
+            for (const std::string& member : item.MemberNames()) {
+                if (member != "name" && member != "color") {
+                    faults.push_back(item.Member(member)->Error("unknown member \"" + member +
+                                                                "\"; expected \"name\" or \"color\""));
+                }
+            }
+            std::optional<JsonValue> nameMember = item.Member("name");
+            if (!nameMember) {
+                faults.push_back(item.Error("missing member \"name\""));
+                continue;
+            }
+            nameValue = *nameMember;
+            if (std::optional<JsonValue> colorMember = item.Member("color")) {
+                std::optional<std::string> text = colorMember->GetString();
+                color = text ? Color::FromHex(*text) : std::nullopt;
+                if (!color) {
+                    faults.push_back(colorMember->Error("expected a colour \"#rrggbb\" or \"#rrggbbaa\""));
+                }
+            }
+        }
+        name = nameValue.GetString();
         if (!name || name->empty()) {
             faults.push_back(
-                item.Error(name ? std::string("a mesh name must not be empty")
-                                : std::string("expected a string, found ") + std::string(item.KindName())));
+                nameValue.Error(name ? std::string("a mesh name must not be empty")
+                                     : std::string("expected a mesh name or {\"name\", \"color\"}, found ") +
+                                           std::string(nameValue.KindName())));
             continue;
         }
-        if (std::find(read.begin(), read.end(), *name) != read.end()) {
-            faults.push_back(item.Error("mesh \"" + *name + "\" is listed twice"));
+        if (!seen.insert(*name).second) {
+            faults.push_back(nameValue.Error("mesh \"" + *name + "\" is listed twice"));
             continue;
         }
         read.push_back(std::move(*name));
+        readColors.push_back(color);
     }
     if (faults.empty()) {
         names = std::move(read);
+        colors = std::move(readColors);
     }
     return faults;
 }
 
-void MeshCatalogue::Use(std::vector<std::string> meshNames) {
+void MeshCatalogue::Use(std::vector<std::string> meshNames, std::vector<std::optional<Color>> meshColors) {
     loaded = true;
     names = std::move(meshNames);
+    colors = std::move(meshColors);
+    colors.resize(names.size());
     errors.clear();
 }
 

@@ -3,18 +3,21 @@
 // The meshes the game can show, by name: what scene data and the configuration may name for a
 // renderer's mesh.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/data/JsonError.h"
+#include "platform/render/Color.h"
 
 namespace Engine {
 
 /// The mesh catalogue of one context (`context.Service<MeshCatalogue>()`). On first use it reads
-/// kDefaultPath, a JSON object whose "meshes" member lists mesh names:
+/// kDefaultPath, a JSON object whose "meshes" member lists the meshes, each by its name alone or
+/// with the colour a plain drawing shows it in (the desktop window's):
 ///
-///     {"meshes": ["hero_body_0", "hero_cloak_0", ...]}
+///     {"meshes": [{"name": "hero_body_0", "color": "#4a6fa5"}, "hero_cloak_0", ...]}
 class MeshCatalogue {
 public:
     /// Relative to the working directory (the project's root).
@@ -22,6 +25,8 @@ public:
 
     bool Contains(std::string_view name);
     const std::vector<std::string>& Names();
+    /// The colour the catalogue gives the mesh; nothing for a mesh listed without one or not listed.
+    std::optional<Color> ColorOf(std::string_view name);
     /// Why the catalogue in use is not the file's whole list; empty when it is.
     const std::vector<JsonError>& Errors();
 
@@ -29,13 +34,14 @@ public:
     /// catalogue in use stays as it was).
     std::vector<JsonError> LoadFile(const std::filesystem::path& path);
     /// Puts a list of names in use (tests, tools).
-    void Use(std::vector<std::string> meshNames);
+    void Use(std::vector<std::string> meshNames, std::vector<std::optional<Color>> meshColors = {});
 
 private:
     void EnsureLoaded();
 
     bool loaded = false;
     std::vector<std::string> names;
+    std::vector<std::optional<Color>> colors;  // beside names, one each
     std::vector<JsonError> errors;
 };
 

@@ -10,6 +10,12 @@ Node::Node(Context& owner, std::string nodeName) : context(&owner), name(std::mo
 
 Node::~Node() = default;
 
+Behaviour& Node::Adopt(std::unique_ptr<Behaviour> behaviour) {
+    Behaviour& adopted = *behaviour;
+    context->Register(std::move(behaviour), *this);
+    return adopted;
+}
+
 void Node::SetParent(Node* next, bool keepWorld) {
     if (next == parent || next == this || (next != nullptr && next->IsDescendantOf(*this))) {
         return;

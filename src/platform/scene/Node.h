@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,9 +89,16 @@ public:
         }
         return nullptr;
     }
-    /// Creates a behaviour on this node; defined in Context.h.
+    /// Creates a behaviour on this node (see Context::AddBehaviour).
     template <typename T, typename... Args>
-    T& AddBehaviour(Args&&... args);
+    T& AddBehaviour(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& made = *owned;
+        Adopt(std::move(owned));
+        return made;
+    }
+    /// Puts a behaviour made elsewhere on this node, as AddBehaviour does.
+    Behaviour& Adopt(std::unique_ptr<Behaviour> behaviour);
 
     /// Destroys this node and its subtree (see Context::Destroy).
     void Destroy();

@@ -42,7 +42,7 @@ std::vector<JsonError> BuildList::Load(const std::filesystem::path& assetRoot, B
             continue;
         }
         std::string problem;
-        std::optional<std::string> key = TemplateLibrary::Key(*path, problem);
+        std::optional<std::string> key = TemplateLibrary::KeyInside(assetRoot, *path, problem);
         std::error_code error;
         if (!key) {
             errors.push_back(entry.Error(problem));

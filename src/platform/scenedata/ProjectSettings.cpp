@@ -25,13 +25,15 @@ std::vector<JsonError> ProjectSettings::Load(const std::filesystem::path& assetR
     const bool hasFixed = reader.Optional("fixedStep", read.fixedStep);
     const bool hasMaximum = reader.Optional("maximumStep", read.maximumStep);
     reader.Finish();
-    if (errors.empty() && !(read.fixedStep > 0.0f)) {
-        reader.Fault("fixedStep", fmt::format("the fixed step is above 0, not {}", read.fixedStep));
+    if (errors.empty() && !(read.fixedStep >= kShortestStep && read.fixedStep <= kLongestStep)) {
+        reader.Fault("fixedStep", fmt::format("the fixed step lies in {} to {} seconds, not {}",
+                                              kShortestStep, kLongestStep, read.fixedStep));
     }
-    if (errors.empty() && !(read.maximumStep >= read.fixedStep)) {
-        reader.Fault(hasMaximum || !hasFixed ? "maximumStep" : "fixedStep",
-                     fmt::format("the maximum step ({}) is at least one fixed step ({})", read.maximumStep,
-                                 read.fixedStep));
+    if (errors.empty() && !(read.maximumStep >= read.fixedStep && read.maximumStep <= kLongestStep)) {
+        reader.Fault(
+            hasMaximum || !hasFixed ? "maximumStep" : "fixedStep",
+            fmt::format("the maximum step ({}) is at least one fixed step ({}) and at most {} seconds",
+                        read.maximumStep, read.fixedStep, kLongestStep));
     }
     if (errors.empty()) {
         settings = read;

@@ -16,12 +16,16 @@ namespace Engine {
 struct ProjectSettings {
     static constexpr const char* kFileName = "project_settings.json";
 
+    /// The range of both steps, in seconds: a frame runs at most a thousand fixed steps.
+    static constexpr float kShortestStep = 0.001f;
+    static constexpr float kLongestStep = 1.0f;
+
     float fixedStep = 0.02f;
     float maximumStep = 0.333f;
 
     /// Reads `<assetRoot>/project_settings.json`; on any fault `settings` stays as it was. Absent
-    /// members keep their defaults; a fixed step must be above 0 and the maximum step at least one
-    /// fixed step.
+    /// members keep their defaults; the fixed step lies in kShortestStep to kLongestStep, the
+    /// maximum step from one fixed step to kLongestStep.
     static std::vector<JsonError> Load(const std::filesystem::path& assetRoot, ProjectSettings& settings);
 
     EngineSettings ForEngine(std::uint32_t seed) const {

@@ -1,5 +1,7 @@
 #include "platform/scenedata/SceneDocument.h"
 
+#include <algorithm>
+
 namespace Engine {
 
 const NodeSpec& NodeSpec::Concrete() const {
@@ -13,17 +15,20 @@ const NodeSpec& NodeSpec::Concrete() const {
 SceneDocument::SceneDocument(std::string filePath, std::vector<NodeSpec> nodes)
     : path(std::move(filePath)), roots(std::move(nodes)) {
     for (const NodeSpec& root : roots) {
-        Index(root);
+        depth = std::max(depth, Index(root));
     }
 }
 
-void SceneDocument::Index(const NodeSpec& node) {
+std::size_t SceneDocument::Index(const NodeSpec& node) {
     if (!node.id.empty()) {
         ids.emplace(node.id, &node);
     }
+    // An instance stands for its template's root, with everything under it.
+    std::size_t below = node.include ? node.include->Depth() : 1;
     for (const NodeSpec& child : node.children) {
-        Index(child);
+        below = std::max(below, 1 + Index(child));
     }
+    return below;
 }
 
 const NodeSpec* SceneDocument::FindId(std::string_view id) const {

@@ -111,12 +111,15 @@ public:
     /// The node with this id in this file (not inside its template instances), or null.
     const NodeSpec* FindId(std::string_view id) const;
     std::vector<std::string_view> Ids() const;
+    /// How deep the nodes built from it nest, template instances included: 1 for roots alone.
+    std::size_t Depth() const { return depth; }
 
 private:
-    void Index(const NodeSpec& node);
+    std::size_t Index(const NodeSpec& node);
 
     std::string path;
     std::vector<NodeSpec> roots;
+    std::size_t depth = 0;
     std::unordered_map<std::string, const NodeSpec*> ids;  // into `roots`, which never changes
 };
 

@@ -1,12 +1,14 @@
 #include "platform/scenedata/SceneParser.h"
 
-#include <cxxabi.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
+#include <utility>
 
+#include "platform/diagnostics/TypeName.h"
 #include "platform/scenedata/NameSuggestion.h"
 
 namespace Engine {
@@ -41,6 +43,17 @@ std::string Number(double value) {
     return fmt::format("{}", value);
 }
 
+// The first number of an array that a float cannot hold; nothing when there is none.
+std::optional<JsonValue> BeyondFloats(const JsonValue& value) {
+    for (std::size_t i = 0; value.IsArray() && i < value.Size(); ++i) {
+        const std::optional<double> number = value.At(i)->GetDouble();
+        if (number && std::fabs(*number) > static_cast<double>(std::numeric_limits<float>::max())) {
+            return value.At(i);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::vector<float>> Numbers(const JsonValue& value) {
     if (!value.IsArray()) {
         return std::nullopt;
@@ -48,44 +61,12 @@ std::optional<std::vector<float>> Numbers(const JsonValue& value) {
     std::vector<float> numbers;
     for (std::size_t i = 0; i < value.Size(); ++i) {
         std::optional<double> number = value.At(i)->GetDouble();
-        if (!number) {
-            return std::nullopt;
+        if (!number || std::fabs(*number) > static_cast<double>(std::numeric_limits<float>::max())) {
+            return std::nullopt;  // see BeyondFloats
         }
         numbers.push_back(static_cast<float>(*number));
     }
     return numbers;
-}
-
-std::optional<int> HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return std::nullopt;
-}
-
-std::optional<Color> HexColor(std::string_view text) {
-    if (text.size() != 7 && text.size() != 9) {
-        return std::nullopt;
-    }
-    if (text[0] != '#') {
-        return std::nullopt;
-    }
-    float channels[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    for (std::size_t i = 0; i * 2 + 1 < text.size(); ++i) {
-        std::optional<int> high = HexDigit(text[1 + i * 2]);
-        std::optional<int> low = HexDigit(text[2 + i * 2]);
-        if (!high || !low) {
-            return std::nullopt;
-        }
-        channels[i] = static_cast<float>(*high * 16 + *low) / 255.0f;
-    }
-    return Color{channels[0], channels[1], channels[2], channels[3]};
 }
 
 std::vector<std::string> SplitPath(std::string_view text) {
@@ -113,15 +94,6 @@ std::string JoinPath(const std::vector<std::string>& path, std::size_t count) {
     return text;
 }
 
-std::string Demangle(const char* name) {
-    int status = 0;
-    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    std::string text = status == 0 && readable != nullptr ? readable : name;
-    std::free(readable);  // NOLINT(cppcoreguidelines-no-malloc): the demangler's buffer is malloc'd
-    const std::size_t colon = text.rfind("::");
-    return colon == std::string::npos ? text : text.substr(colon + 2);
-}
-
 }  // namespace
 
 SceneParser::SceneParser(const TypeRegistry& registry, TemplateLibrary& library,
@@ -138,6 +110,11 @@ void SceneParser::Fault(const JsonValue& at, std::string message) {
 }
 
 void SceneParser::WrongType(const JsonValue& at, std::string_view expected) {
+    if (std::optional<JsonValue> number = BeyondFloats(at)) {
+        Fault(*number, fmt::format("{} is out of range (a number within ±{})", number->Dump(),
+                                   std::numeric_limits<float>::max()));
+        return;
+    }
     Fault(at, fmt::format("expected {}, found {}", expected, Describe(at)));
 }
 
@@ -175,7 +152,34 @@ std::shared_ptr<const SceneDocument> SceneParser::Parse(const JsonValue& root, b
 
 // ---- Pass 1: the ids of the file, what sits on each, and the templates it includes.
 
+// A counter of the nodes open around the one being read.
+class SceneParser::Nesting {
+public:
+    explicit Nesting(std::size_t& depth) : depth(++depth) {}
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+    ~Nesting() { --depth; }
+
+private:
+    std::size_t& depth;
+};
+
+bool SceneParser::WithinDepth(const JsonValue& at, std::size_t nodes) {
+    if (nodes <= kMaxNodeDepth) {
+        return true;
+    }
+    if (!std::exchange(toldTooDeep, true)) {
+        Fault(at, fmt::format("nodes nest {} deep here, more than the {} a scene may nest", nodes,
+                              kMaxNodeDepth));
+    }
+    return false;
+}
+
 void SceneParser::IndexNodes(const JsonValue& list) {
+    const Nesting nesting(depth);
+    if (depth > kMaxNodeDepth) {
+        return;  // the second pass reports it
+    }
     for (std::size_t i = 0; i < list.Size(); ++i) {
         IndexNode(*list.At(i));
     }
@@ -235,7 +239,11 @@ void SceneParser::IndexNode(const JsonValue& node) {
 // ---- Pass 2: every node, behaviour and setting.
 
 std::vector<NodeSpec> SceneParser::ParseNodes(const JsonValue& list) {
+    const Nesting nesting(depth);
     std::vector<NodeSpec> nodes;
+    if (list.Size() > 0 && !WithinDepth(*list.At(0), depth)) {
+        return nodes;
+    }
     for (std::size_t i = 0; i < list.Size(); ++i) {
         if (std::optional<NodeSpec> node = ParseNode(*list.At(i))) {
             nodes.push_back(std::move(*node));
@@ -313,7 +321,10 @@ std::optional<NodeSpec> SceneParser::ParseNode(const JsonValue& node) {
             if (!member.IsString()) {
                 WrongType(member, FieldKindName(FieldKind::Template));
             } else if (auto found = includes.find(node.Pointer()); found != includes.end()) {
-                nodeSpec.include = found->second;
+                // The instance stands where the template's root would, one level below its parent.
+                if (WithinDepth(member, depth - 1 + found->second->Depth())) {
+                    nodeSpec.include = found->second;
+                }
             }
         } else {
             Fault(member, fmt::format("unknown field \"{}\" of a node{}", name,
@@ -364,17 +375,17 @@ std::optional<BehaviourSpec> SceneParser::ParseBehaviour(const JsonValue& value)
         Fault(*typeMember, fmt::format("\"{}\" is a struct, not a behaviour", *typeName));
         return std::nullopt;
     }
-    BehaviourSpec nodeSpec;
-    nodeSpec.type = type;
+    BehaviourSpec behaviourSpec;
+    behaviourSpec.type = type;
     if (std::optional<JsonValue> enabled = value.Member("enabled")) {
         if (std::optional<bool> flag = enabled->GetBool()) {
-            nodeSpec.enabled = *flag;
+            behaviourSpec.enabled = *flag;
         } else {
             WrongType(*enabled, FieldKindName(FieldKind::Bool));
         }
     }
-    nodeSpec.settings = ParseSettings(value, *type, {"type", "enabled"});
-    return nodeSpec;
+    behaviourSpec.settings = ParseSettings(value, *type, {"type", "enabled"});
+    return behaviourSpec;
 }
 
 std::vector<SettingSpec> SceneParser::ParseSettings(const JsonValue& object, const TypeInfo& type,
@@ -430,6 +441,10 @@ std::optional<ValueSpec> SceneParser::ParseValue(const JsonValue& value, const V
                 return std::nullopt;
             }
             std::optional<std::int64_t> whole = value.GetInt64();
+            if (!whole && !(std::fabs(*number) < 9.2e18)) {
+                Fault(value, fmt::format("{} is out of range", Number(*number)));
+                return std::nullopt;
+            }
             return plain(whole ? *whole : static_cast<std::int64_t>(*number));
         }
         case FieldKind::Float: {
@@ -507,7 +522,7 @@ std::optional<ValueSpec> SceneParser::ParseValue(const JsonValue& value, const V
         }
         case FieldKind::Color: {
             if (std::optional<std::string> text = value.GetString()) {
-                if (std::optional<Color> color = HexColor(*text)) {
+                if (std::optional<Color> color = Color::FromHex(*text)) {
                     return plain(*color);
                 }
                 WrongType(value, FieldKindName(type.kind));
@@ -577,6 +592,13 @@ std::optional<ValueSpec> SceneParser::ParseValue(const JsonValue& value, const V
             std::vector<ValueSpec> items;
             bool ok = true;
             for (std::size_t i = 0; i < value.Size(); ++i) {
+                // A single component setting may be left null; an entry of a list may not, since
+                // whoever walks the list (a model ticking its components) calls every entry.
+                if (type.element->kind == FieldKind::Object && value.At(i)->IsNull()) {
+                    Fault(*value.At(i), "a list of components holds no null entries; remove this one");
+                    ok = false;
+                    continue;
+                }
                 if (std::optional<ValueSpec> item = ParseValue(*value.At(i), *type.element)) {
                     items.push_back(std::move(*item));
                 } else {
@@ -623,7 +645,7 @@ bool SceneParser::CheckPartners(const JsonValue& list, const std::vector<ValueSp
             if (!present) {
                 std::shared_ptr<const TypeInfo> info = registry.Find(needed);
                 Fault(*list.At(i), fmt::format("{} needs a {} beside it in this list, and there is none",
-                                               type->name, info ? info->name : Demangle(needed.name())));
+                                               type->name, info ? info->name : ShortTypeName(needed)));
                 ok = false;
             }
         }
@@ -670,35 +692,35 @@ std::optional<ValueSpec> SceneParser::ParseObject(const JsonValue& value, const 
         Fault(*typeMember, fmt::format("\"{}\" is not a component that this list holds", *typeName));
         return std::nullopt;
     }
-    auto nodeSpec = std::make_shared<ObjectSpec>();
-    nodeSpec->type = found;
+    auto componentSpec = std::make_shared<ObjectSpec>();
+    componentSpec->type = found;
     const std::size_t before = errors.size();
-    nodeSpec->settings = ParseSettings(value, *found, {"type"});
+    componentSpec->settings = ParseSettings(value, *found, {"type"});
     if (errors.size() != before) {
         return std::nullopt;
     }
-    return ValueSpec{std::shared_ptr<const ObjectSpec>(std::move(nodeSpec))};
+    return ValueSpec{std::shared_ptr<const ObjectSpec>(std::move(componentSpec))};
 }
 
 std::optional<ValueSpec> SceneParser::ParseStruct(const JsonValue& value, const ValueType& type) {
     std::shared_ptr<const TypeInfo> found = registry.Find(type.type);
     if (!found || found->category != TypeCategory::Struct) {
-        Fault(value, fmt::format("the struct type {} of this setting is not registered",
-                                 Demangle(type.type.name())));
+        Fault(value,
+              fmt::format("the struct type {} of this setting is not registered", ShortTypeName(type.type)));
         return std::nullopt;
     }
     if (!value.IsObject()) {
         WrongType(value, fmt::format("an object of {}", found->name));
         return std::nullopt;
     }
-    auto nodeSpec = std::make_shared<ObjectSpec>();
-    nodeSpec->type = found;
+    auto structSpec = std::make_shared<ObjectSpec>();
+    structSpec->type = found;
     const std::size_t before = errors.size();
-    nodeSpec->settings = ParseSettings(value, *found, {});
+    structSpec->settings = ParseSettings(value, *found, {});
     if (errors.size() != before) {
         return std::nullopt;
     }
-    return ValueSpec{std::shared_ptr<const ObjectSpec>(std::move(nodeSpec))};
+    return ValueSpec{std::shared_ptr<const ObjectSpec>(std::move(structSpec))};
 }
 
 std::optional<ValueSpec> SceneParser::ParseCurve(const JsonValue& value) {
@@ -1024,7 +1046,7 @@ std::string SceneParser::TypeName(const ValueType& type) const {
     if (auto found = registry.Find(type.type)) {
         return found->name;
     }
-    return Demangle(type.type.name());
+    return ShortTypeName(type.type);
 }
 
 }  // namespace Engine

@@ -38,8 +38,13 @@ namespace Engine {
 ///   it may set its id, name, placement and active flag, but no behaviours or children of its own.
 /// - A template file holds exactly one root node.
 /// - Members whose name starts with "//" are comments.
+/// - Nodes nest at most kMaxNodeDepth deep, counting the nodes of template instances.
 class SceneParser {
 public:
+    /// Far beyond any real scene (a ragdoll's bones nest about ten deep), and shallow enough that
+    /// the parser, the builder and every walk of the scene stay within their stack.
+    static constexpr std::size_t kMaxNodeDepth = 100;
+
     SceneParser(const TypeRegistry& registry, TemplateLibrary& library, TemplateLibrary::Chain& chain,
                 std::vector<JsonError>& errors);
 
@@ -47,6 +52,7 @@ public:
     std::shared_ptr<const SceneDocument> Parse(const JsonValue& root, bool isTemplate);
 
 private:
+    class Nesting;
     struct IndexEntry {
         std::string pointer;
         std::vector<std::shared_ptr<const TypeInfo>> behaviours;  // null where the type is unknown
@@ -93,6 +99,11 @@ private:
     std::size_t errorsAtStart;
     std::size_t failedAtStart;
 
+    /// Notes one fault when `depth` nodes nest deeper than a scene may; true when within.
+    bool WithinDepth(const JsonValue& at, std::size_t depth);
+
+    std::size_t depth = 0;  // of the node being read: 1 for a root
+    bool toldTooDeep = false;
     std::unordered_map<std::string, IndexEntry> ids;
     std::unordered_map<std::string, std::shared_ptr<const SceneDocument>> includes;  // by node pointer
 };

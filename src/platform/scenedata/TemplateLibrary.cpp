@@ -19,6 +19,11 @@ std::optional<std::string> TemplateLibrary::Key(std::string_view path, std::stri
         problem = "an empty template path";
         return std::nullopt;
     }
+    if (path.find('\0') != std::string_view::npos) {
+        // The file system would see only the part before it.
+        problem = fmt::format("template path \"{}\" holds a NUL byte", path.substr(0, path.find('\0')));
+        return std::nullopt;
+    }
     const std::filesystem::path given(path);
     if (given.is_absolute() || given.has_root_name() || given.has_root_directory()) {
         problem = fmt::format("template path \"{}\" is absolute; it is written relative to the assets folder",
@@ -33,14 +38,47 @@ std::optional<std::string> TemplateLibrary::Key(std::string_view path, std::stri
     return normal.generic_string();
 }
 
+std::optional<std::string> TemplateLibrary::KeyInside(const std::filesystem::path& assetRoot,
+                                                      std::string_view path, std::string& problem) {
+    std::optional<std::string> key = Key(path, problem);
+    if (!key) {
+        return std::nullopt;
+    }
+    // A symbolic link on the way may lead out of the folder that the path itself stays in.
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(assetRoot, error);
+    const std::filesystem::path target =
+        error ? std::filesystem::path() : std::filesystem::weakly_canonical(assetRoot / *key, error);
+    if (error) {
+        problem = fmt::format("template path \"{}\" cannot be followed: {}", *key, error.message());
+        return std::nullopt;
+    }
+    const std::filesystem::path inside = target.lexically_relative(root);
+    if (inside.empty() || *inside.begin() == "..") {
+        problem = fmt::format("template path \"{}\" leads out of the assets folder, to {}", *key,
+                              target.generic_string());
+        return std::nullopt;
+    }
+    return key;
+}
+
 std::optional<TemplateLibrary::Found> TemplateLibrary::Resolve(const JsonValue& at, std::string_view path,
                                                                Use use, Chain& chain,
                                                                std::vector<JsonError>& errors) {
     std::lock_guard lock(mutex);
     std::string problem;
-    std::optional<std::string> key = Key(path, problem);
+    std::optional<std::string> key = KeyInside(assetRoot, path, problem);
     if (!key) {
         errors.push_back(at.Error(problem));
+        return std::nullopt;
+    }
+    // Each template a file names is loaded inside the loading of that file; a chain this long is a
+    // mistake, and a longer one would run out of stack.
+    if (chain.loading.size() >= SceneParser::kMaxNodeDepth) {
+        errors.push_back(
+            at.Error(fmt::format("template \"{}\" is named {} templates deep, more than the {} "
+                                 "a scene may nest",
+                                 *key, chain.loading.size(), SceneParser::kMaxNodeDepth)));
         return std::nullopt;
     }
     if (auto loading = std::find(chain.loading.begin(), chain.loading.end(), *key);
@@ -130,7 +168,7 @@ void TemplateLibrary::Collect(const std::string& key, std::set<std::string>& see
 TemplateHandle TemplateLibrary::Load(std::string_view path, std::vector<JsonError>& errors) {
     std::lock_guard lock(mutex);
     std::string problem;
-    std::optional<std::string> key = Key(path, problem);
+    std::optional<std::string> key = KeyInside(assetRoot, path, problem);
     if (!key) {
         errors.push_back(JsonError{std::string(path), "", problem});
         return nullptr;

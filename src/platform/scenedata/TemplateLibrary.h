@@ -59,6 +59,9 @@ public:
 
     /// The library's key for a path: relative, normal, inside the assets folder; or why not.
     static std::optional<std::string> Key(std::string_view path, std::string& problem);
+    /// As Key, and the file it names, symbolic links followed, lies inside `assetRoot` too.
+    static std::optional<std::string> KeyInside(const std::filesystem::path& assetRoot, std::string_view path,
+                                                std::string& problem);
 
 private:
     struct Entry {

@@ -13,7 +13,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/core/Context.h"
 #include "platform/scene/Node.h"
 #include "platform/scenedata/TypeBuilder.h"
 #include "platform/scenedata/TypeInfo.h"
@@ -95,7 +94,9 @@ TypeBuilder<T> TypeRegistry::Behaviour(std::string name) {
     static_assert(std::is_base_of_v<Engine::Behaviour, T>, "Behaviour<T> needs a behaviour type");
     TypeInfo& info = Add(std::move(name), TypeCategory::Behaviour, typeid(T), typeid(T));
     info.addTo = [](Node& node) {
-        T& made = node.AddBehaviour<T>();
+        auto owned = std::make_unique<T>();
+        T& made = *owned;
+        node.Adopt(std::move(owned));
         return CreatedBehaviour{&made, &made};
     };
     info.thrower = [] { throw static_cast<T*>(nullptr); };

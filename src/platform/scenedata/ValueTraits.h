@@ -72,7 +72,13 @@ requires(std::is_integral_v<M> && !std::is_same_v<M, bool>) struct ValueTraits<M
 template <typename M>
 requires std::is_floating_point_v<M>
 struct ValueTraits<M> {
-    static ValueType Type() { return ValueType::Of(FieldKind::Float); }
+    static ValueType Type() {
+        // What the field can hold: a larger number written in a file is a fault, not an infinity.
+        ValueType type = ValueType::Of(FieldKind::Float);
+        type.min = static_cast<double>(std::numeric_limits<M>::lowest());
+        type.max = static_cast<double>(std::numeric_limits<M>::max());
+        return type;
+    }
     static M From(FieldValue&& value) {
         const double* v = std::get_if<double>(&value.data);
         return v != nullptr ? static_cast<M>(*v) : M{};

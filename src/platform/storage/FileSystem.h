@@ -1,37 +1,71 @@
 #pragma once
 
 // The few file operations the engine's storage needs, behind an interface so that tests can make
-// any one of them fail (a full disk, a read-only directory, a rename that does not happen).
+// any one of them fail (a full disk, a read-only directory, a rename that does not happen) or wait.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/storage/FileError.h"
 
 namespace Engine {
 
-/// File operations. Each returns nothing on success and the error otherwise.
+/// File operations. Each returns nothing on success and the error otherwise. Safe to call from
+/// several threads at once.
 class FileSystem {
 public:
+    /// The most a file of the game's data may hold unless a reader asks for less: far beyond any
+    /// real one, and small enough that a wrong file never exhausts the memory.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+
+    /// One entry of a directory listing.
+    struct Entry {
+        std::string name;
+        bool regular = false;
+        /// Last modification, in nanoseconds since the epoch.
+        std::int64_t modified = 0;
+    };
+
     virtual ~FileSystem() = default;
 
     /// The process's own file system.
     static FileSystem& Local();
 
     virtual bool Exists(const std::filesystem::path& path) = 0;
-    virtual std::optional<FileError> ReadFile(const std::filesystem::path& path, std::string& contents) = 0;
-    /// Creates or truncates the file, writes all of `contents` and flushes it to the disk (fsync)
-    /// before returning, so that a rename over another file afterwards cannot expose a torn file.
+    /// Reads a whole regular file of at most `maxBytes`. Anything else (a directory, a named pipe,
+    /// a device) is refused without being opened for long, so that it can neither block nor feed
+    /// bytes without end.
+    virtual std::optional<FileError> ReadFile(const std::filesystem::path& path, std::string& contents,
+                                              std::size_t maxBytes = kMaxFileBytes) = 0;
+    /// Creates or truncates the file and writes all of `contents`; the kernel holds it from then
+    /// on, so that it survives the process being killed, but not yet a power loss.
+    virtual std::optional<FileError> WriteFile(const std::filesystem::path& path,
+                                               std::string_view contents) = 0;
+    /// As WriteFile, and flushed to the disk (fsync) before returning.
     virtual std::optional<FileError> WriteFileDurably(const std::filesystem::path& path,
                                                       std::string_view contents) = 0;
+    /// Flushes a file written earlier to the disk (fsync).
+    virtual std::optional<FileError> SyncFile(const std::filesystem::path& path) = 0;
     /// Atomically replaces `to` with `from` (both in the same directory).
     virtual std::optional<FileError> Rename(const std::filesystem::path& from,
                                             const std::filesystem::path& to) = 0;
+    /// Makes `to` a second name of the file `from` (a hard link); fails when `to` exists.
+    virtual std::optional<FileError> Link(const std::filesystem::path& from,
+                                          const std::filesystem::path& to) = 0;
     virtual std::optional<FileError> Remove(const std::filesystem::path& path) = 0;
     /// Flushes a directory's entries, making a rename inside it durable. Best effort.
     virtual void SyncDirectory(const std::filesystem::path& directory) = 0;
+    /// The entries of a directory (without "." and ".."); empty when it cannot be read.
+    virtual std::vector<Entry> List(const std::filesystem::path& directory) = 0;
+    /// The path with every symbolic link along it followed, for a file that may not exist yet;
+    /// the error when a link cannot be followed (a loop).
+    virtual std::optional<FileError> ResolveLinks(const std::filesystem::path& path,
+                                                  std::filesystem::path& resolved) = 0;
     /// Creates the directory and its parents when missing; fails when the path is not a directory
     /// or cannot be written in.
     virtual std::optional<FileError> PrepareDirectory(const std::filesystem::path& directory) = 0;

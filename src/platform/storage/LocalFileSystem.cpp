@@ -1,6 +1,7 @@
 #include "platform/storage/LocalFileSystem.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,36 @@ namespace {
 FileError ErrnoError(const std::filesystem::path& path, std::string_view doing, int error) {
     return FileError{path,
                      std::string(doing) + ": " + std::error_code(error, std::generic_category()).message()};
+}
+
+// "12 MiB" for whole mebibytes, else the bytes.
+std::string Size(std::size_t bytes) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
+// A path with a NUL byte would name a shorter path at the system call; refuse it instead.
+std::optional<FileError> RefuseNul(const std::filesystem::path& path) {
+    if (path.native().find('\0') != std::string::npos) {
+        return FileError{path, "is no usable path: it holds a NUL byte"};
+    }
+    return std::nullopt;
+}
+
+std::string_view NotRegular(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "is a directory, not a file";
+    }
+    if (S_ISFIFO(mode)) {
+        return "is a named pipe, not a regular file";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "is a device, not a regular file";
+    }
+    if (S_ISSOCK(mode)) {
+        return "is a socket, not a regular file";
+    }
+    return "is not a regular file";
 }
 
 // Closes a descriptor on every path out of a function.
@@ -38,43 +69,11 @@ private:
     int fd;
 };
 
-}  // namespace
-
-FileSystem& FileSystem::Local() {
-    static LocalFileSystem local;  // stateless: nothing here differs between engine contexts
-    return local;
-}
-
-bool LocalFileSystem::Exists(const std::filesystem::path& path) {
-    std::error_code ignored;
-    return std::filesystem::exists(path, ignored);
-}
-
-std::optional<FileError> LocalFileSystem::ReadFile(const std::filesystem::path& path, std::string& contents) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0) {
-        return ErrnoError(path, "cannot be opened", errno);
+std::optional<FileError> WriteAll(const std::filesystem::path& path, std::string_view contents,
+                                  bool durably) {
+    if (std::optional<FileError> refused = RefuseNul(path)) {
+        return refused;
     }
-    contents.clear();
-    char buffer[8192];
-    for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return ErrnoError(path, "cannot be read", errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        contents.append(buffer, static_cast<std::size_t>(got));
-    }
-    return std::nullopt;
-}
-
-std::optional<FileError> LocalFileSystem::WriteFileDurably(const std::filesystem::path& path,
-                                                           std::string_view contents) {
     Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (file.Get() < 0) {
         return ErrnoError(path, "cannot be created", errno);
@@ -90,7 +89,7 @@ std::optional<FileError> LocalFileSystem::WriteFileDurably(const std::filesystem
         }
         written += static_cast<std::size_t>(put);
     }
-    if (::fsync(file.Get()) != 0) {
+    if (durably && ::fsync(file.Get()) != 0) {
         return ErrnoError(path, "cannot be flushed to disk", errno);
     }
     if (file.Close() != 0) {
@@ -99,10 +98,100 @@ std::optional<FileError> LocalFileSystem::WriteFileDurably(const std::filesystem
     return std::nullopt;
 }
 
+}  // namespace
+
+FileSystem& FileSystem::Local() {
+    static LocalFileSystem local;  // stateless: nothing here differs between engine contexts
+    return local;
+}
+
+bool LocalFileSystem::Exists(const std::filesystem::path& path) {
+    struct stat status {};
+    return !RefuseNul(path) && ::lstat(path.c_str(), &status) == 0;
+}
+
+std::optional<FileError> LocalFileSystem::ReadFile(const std::filesystem::path& path, std::string& contents,
+                                                   std::size_t maxBytes) {
+    contents.clear();
+    if (std::optional<FileError> refused = RefuseNul(path)) {
+        return refused;
+    }
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.Get() < 0) {
+        return ErrnoError(path, "cannot be read", errno);
+    }
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0) {
+        return ErrnoError(path, "cannot be read", errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return FileError{path, std::string(NotRegular(status.st_mode))};
+    }
+    const auto tooLarge = [&] {
+        return FileError{path, "is larger than the " + Size(maxBytes) + " a file of this kind may hold"};
+    };
+    if (status.st_size > 0 && static_cast<std::uintmax_t>(status.st_size) > maxBytes) {
+        return tooLarge();
+    }
+    contents.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            contents.clear();
+            return ErrnoError(path, "cannot be read", error);
+        }
+        if (got == 0) {
+            break;
+        }
+        // A file that grows while it is read (or reports no size, as /proc does) is still bounded.
+        if (contents.size() + static_cast<std::size_t>(got) > maxBytes) {
+            contents.clear();
+            return tooLarge();
+        }
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    return std::nullopt;
+}
+
+std::optional<FileError> LocalFileSystem::WriteFile(const std::filesystem::path& path,
+                                                    std::string_view contents) {
+    return WriteAll(path, contents, false);
+}
+
+std::optional<FileError> LocalFileSystem::WriteFileDurably(const std::filesystem::path& path,
+                                                           std::string_view contents) {
+    return WriteAll(path, contents, true);
+}
+
+std::optional<FileError> LocalFileSystem::SyncFile(const std::filesystem::path& path) {
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) {
+        return ErrnoError(path, "cannot be flushed to disk", errno);
+    }
+    if (::fsync(file.Get()) != 0) {
+        return ErrnoError(path, "cannot be flushed to disk", errno);
+    }
+    return std::nullopt;
+}
+
 std::optional<FileError> LocalFileSystem::Rename(const std::filesystem::path& from,
                                                  const std::filesystem::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) {
         return ErrnoError(to, "cannot be replaced by " + from.filename().string(), errno);
+    }
+    return std::nullopt;
+}
+
+std::optional<FileError> LocalFileSystem::Link(const std::filesystem::path& from,
+                                               const std::filesystem::path& to) {
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return ErrnoError(to, "cannot be made a second name of " + from.filename().string(), errno);
     }
     return std::nullopt;
 }
@@ -120,6 +209,44 @@ void LocalFileSystem::SyncDirectory(const std::filesystem::path& directory) {
         // Some file systems refuse to sync a directory; the rename itself has happened either way.
         static_cast<void>(::fsync(dir.Get()));
     }
+}
+
+std::vector<FileSystem::Entry> LocalFileSystem::List(const std::filesystem::path& directory) {
+    std::vector<Entry> entries;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
+        Entry entry;
+        entry.name = it->path().filename().string();
+        struct stat status {};
+        if (::lstat(it->path().c_str(), &status) == 0) {
+            entry.regular = S_ISREG(status.st_mode);
+            entry.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
+                             static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::optional<FileError> LocalFileSystem::ResolveLinks(const std::filesystem::path& path,
+                                                       std::filesystem::path& resolved) {
+    constexpr int kMostLinks = 40;  // as the kernel allows before it calls it a loop
+    std::filesystem::path at = path;
+    for (int hops = 0; hops <= kMostLinks; ++hops) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(at, error);
+        if (error || !std::filesystem::is_symlink(status)) {
+            resolved = at;  // the file itself, or a name that does not exist yet
+            return std::nullopt;
+        }
+        const std::filesystem::path target = std::filesystem::read_symlink(at, error);
+        if (error) {
+            return FileError{path, "is a symbolic link that cannot be read: " + error.message()};
+        }
+        at = (target.is_absolute() ? target : at.parent_path() / target).lexically_normal();
+    }
+    return FileError{path, "is a symbolic link that leads round in a loop"};
 }
 
 std::optional<FileError> LocalFileSystem::PrepareDirectory(const std::filesystem::path& directory) {

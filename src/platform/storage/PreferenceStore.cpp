@@ -1,7 +1,5 @@
 #include "platform/storage/PreferenceStore.h"
 
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/data/JsonDocument.h"
@@ -11,7 +9,6 @@ namespace Engine {
 
 namespace {
 
-constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::string_view kUnreadableSuffix = ".unreadable";
 
 bool IsUtf8Text(std::string_view text) {
@@ -23,15 +20,44 @@ bool IsUtf8Text(std::string_view text) {
     }
 }
 
+// The text as a JSON string, escaped as the library writes it.
+std::string Quoted(const std::string& text) {
+    return nlohmann::json(text).dump();
+}
+
+// A whole preference file: an object of strings and nothing else.
+std::optional<std::map<std::string, std::string, std::less<>>> WholeEntries(std::string_view text) {
+    const JsonDocument document = JsonDocument::Parse(text, "");
+    if (!document.Ok() || !document.Root().IsObject()) {
+        return std::nullopt;
+    }
+    std::map<std::string, std::string, std::less<>> read;
+    for (auto& [name, value] : document.Root().Members()) {
+        std::optional<std::string> string = value.GetString();
+        if (!string) {
+            return std::nullopt;
+        }
+        read.insert_or_assign(name, std::move(*string));
+    }
+    return read;
+}
+
 }  // namespace
 
 std::shared_ptr<PreferenceStore> PreferenceStore::Open(std::filesystem::path directory,
                                                        std::shared_ptr<FileSystem> files) {
     std::shared_ptr<PreferenceStore> store(new PreferenceStore());
     store->files = files ? std::move(files) : std::make_shared<LocalFileSystem>();
-    store->file = directory / kFileName;
-    store->directory = std::move(directory);
+    std::filesystem::path resolved;
+    if (std::optional<FileError> error = store->files->ResolveLinks(directory / kFileName, resolved)) {
+        store->problems.push_back(error->ToString() + " (preferences are kept in memory only)");
+        store->unavailable = std::move(error);
+        return store;
+    }
+    store->file = resolved;
+    store->disk = std::make_unique<AtomicFile>(resolved, store->files);
     store->ReadFile();
+    store->TakeLeftover();
     return store;
 }
 
@@ -46,12 +72,14 @@ std::shared_ptr<PreferenceStore> PreferenceStore::Unavailable(FileError why) {
     return store;
 }
 
+PreferenceStore::~PreferenceStore() = default;
+
 void PreferenceStore::ReadFile() {
     if (!files->Exists(file)) {
         return;
     }
-    const std::string keptAs = " (it is kept: it will be moved to " + UnreadableName().filename().string() +
-                               " before the preferences are next saved)";
+    const std::string keptAs = " (it is kept: before the preferences are next saved, it is kept as " +
+                               UnreadableName().filename().string() + ")";
     std::string text;
     if (std::optional<FileError> error = files->ReadFile(file, text)) {
         problems.push_back(error->ToString() + keptAs);
@@ -72,15 +100,36 @@ void PreferenceStore::ReadFile() {
         unreadableOnDisk = true;
         return;
     }
-    for (const std::string& key : root.MemberNames()) {
-        const JsonValue value = *root.Member(key);
+    for (auto& [key, value] : root.Members()) {
         if (std::optional<std::string> stringValue = value.GetString()) {
-            entries.emplace(key, std::move(*stringValue));
+            entries.insert_or_assign(key, std::move(*stringValue));
         } else {
             problems.push_back(
                 value.Error("expected a string, found " + std::string(value.KindName())).ToString() + keptAs);
             unreadableOnDisk = true;
         }
+    }
+}
+
+void PreferenceStore::TakeLeftover() {
+    std::optional<AtomicFile::Leftover> leftover =
+        disk->TakeLeftover([](std::string_view text) { return WholeEntries(text).has_value(); });
+    if (!leftover) {
+        return;
+    }
+    // A killed run's last write: newer than prefs.json, and what the player last saved.
+    entries = *WholeEntries(leftover->text);
+    if (unreadableOnDisk) {
+        if (std::optional<FileError> error = KeepUnreadable()) {
+            problems.push_back(error->ToString());
+            unwritten = true;
+            return;
+        }
+    }
+    if (std::optional<FileError> error = disk->Adopt(*leftover)) {
+        problems.push_back(error->ToString() + " (the last save of an earlier run is kept in " +
+                           leftover->path.filename().string() + ")");
+        unwritten = true;
     }
 }
 
@@ -119,6 +168,15 @@ std::optional<FileError> PreferenceStore::DeleteKey(std::string_view key) {
     return Persist();
 }
 
+std::optional<FileError> PreferenceStore::Flush() {
+    if (unwritten) {
+        if (std::optional<FileError> error = Persist()) {
+            return error;
+        }
+    }
+    return disk ? disk->Flush() : std::nullopt;
+}
+
 std::filesystem::path PreferenceStore::UnreadableName() const {
     std::filesystem::path candidate = file;
     candidate += kUnreadableSuffix;
@@ -129,47 +187,60 @@ std::filesystem::path PreferenceStore::UnreadableName() const {
     return candidate;
 }
 
-std::optional<FileError> PreferenceStore::MoveUnreadableAside() {
-    if (!unreadableOnDisk) {
-        return std::nullopt;
+std::optional<FileError> PreferenceStore::KeepUnreadable() {
+    const std::filesystem::path kept = UnreadableName();
+    // A second name first, then a copy: either way prefs.json itself stays until it is replaced.
+    std::optional<FileError> error = files->Link(file, kept);
+    if (error) {
+        std::string bytes;
+        if (!files->ReadFile(file, bytes)) {
+            error = files->WriteFileDurably(kept, bytes);
+            if (error) {
+                static_cast<void>(files->Remove(kept));
+            }
+        } else {
+            // Not even readable as bytes (or not a file at all): moving it costs nothing a later
+            // run could read.
+            error = files->Rename(file, kept);
+        }
     }
-    if (std::optional<FileError> error = files->Rename(file, UnreadableName())) {
-        return FileError{file, "holds preferences that could not be read and cannot be moved aside (" +
+    if (error) {
+        return FileError{file, "holds preferences that could not be read and cannot be kept aside (" +
                                    error->message + "); it is left as it is and nothing was saved"};
     }
     unreadableOnDisk = false;
     return std::nullopt;
 }
 
+std::string PreferenceStore::Text() const {
+    if (entries.empty()) {
+        return "{}\n";
+    }
+    std::string text = "{";
+    for (const auto& [key, value] : entries) {
+        text += text.size() == 1 ? "\n  " : ",\n  ";
+        text += Quoted(key) + ": " + Quoted(value);
+    }
+    return text + "\n}\n";
+}
+
 std::optional<FileError> PreferenceStore::Persist() {
     if (unavailable) {
+        unwritten = true;
         return unavailable;
     }
     if (!files) {
         return std::nullopt;  // kept in memory only, by request
     }
-    if (std::optional<FileError> error = MoveUnreadableAside()) {
-        return error;
+    if (unreadableOnDisk) {
+        if (std::optional<FileError> error = KeepUnreadable()) {
+            unwritten = true;
+            return error;
+        }
     }
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : entries) {
-        object[key] = value;
-    }
-    const std::string text = object.dump(2) + "\n";
-
-    // Named after the process, so that two runs sharing a directory never write one temporary file.
-    std::filesystem::path temporary = file;
-    temporary += std::string(kTemporarySuffix) + "-" + std::to_string(::getpid());
-    if (std::optional<FileError> error = files->WriteFileDurably(temporary, text)) {
-        static_cast<void>(files->Remove(temporary));
-        return error;
-    }
-    if (std::optional<FileError> error = files->Rename(temporary, file)) {
-        static_cast<void>(files->Remove(temporary));
-        return error;
-    }
-    files->SyncDirectory(directory);
-    return std::nullopt;
+    std::optional<FileError> error = disk->Replace(Text());
+    unwritten = error.has_value();
+    return error;
 }
 
 }  // namespace Engine

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
 
 #include "platform/data/JsonDocument.h"
 #include "platform/data/JsonObjectReader.h"
@@ -25,6 +29,108 @@ TEST(JsonDocument, AFileThatCannotBeReadIsNamed) {
     ASSERT_FALSE(document.Ok());
     EXPECT_EQ(document.Error().ToString(),
               "/no/such/dir/config.json: cannot be read: No such file or directory");
+}
+
+// Arrays and objects nested `depth` deep, each object followed by a sibling member: the shape that
+// made copies of the tree recurse once per level.
+std::string Nested(std::size_t depth, bool objects) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) {
+        text += objects ? "{\"a\":" : "[";
+    }
+    text += "1";
+    for (std::size_t i = 0; i < depth; ++i) {
+        text += objects ? ",\"b\":2}" : "]";
+    }
+    return text;
+}
+
+TEST(JsonDocument, NestingBeyondTheLimitIsAClearErrorNotACrash) {
+    for (const bool objects : {true, false}) {
+        SCOPED_TRACE(objects ? "objects" : "arrays");
+        EXPECT_TRUE(JsonDocument::Parse(Nested(JsonDocument::kMaxDepth, objects), "deep.json").Ok());
+        for (const std::size_t depth : {JsonDocument::kMaxDepth + 1, std::size_t{100000}}) {
+            const JsonDocument document = JsonDocument::Parse(Nested(depth, objects), "deep.json");
+            ASSERT_FALSE(document.Ok());
+            EXPECT_EQ(
+                document.Error().ToString(),
+                "deep.json: values are nested more than 256 levels deep, which no file of the game needs");
+        }
+    }
+}
+
+// Large objects are indexed for look-up by name; the index must agree with the members in every case
+// the text can produce, a name given twice included (it keeps its first place and its last value).
+TEST(JsonDocument, MembersAreFoundByNameInObjectsOfEverySize) {
+    for (const std::size_t size : {std::size_t{3}, std::size_t{15}, std::size_t{16}, std::size_t{1000}}) {
+        SCOPED_TRACE(size);
+        std::string text = "{";
+        for (std::size_t i = 0; i < size; ++i) {
+            text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        }
+        text += R"("k0":"again","inner":{"x":1},"inner":{"y":2}})";
+        const JsonDocument document = JsonDocument::Parse(text, "wide.json");
+        ASSERT_TRUE(document.Ok()) << document.Error().ToString();
+        const JsonValue& root = document.Root();
+        ASSERT_EQ(root.Size(), size + 1);
+        EXPECT_EQ(root.MemberNames().front(), "k0");
+        EXPECT_EQ(root.MemberNames().back(), "inner");
+        EXPECT_EQ(root.Member("k0")->GetString(), "again");
+        for (std::size_t i = 1; i < size; ++i) {
+            ASSERT_EQ(root.Member("k" + std::to_string(i))->GetInt(), static_cast<int>(i));
+        }
+        EXPECT_FALSE(root.Member("k" + std::to_string(size)).has_value());
+        EXPECT_FALSE(root.Member("inner")->Member("x").has_value());
+        EXPECT_EQ(root.Member("inner")->Member("y")->GetInt(), 2);
+        const auto members = root.Members();
+        ASSERT_EQ(members.size(), size + 1);
+        EXPECT_EQ(members.back().second.Pointer(), "/inner");
+    }
+}
+
+// A large object replaced by a later member of the same name frees its members, whose memory a
+// later large object may take: the look-up must find that object's own members.
+TEST(JsonDocument, AReplacedLargeObjectLeavesNoIndexBehind) {
+    const auto wide = [](const std::string& prefix) {
+        std::string text = "{";
+        for (int i = 0; i < 40; ++i) {
+            text += (i > 0 ? ",\"" : "\"") + prefix + std::to_string(i) + "\":" + std::to_string(i);
+        }
+        return text + "}";
+    };
+    std::string text = "{";
+    for (int i = 0; i < 50; ++i) {
+        text += "\"a\":" + wide("old") + ",\"b" + std::to_string(i) + "\":" + wide("new") + ",";
+    }
+    text += "\"end\":0}";
+    const JsonDocument document = JsonDocument::Parse(text, "t");
+    ASSERT_TRUE(document.Ok());
+    for (int i = 0; i < 50; ++i) {
+        const JsonValue b = *document.Root().Member("b" + std::to_string(i));
+        ASSERT_EQ(b.Member("new39")->GetInt(), 39);
+        ASSERT_FALSE(b.Member("old1").has_value());
+    }
+    EXPECT_EQ(document.Root().Member("a")->Member("old7")->GetInt(), 7);
+}
+
+TEST(JsonDocument, OnlyRegularFilesOfBoundedSizeAreRead) {
+    TestSupport::TempDirectory directory;
+    const std::filesystem::path pipe = directory.Path() / "pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::filesystem::path big = directory.Path() / "big.json";
+    TestSupport::TempDirectory::WriteFile(big, "[" + std::string(100, ' ') + "]");
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {directory.Path(), ": is a directory, not a file"},
+        {pipe, ": is a named pipe, not a regular file"},
+        {"/dev/zero", ": is a device, not a regular file"},
+        {big, ": is larger than the 64 bytes a file of this kind may hold"},
+    };
+    for (const auto& [path, message] : cases) {
+        const JsonDocument document = JsonDocument::ReadFile(path, 64);
+        ASSERT_FALSE(document.Ok()) << path;
+        EXPECT_EQ(document.Error().ToString(), path.string() + message);
+    }
+    EXPECT_TRUE(JsonDocument::ReadFile(big, 102).Ok());
 }
 
 TEST(JsonDocument, AFileIsReadAndItsValuesKnowTheFile) {

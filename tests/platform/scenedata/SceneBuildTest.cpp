@@ -416,7 +416,10 @@ TEST(ProjectSettings, ReadsTheStepsAndRefusesStepsThatCannotRun) {
 
     const std::pair<const char*, const char*> faulty[] = {
         {R"({"fixedStep": 0})", "/fixedStep"},
+        {R"({"fixedStep": 1e-30})", "/fixedStep"},
+        {R"({"fixedStep": 2})", "/fixedStep"},
         {R"({"fixedStep": 0.5, "maximumStep": 0.1})", "/maximumStep"},
+        {R"({"maximumStep": 1e9})", "/maximumStep"},
         {R"({"fixedStep": "fast"})", "/fixedStep"},
         {R"({"fixedstep": 0.02})", "/fixedstep"},
     };

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -38,6 +39,33 @@ std::string GearWith(const std::string& settings) {
     return MachineWith(R"("parts": [{"type": "Gear", )" + settings + "}]");
 }
 const std::string kGear = "/nodes/1/behaviours/0/parts/0";
+
+// `levels` nodes, each the only child of the one before; the innermost is `innermost`.
+std::string NestedNodes(int levels, const std::string& innermost = "{}") {
+    std::string text = innermost;
+    for (int i = 1; i < levels; ++i) {
+        text = R"({"children": [)" + text + "]}";
+    }
+    return text;
+}
+// The JSON pointer of the node `levels` deep in NestedNodes under the first root.
+std::string NestedPointer(int levels) {
+    std::string pointer = "/nodes/0";
+    for (int i = 1; i < levels; ++i) {
+        pointer += "/children/0";
+    }
+    return pointer;
+}
+// Templates t0 to t{count - 1}, each one node that is an instance of the next.
+std::map<std::string, std::string> TemplateChain(int count) {
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < count; ++i) {
+        files["templates/t" + std::to_string(i) + ".json"] =
+            R"({"nodes": [{"template": "templates/t)" + std::to_string(i + 1) + R"(.json"}]})";
+    }
+    files["templates/t" + std::to_string(count) + ".json"] = R"({"nodes": [{}]})";
+    return files;
+}
 
 std::vector<ErrorCase> Cases() {
     return {
@@ -107,6 +135,11 @@ std::vector<ErrorCase> Cases() {
          {},
          {{"scene.json", kGear + "/curve/0/valu",
            "unknown field \"valu\" of Keyframe; did you mean \"value\"?"}}},
+        {"NullEntryInAComponentList",
+         MachineWith(R"("parts": [{"type": "Gear"}, null])"),
+         {},
+         {{"scene.json", "/nodes/1/behaviours/0/parts/1",
+           "a list of components holds no null entries; remove this one"}}},
         {"MissingRequiredField",
          Scene(R"({"behaviours": [{"type": "Machine"}]})"),
          {},
@@ -179,6 +212,26 @@ std::vector<ErrorCase> Cases() {
          Scene(R"({"template": "../secret.json"})"),
          {},
          {{"scene.json", "/nodes/1/template", "leaves the assets folder"}}},
+        {"NodesNestedTooDeep",
+         R"({"nodes": [)" + NestedNodes(101) + "]}",
+         {},
+         {{"scene.json", NestedPointer(101),
+           "nodes nest 101 deep here, more than the 100 a scene may nest"}}},
+        {"NodesNestedTooDeepThroughATemplate",
+         R"({"nodes": [)" + NestedNodes(50, R"({"template": "templates/deep.json"})") + "]}",
+         {{"templates/deep.json", R"({"nodes": [)" + NestedNodes(60) + "]}"}},
+         {{"scene.json", NestedPointer(50) + "/template",
+           "nodes nest 109 deep here, more than the 100 a scene may nest"}}},
+        {"TemplatesNamingEachOtherTooDeep",
+         Scene(R"({"template": "templates/t0.json"})"),
+         TemplateChain(150),
+         {{"templates/t99.json", "/nodes/0/template",
+           "template \"templates/t100.json\" is named 100 templates deep, more than the 100 a scene may "
+           "nest"}}},
+        {"TemplatePathWithANulByte",
+         Scene(R"({"template": "templates/a.json\u0000.png"})"),
+         {{"templates/a.json", R"({"nodes": [{}]})"}},
+         {{"scene.json", "/nodes/1/template", "template path \"templates/a.json\" holds a NUL byte"}}},
         {"TemplateIncludingItself",
          Scene(R"({"template": "templates/a.json"})"),
          {{"templates/a.json", R"({"nodes": [{"children": [{"template": "templates/a.json"}]}]})"}},
@@ -277,6 +330,46 @@ TEST(SceneLoadErrors, AFileThatCannotBeReadSaysSo) {
     ASSERT_EQ(result.errors.size(), 1u);
     EXPECT_EQ(result.errors[0].source, "/nonexistent/scene.json");
     EXPECT_NE(result.errors[0].message.find("cannot be read"), std::string::npos);
+}
+
+TEST(SceneLoadErrors, ADirectoryOrANamedPipeIsNamedAndNotRead) {
+    TestSupport::SceneAssets assets;
+    Engine::Context context;
+    Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    const std::filesystem::path pipe = assets.PathOf("pipe.json");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {assets.Root(), "is a directory, not a file"}, {pipe, "is a named pipe, not a regular file"}};
+    for (const auto& [path, message] : cases) {
+        const auto result = scenes.LoadSceneFile(path, Engine::LoadSceneMode::Single);
+        ASSERT_EQ(result.errors.size(), 1u) << path;
+        EXPECT_EQ(result.errors[0].ToString(), path.string() + ": " + message);
+    }
+}
+
+TEST(SceneLoadErrors, ATemplateLinkedOutOfTheAssetsFolderIsRefused) {
+    TestSupport::SceneAssets assets;
+    TestSupport::SceneAssets elsewhere;
+    Engine::Context context;
+    Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    scenes.SetAssetRoot(assets.Root());
+    const auto outside = elsewhere.Write("secret.json", R"({"nodes": [{}]})");
+    std::filesystem::create_directories(assets.PathOf("templates"));
+    std::filesystem::create_symlink(outside, assets.PathOf("templates/linked.json"));
+    std::filesystem::create_symlink(elsewhere.Root(), assets.PathOf("away"));
+    assets.Write("templates/real.json", R"({"nodes": [{}]})");
+    std::filesystem::create_symlink("real.json", assets.PathOf("templates/inside.json"));
+    const auto file = assets.Write("scene.json", R"({"nodes": [{"template": "templates/linked.json"},
+        {"template": "away/secret.json"}, {"template": "templates/inside.json"}]})");
+
+    const auto result = scenes.LoadSceneFile(file, Engine::LoadSceneMode::Single);
+    ASSERT_EQ(result.errors.size(), 2u);
+    EXPECT_EQ(result.errors[0].pointer, "/nodes/0/template");
+    EXPECT_NE(result.errors[0].message.find("leads out of the assets folder, to " + outside.generic_string()),
+              std::string::npos)
+        << result.errors[0].ToString();
+    EXPECT_EQ(result.errors[1].pointer, "/nodes/1/template");
+    EXPECT_TRUE(context.Roots().empty());
 }
 
 TEST(SceneLoadErrors, ABrokenTemplateNamedTwiceIsReportedOnce) {

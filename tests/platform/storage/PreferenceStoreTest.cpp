@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/storage/PreferenceStore.h"
 #include "support/FailingFileSystem.h"
@@ -67,35 +73,78 @@ TEST_F(PreferenceStoreTest, AWriteGoesThroughAFlushedTemporaryFileRenamedOverThe
     auto store = Open();
     ASSERT_FALSE(store->SetString("a", "1").has_value());
     EXPECT_EQ(files->writes, 1);
+    ASSERT_FALSE(store->Flush().has_value());
+    EXPECT_EQ(files->syncs, 1);
     EXPECT_EQ(files->renames, 1);
+    EXPECT_TRUE(OnlyPrefsInDirectory());
 }
 
-// A full disk, or a directory that became read-only: the old file stays whole, the caller hears of
-// it, and the value waits in memory for the next write that succeeds.
-TEST_F(PreferenceStoreTest, AFailedWriteOrRenameLeavesTheOldFileWholeAndIsReported) {
-    for (const bool writeFails : {true, false}) {
-        SCOPED_TRACE(writeFails ? "write fails" : "rename fails");
+// The frame never waits for the disk: a write returns while the flush to the disk is still held,
+// and writes that come faster than the disk flushes share one flush instead of queueing.
+TEST_F(PreferenceStoreTest, AWriteReturnsBeforeTheDiskFlushAndFastWritesShareOne) {
+    auto store = Open();
+    ASSERT_FALSE(store->SetString("DATA", "0").has_value());
+    ASSERT_FALSE(store->Flush().has_value());
+    const int syncsBefore = files->syncs;
+
+    files->HoldSyncs();
+    for (int i = 1; i <= 10; ++i) {
+        ASSERT_FALSE(store->SetString("DATA", std::to_string(i)).has_value());
+    }
+    EXPECT_NE(OnDisk().find("\"0\""), std::string::npos) << "nothing is in place before its flush";
+    files->Release();
+    ASSERT_FALSE(store->Flush().has_value());
+
+    EXPECT_NE(OnDisk().find("\"10\""), std::string::npos) << OnDisk();
+    EXPECT_LE(files->syncs - syncsBefore, 2) << "the write being flushed, then the newest";
+    EXPECT_TRUE(OnlyPrefsInDirectory()) << "the writes it skipped leave no file";
+}
+
+// A full disk: the old file stays whole, the caller hears of it at once, and the value waits in
+// memory for the next write that succeeds.
+TEST_F(PreferenceStoreTest, AFailedWriteLeavesTheOldFileWholeAndIsReported) {
+    auto store = Open();
+    ASSERT_FALSE(store->SetString("DATA", "old").has_value());
+    ASSERT_FALSE(store->Flush().has_value());
+    const std::string before = OnDisk();
+
+    files->failWrites = true;
+    const std::optional<Engine::FileError> error = store->SetString("DATA", "new");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->ToString().empty());
+    EXPECT_TRUE(store->Flush().has_value()) << "what the disk refused is not on it";
+    files->failWrites = false;
+
+    EXPECT_EQ(OnDisk(), before);
+    EXPECT_TRUE(OnlyPrefsInDirectory()) << "the torn temporary file is removed";
+    EXPECT_EQ(store->GetString("DATA"), "new") << "the game goes on with the value in memory";
+    ASSERT_FALSE(store->SetString("other", "x").has_value());
+    ASSERT_FALSE(store->Flush().has_value());
+    EXPECT_EQ(Open()->GetString("DATA"), "new") << "the next write that succeeds brings the file up to date";
+}
+
+// A directory that became read-only, or a disk that fails to flush: the write was handed over, the
+// old file stays whole, Flush says so, and tries again.
+TEST_F(PreferenceStoreTest, AFailedInstallLeavesTheOldFileWholeAndFlushTriesAgain) {
+    for (const bool renameFails : {true, false}) {
+        SCOPED_TRACE(renameFails ? "rename fails" : "flush to disk fails");
         std::filesystem::remove(File());
         auto store = Open();
         ASSERT_FALSE(store->SetString("DATA", "old").has_value());
+        ASSERT_FALSE(store->Flush().has_value());
         const std::string before = OnDisk();
 
-        files->failWrites = writeFails;
-        files->failRenames = !writeFails;
-        const std::optional<Engine::FileError> error = store->SetString("DATA", "new");
-        files->failWrites = false;
-        files->failRenames = false;
-
-        ASSERT_TRUE(error.has_value());
-        EXPECT_FALSE(error->ToString().empty());
+        files->failRenames = renameFails;
+        files->failSyncs = !renameFails;
+        EXPECT_FALSE(store->SetString("DATA", "new").has_value());
+        EXPECT_TRUE(store->Flush().has_value());
         EXPECT_EQ(OnDisk(), before);
-        EXPECT_EQ(Open()->GetString("DATA"), "old");
-        EXPECT_TRUE(OnlyPrefsInDirectory()) << "the torn temporary file is removed";
-        EXPECT_EQ(store->GetString("DATA"), "new") << "the game goes on with the value in memory";
+        files->failRenames = false;
+        files->failSyncs = false;
 
-        ASSERT_FALSE(store->SetString("other", "x").has_value());
-        EXPECT_EQ(Open()->GetString("DATA"), "new")
-            << "the next write that succeeds brings the file up to date";
+        ASSERT_FALSE(store->Flush().has_value());
+        EXPECT_NE(OnDisk().find("new"), std::string::npos);
+        EXPECT_TRUE(OnlyPrefsInDirectory());
     }
 }
 
@@ -151,6 +200,17 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadablePrefsTest,
                              return std::string(param.param.name);
                          });
 
+TEST_F(PreferenceStoreTest, APrefsFileThatIsANamedPipeIsAProblemNotAWait) {
+    ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+    auto store = Open();
+    ASSERT_EQ(store->Problems().size(), 1u);
+    EXPECT_NE(store->Problems()[0].find("is a named pipe, not a regular file"), std::string::npos)
+        << store->Problems()[0];
+    ASSERT_FALSE(store->SetString("DATA", "fresh").has_value());
+    ASSERT_FALSE(store->Flush().has_value());
+    EXPECT_EQ(Open()->GetString("DATA"), "fresh");
+}
+
 TEST_F(PreferenceStoreTest, TheStringMembersOfAPartlyReadableFileAreKept) {
     TempDirectory::WriteFile(File(), R"({"DATA":"progress","volume":5})");
     auto store = Open();
@@ -167,15 +227,154 @@ TEST_F(PreferenceStoreTest, AnEarlierUnreadableFileIsNotReplacedByALaterOne) {
     EXPECT_EQ(TempDirectory::ReadFile(directory.Path() / "prefs.json.unreadable.1"), "second");
 }
 
-TEST_F(PreferenceStoreTest, AnUnreadableFileThatCannotBeMovedAsideIsNotOverwritten) {
+TEST_F(PreferenceStoreTest, AnUnreadableFileIsKeptByACopyWhereHardLinksFail) {
     TempDirectory::WriteFile(File(), "not json");
     auto store = Open();
-    files->failRenames = true;
+    files->failLinks = true;
+    ASSERT_FALSE(store->SetString("a", "1").has_value());
+    ASSERT_FALSE(store->Flush().has_value());
+    EXPECT_EQ(TempDirectory::ReadFile(directory.Path() / "prefs.json.unreadable"), "not json");
+    EXPECT_EQ(Open()->GetString("a"), "1");
+}
+
+TEST_F(PreferenceStoreTest, AnUnreadableFileThatCannotBeKeptAsideIsNotOverwritten) {
+    TempDirectory::WriteFile(File(), "not json");
+    auto store = Open();
+    files->failLinks = true;
+    files->failWrites = true;
     const std::optional<Engine::FileError> error = store->SetString("a", "1");
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->message.find("left as it is"), std::string::npos) << error->ToString();
     EXPECT_EQ(OnDisk(), "not json");
-    EXPECT_EQ(files->writes, 0);
+    EXPECT_TRUE(OnlyPrefsInDirectory()) << "the torn copy is removed";
+    EXPECT_TRUE(store->Flush().has_value());
+}
+
+// A partly readable file holds what the player saved: a write that fails after it was kept aside
+// must not leave the directory without it.
+TEST_F(PreferenceStoreTest, AnUnreadableFileStaysInPlaceUntilTheNewFileReplacesIt) {
+    const std::string old = R"({"DATA":"777 coins","volume":5})";
+    TempDirectory::WriteFile(File(), old);
+    auto store = Open();
+    files->failWrites = true;
+    EXPECT_TRUE(store->SetString("DATA", "778 coins").has_value());
+    files->failWrites = false;
+
+    EXPECT_EQ(OnDisk(), old) << "prefs.json holds the old text while the new one could not be written";
+    EXPECT_EQ(Open()->GetString("DATA"), "777 coins");
+}
+
+TEST_F(PreferenceStoreTest, ASymlinkedFileIsWrittenThroughToItsTarget) {
+    TempDirectory elsewhere;
+    const std::filesystem::path target = elsewhere.Path() / "real-prefs.json";
+    TempDirectory::WriteFile(target, R"({"DATA":"old"})");
+    std::filesystem::create_symlink(target, File());
+
+    auto store = Open();
+    EXPECT_EQ(store->GetString("DATA"), "old");
+    ASSERT_FALSE(store->SetString("DATA", "new").has_value());
+    store.reset();
+
+    EXPECT_TRUE(std::filesystem::is_symlink(File())) << "the link stays a link";
+    EXPECT_EQ(Open()->GetString("DATA"), "new");
+    EXPECT_NE(TempDirectory::ReadFile(target).find("new"), std::string::npos) << "the target holds the save";
+}
+
+// The pid of a process that has ended.
+pid_t DeadPid() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(PreferenceStoreTest, TemporaryFilesOfRunsThatEndedAreRemovedAtOpen) {
+    const std::filesystem::path stale = directory.Path() / ("prefs.json.tmp-" + std::to_string(DeadPid()));
+    TempDirectory::WriteFile(stale, R"({"DATA":"torn)");
+    TempDirectory::WriteFile(File(), R"({"DATA":"kept"})");
+
+    auto store = Open();
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_EQ(store->GetString("DATA"), "kept");
+    EXPECT_TRUE(OnlyPrefsInDirectory());
+}
+
+// What a run killed before it installed its last writes leaves in the directory, and what the
+// next run finds.
+struct LeftoverCase {
+    const char* name;
+    const char* prefs;                                   // prefs.json, or null for none
+    std::vector<std::pair<int, const char*>> leftovers;  // number and text of each temporary file
+    bool leftoversOlder;                                 // written before prefs.json
+    const char* expected;                                // the DATA the store holds
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LeftoverTest : public PreferenceStoreTest, public ::testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(LeftoverTest, TheNewestCompleteTextIsPutInPlaceAndTheRestRemoved) {
+    const LeftoverCase& c = GetParam();
+    if (c.prefs != nullptr) {
+        TempDirectory::WriteFile(File(), c.prefs);
+    }
+    // Named as an instance of this process that no longer exists.
+    for (const auto& [number, text] : c.leftovers) {
+        const std::filesystem::path leftover =
+            directory.Path() /
+            ("prefs.json.tmp-" + std::to_string(::getpid()) + "-999999-" + std::to_string(number));
+        TempDirectory::WriteFile(leftover, text);
+        if (c.leftoversOlder) {
+            std::filesystem::last_write_time(
+                leftover, std::filesystem::last_write_time(File()) - std::chrono::seconds(10));
+        }
+    }
+
+    auto store = Open();
+    EXPECT_EQ(store->GetString("DATA").value_or("<none>"), c.expected);
+    EXPECT_EQ(Open()->GetString("DATA").value_or("<none>"), c.expected) << "it is what prefs.json holds now";
+    for (const auto& entry : std::filesystem::directory_iterator(directory.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "prefs.json" || name.starts_with("prefs.json.unreadable")) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, LeftoverTest,
+    ::testing::Values(
+        LeftoverCase{
+            "ANewerWholeTextIsAdopted", R"({"DATA":"old"})", {{1, R"({"DATA":"new"})"}}, false, "new"},
+        LeftoverCase{"WithoutAFileAtAll", nullptr, {{1, R"({"DATA":"new"})"}}, false, "new"},
+        LeftoverCase{"TheNewestOfSeveral",
+                     R"({"DATA":"old"})",
+                     {{1, R"({"DATA":"one"})"}, {3, R"({"DATA":"three"})"}, {2, R"({"DATA":"two"})"}},
+                     false,
+                     "three"},
+        LeftoverCase{"ATornNewestGivesTheOneBefore",
+                     R"({"DATA":"old"})",
+                     {{1, R"({"DATA":"one"})"}, {2, R"({"DATA":"tw)"}},
+                     false,
+                     "one"},
+        LeftoverCase{"NothingWholeKeepsTheFile", R"({"DATA":"old"})", {{1, R"({"DA)"}}, false, "old"},
+        LeftoverCase{
+            "OlderThanTheFileIsNotAdopted", R"({"DATA":"old"})", {{1, R"({"DATA":"new"})"}}, true, "old"},
+        LeftoverCase{
+            "AnUnreadableFileIsKeptBeforeItIsReplaced", "garbage", {{1, R"({"DATA":"new"})"}}, false, "new"}),
+    [](const ::testing::TestParamInfo<LeftoverCase>& param) { return std::string(param.param.name); });
+
+TEST_F(PreferenceStoreTest, AnUnreadableFileReplacedByALeftoverIsKeptAside) {
+    TempDirectory::WriteFile(File(), "garbage");
+    TempDirectory::WriteFile(
+        directory.Path() / ("prefs.json.tmp-" + std::to_string(::getpid()) + "-999999-1"),
+        R"({"DATA":"new"})");
+    auto store = Open();
+    EXPECT_EQ(store->GetString("DATA"), "new");
+    EXPECT_EQ(TempDirectory::ReadFile(directory.Path() / "prefs.json.unreadable"), "garbage");
 }
 
 TEST(PreferenceStore, AnUnavailableStoreKeepsValuesInMemoryAndReportsEveryWrite) {

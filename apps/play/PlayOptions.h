@@ -1,0 +1,39 @@
+#pragma once
+
+// The command line of thegame-play, parsed and checked.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+
+namespace TheGame::Play {
+
+struct PlayOptions {
+    /// A scene file to play instead of the level the saved progress names.
+    std::string scene;
+    std::uint32_t seed = 0;
+    /// The assets folder: build list, project settings, configuration, scenes, templates, meshes.
+    std::string assets = "assets";
+    std::string dataDir;
+    /// Ends the session after this many rendered frames.
+    std::optional<std::uint64_t> frames;
+    /// Writes the picture of the last frame to this PNG file.
+    std::string screenshot;
+    /// Writes what the player did, as an input script for thegame-sim --input.
+    std::string record;
+    /// The window's size in pixels; by default the shape of the game camera's screen, 900 high, or
+    /// 1280 by 720 for a level without a camera.
+    std::optional<int> width;
+    std::optional<int> height;
+    /// Waits for the display's refresh between frames (off: as fast as the machine draws).
+    bool vsync = true;
+};
+
+/// The options, or the exit code when the program ends here: 0 after --help, 2 after a bad flag
+/// (with one line on `err`).
+std::variant<PlayOptions, int> ParsePlayOptions(int argc, const char* const* argv, std::ostream& out,
+                                                std::ostream& err);
+
+}  // namespace TheGame::Play

@@ -1,0 +1,56 @@
+// thegame-sim's command line as any words (the input split at NUL bytes and line breaks): a run's
+// options or an exit code of 0 or 2, never a throw; a run never plays more frames than a run may
+// and never takes an empty path for none.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "FuzzTargets.h"
+#include "sim/SimOptions.h"
+
+namespace Fuzz {
+
+int Options(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> words{"thegame-sim"};
+    std::string word;
+    for (const char c : Text(data, size)) {
+        if (c == '\0' || c == '\n') {
+            words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    words.push_back(std::move(word));
+    std::vector<const char*> argv;
+    for (const std::string& each : words) {
+        argv.push_back(each.c_str());
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    using TheGame::Sim::SimOptions;
+    const std::variant<SimOptions, int> parsed =
+        TheGame::Sim::ParseOptions(static_cast<int>(argv.size()), argv.data(), out, err);
+    if (const int* code = std::get_if<int>(&parsed)) {
+        FUZZ_EXPECT(*code == 0 || *code == 2, "exit code " + std::to_string(*code));
+        FUZZ_EXPECT(*code == 0 || err.str().starts_with("thegame-sim: "),
+                    "a refusal that does not say so: " + err.str());
+        return 0;
+    }
+    const SimOptions& options = std::get<SimOptions>(parsed);
+    FUZZ_EXPECT(options.FrameCount() <= SimOptions::kMaxFrames,
+                "a run of " + std::to_string(options.FrameCount()) + " frames");
+    FUZZ_EXPECT(options.frameTime >= 1e-4 && options.frameTime <= 1.0,
+                "a frame time of " + std::to_string(options.frameTime));
+    for (const std::string* path : {&options.assets}) {
+        FUZZ_EXPECT(!path->empty(), "an empty path taken");
+    }
+    for (const std::string& watch : options.watch) {
+        FUZZ_EXPECT(!watch.empty(), "an empty node id taken");
+    }
+    return 0;
+}
+
+}  // namespace Fuzz

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "play/PlayOptions.h"
+
+namespace {
+
+using TheGame::Play::ParsePlayOptions;
+using TheGame::Play::PlayOptions;
+
+std::variant<PlayOptions, int> Parse(std::vector<std::string> args, std::string* err = nullptr) {
+    args.insert(args.begin(), "thegame-play");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    std::ostringstream out;
+    std::ostringstream errors;
+    auto parsed = ParsePlayOptions(static_cast<int>(argv.size()), argv.data(), out, errors);
+    if (err != nullptr) {
+        *err = errors.str();
+    }
+    return parsed;
+}
+
+TEST(PlayOptions, TakesTheRunnersLevelFlagsAndTheWindowsOwn) {
+    auto parsed =
+        Parse({"--scene", "a.json", "--seed", "7", "--data-dir", "/tmp/x", "--frames", "300", "--screenshot",
+               "shot.png", "--record", "r.json", "--width", "640", "--height", "360", "--no-vsync"});
+    ASSERT_TRUE(std::holds_alternative<PlayOptions>(parsed));
+    const PlayOptions& options = std::get<PlayOptions>(parsed);
+    EXPECT_EQ(options.scene, "a.json");
+    EXPECT_EQ(options.seed, 7u);
+    EXPECT_EQ(options.dataDir, "/tmp/x");
+    EXPECT_EQ(options.frames, 300u);
+    EXPECT_EQ(options.screenshot, "shot.png");
+    EXPECT_EQ(options.record, "r.json");
+    EXPECT_EQ(options.width, 640);
+    EXPECT_EQ(options.height, 360);
+    EXPECT_FALSE(options.vsync);
+    EXPECT_TRUE(std::get<PlayOptions>(Parse({})).vsync);
+}
+
+struct BadFlags {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+};
+
+class PlayOptionsFault : public ::testing::TestWithParam<BadFlags> {};
+
+TEST_P(PlayOptionsFault, EndsWithTwoAndOneLineNamingTheFault) {
+    std::string err;
+    auto parsed = Parse(GetParam().args, &err);
+    ASSERT_TRUE(std::holds_alternative<int>(parsed));
+    EXPECT_EQ(std::get<int>(parsed), 2);
+    EXPECT_NE(err.find(GetParam().says), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PlayOptionsFault,
+    ::testing::Values(BadFlags{"ScreenshotWithoutFrames", {"--screenshot", "a.png"}, "--frames"},
+                      BadFlags{"NoFrames", {"--frames", "0"}, "--frames"},
+                      BadFlags{"FramesNoNumber", {"--frames", "many"}, "--frames"},
+                      BadFlags{"TinyWindow", {"--width", "10"}, "--width"},
+                      BadFlags{"UnknownFlag", {"--fullscreen"}, "--fullscreen"}),
+    [](const ::testing::TestParamInfo<BadFlags>& param) { return std::string(param.param.name); });
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/Context.h"
+#include "platform/scene/Node.h"
+#include "play/PlaySession.h"
+#include "progress/DataManager.h"
+#include "progress/DataText.h"
+#include "support/RunnerReplay.h"
+#include "support/TempDirectory.h"
+
+namespace {
+
+using TestSupport::TempDirectory;
+using TheGame::Play::PlayOptions;
+using TheGame::Play::PlaySession;
+using Key = TheGame::Play::StickInput::Key;
+
+const std::string kAssets = std::string(THEGAME_SOURCE_DIR) + "/assets";
+
+PlayOptions Options(const TempDirectory& data) {
+    PlayOptions options;
+    options.assets = kAssets;
+    options.dataDir = data.Path().string();
+    return options;
+}
+
+TEST(PlaySession, ASessionPlayedAtUnevenFrameTimesReplaysInTheRunnerToTheSameHeroAndRecord) {
+    TempDirectory data;
+    TempDirectory out;
+    PlayOptions options = Options(data);
+    options.record = (out.Path() / "session.json").string();
+    std::ostringstream err;
+    std::unique_ptr<PlaySession> session = PlaySession::Open(options, err);
+    ASSERT_NE(session, nullptr) << err.str();
+
+    // Keys, then a thumb drag, as the window hands them over, at the frame times a busy desktop has:
+    // some frames shorter than a fixed step, some spanning several.
+    const float frameTimes[] = {1.0f / 60, 1.0f / 144, 1.0f / 30, 0.05f, 1.0f / 75, 0.021f};
+    const glm::vec2 window(1280, 720);
+    TheGame::Play::StickInput& stick = session->Stick();
+    // The hero's path: where he is after so many fixed steps.
+    std::vector<std::pair<std::uint64_t, glm::vec3>> path;
+    for (std::size_t frame = 0; frame < 240; ++frame) {
+        switch (frame) {
+            case 10:
+                stick.SetKey(Key::Right, true);
+                break;
+            case 40:
+                stick.SetKey(Key::Up, true);
+                break;
+            case 70:
+                stick.SetKey(Key::Right, false);
+                break;
+            case 95:
+                stick.SetKey(Key::Up, false);
+                break;
+            case 120:
+                ASSERT_TRUE(stick.PointerDown({640, 600}, window));
+                break;
+            case 125:
+                stick.PointerMove({600, 560});
+                break;
+            case 150:
+                stick.PointerMove({700, 700});
+                break;
+            case 151:
+                stick.PointerMove({701, 702});
+                break;
+            case 190:
+                stick.PointerUp();
+                break;
+            default:
+                break;
+        }
+        session->Frame(frameTimes[frame % std::size(frameTimes)]);
+        if (frame % 20 == 19) {
+            path.emplace_back(session->FixedSteps(), session->Hero()->Position());
+        }
+    }
+    const Engine::Node* hero = session->Hero();
+    ASSERT_NE(hero, nullptr);
+    const glm::vec3 played = hero->Position();
+    const std::string record = TheGame::Data::DataText::Write(TheGame::Data::DataManager::Current());
+    const std::uint64_t steps = session->FixedSteps();
+    ASSERT_TRUE(session->Finish(err)) << err.str();
+    ASSERT_GT(session->Recorder().Script().Events().size(), 5u);
+    session.reset();
+
+    // The hero went somewhere, or the comparison below proves nothing.
+    EXPECT_GT(glm::length(glm::vec2(played.x, played.z)), 3.0f);
+    const TestSupport::RunnerOutcome replayed =
+        TestSupport::ReplayInRunner(kAssets, options.record, TestSupport::RunnerFramesFor(steps));
+    path.emplace_back(steps, played);
+    for (const auto& [atSteps, position] : path) {
+        const glm::vec3 there = replayed.HeroAt(TestSupport::RunnerFramesFor(atSteps));
+        EXPECT_NEAR(there.x, position.x, 1e-4f) << "after " << atSteps << " fixed steps";
+        EXPECT_NEAR(there.y, position.y, 1e-4f) << "after " << atSteps << " fixed steps";
+        EXPECT_NEAR(there.z, position.z, 1e-4f) << "after " << atSteps << " fixed steps";
+    }
+    EXPECT_EQ(replayed.record, record);
+}
+
+TEST(PlaySession, TheRecordingHoldsOnlyChangesStampedJustBeforeTheFixedStepThatSawThem) {
+    TempDirectory data;
+    std::ostringstream err;
+    std::unique_ptr<PlaySession> session = PlaySession::Open(Options(data), err);
+    ASSERT_NE(session, nullptr) << err.str();
+    session->Frame(0.02f);  // one fixed step
+    session->Stick().SetKey(Key::Up, true);
+    session->Frame(0.01f);  // the key is seen by the second step, due at 0.04
+    session->Frame(0.01f);
+    session->Frame(0.01f);  // held: nothing new
+    session->Stick().SetKey(Key::Up, false);
+    session->Frame(0.05f);
+    const auto& events = session->Recorder().Script().Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_DOUBLE_EQ(events[0].time, 0.039);
+    EXPECT_EQ(events[0].node, "joystick");
+    EXPECT_EQ(events[0].axes, glm::vec2(0, 1));
+    EXPECT_DOUBLE_EQ(events[1].time, 0.059);
+    EXPECT_EQ(events[1].axes, glm::vec2(0, 0));
+}
+
+TEST(PlaySession, ABadSceneIsNamedAndNothingOpens) {
+    TempDirectory data;
+    TempDirectory scenes;
+    PlayOptions options = Options(data);
+    options.scene = (scenes.Path() / "broken.json").string();
+    TempDirectory::WriteFile(options.scene,
+                             R"({"nodes": [{"id": "a", "behaviours": [{"type": "Joystik"}]}]})");
+    std::ostringstream err;
+    EXPECT_EQ(PlaySession::Open(options, err), nullptr);
+    EXPECT_NE(err.str().find("broken.json"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("Joystik"), std::string::npos) << err.str();
+}
+
+TEST(PlaySession, ARecordingThatCannotBeWrittenIsRefusedBeforePlay) {
+    TempDirectory data;
+    PlayOptions options = Options(data);
+    options.record = (data.Path() / "no-such-folder" / "session.json").string();
+    std::ostringstream err;
+    EXPECT_EQ(PlaySession::Open(options, err), nullptr);
+    EXPECT_NE(err.str().find("the recording cannot be written"), std::string::npos) << err.str();
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/render/Color.h"
+#include "play/FollowCamera.h"
+#include "play/WorldScene.h"
+#include "support/TempDirectory.h"
+
+namespace {
+
+using TestSupport::TempDirectory;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<unsigned char, void (*)(void*)> pixels{nullptr, stbi_image_free};
+
+    glm::vec3 At(glm::vec2 where) const {
+        const int x = std::clamp(static_cast<int>(where.x), 0, width - 1);
+        const int y = std::clamp(static_cast<int>(where.y), 0, height - 1);
+        const unsigned char* p =
+            pixels.get() +
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+        return glm::vec3(p[0], p[1], p[2]) / 255.0f;
+    }
+};
+
+/// Whether a shaded pixel shows a colour: the same hue and saturation (each channel's share of the
+/// sum) at some brightness, since light and shade scale all three channels alike.
+::testing::AssertionResult Shows(const glm::vec3& pixel, const Engine::Color& color) {
+    const glm::vec3 base(color.r, color.g, color.b);
+    const glm::vec3 share = pixel / std::max(1e-3f, pixel.x + pixel.y + pixel.z);
+    const glm::vec3 expected = base / (base.x + base.y + base.z);
+    const float brightness = (pixel.x + pixel.y + pixel.z) / (base.x + base.y + base.z);
+    if (glm::length(share - expected) < 0.04f && brightness > 0.35f && brightness < 1.3f) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "pixel (" << pixel.x << ", " << pixel.y << ", " << pixel.z << ") does not show (" << base.x
+           << ", " << base.y << ", " << base.z << ")";
+}
+
+/// Runs the program for 300 frames and reads its screenshot.
+class Screenshot : public ::testing::Test {
+protected:
+    void SetUp() override { Take(""); }
+
+    void Take(const std::string& more) {
+        shot = directory.Path() / "shot.png";
+        const std::string command =
+            std::string("'") + THEGAME_PLAY_PROGRAM + "' --assets '" + THEGAME_SOURCE_DIR +
+            "/assets' --data-dir '" + directory.Path().string() + "' --frames 300 --no-vsync --width " +
+            std::to_string(kWidth) + " --height " + std::to_string(kHeight) + " --screenshot '" +
+            shot.string() + "' " + more + " > '" + (directory.Path() / "out.txt").string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << TempDirectory::ReadFile(directory.Path() / "out.txt");
+        int channels = 0;
+        picture.pixels.reset(stbi_load(shot.c_str(), &picture.width, &picture.height, &channels, 3));
+        ASSERT_NE(picture.pixels, nullptr) << "no PNG at " << shot;
+    }
+
+    TempDirectory directory;
+    std::filesystem::path shot;
+    Picture picture;
+};
+
+/// A level seen through its own camera, with a HUD: a bar filled a quarter, a label, two buttons
+/// that look alike but for one being pressable.
+class ScreenshotOfTheHud : public Screenshot {
+protected:
+    void SetUp() override {
+        const std::filesystem::path scene = directory.Path() / "hud.json";
+        TempDirectory::WriteFile(scene, R"({"nodes": [
+            {"id": "ground", "position": [0, -0.5, 0], "behaviours": [{"type": "BoxCollider", "size": [80, 1, 80]}]},
+            {"id": "camera", "position": [0, 12, -12], "rotation": [45, 0, 0],
+             "behaviours": [{"type": "Camera", "fieldOfView": 60, "screenSize": [1000, 2000]}]},
+            {"id": "hud", "children": [
+                {"id": "bar", "position": [500, 1800, 0],
+                 "behaviours": [{"type": "Image", "fillAmount": 0.25, "size": [800, 100], "color": "#00ff00"}]},
+                {"id": "coins", "position": [500, 1500, 0],
+                 "behaviours": [{"type": "TextLabel", "text": "1234", "fontSize": 120, "size": [800, 200],
+                                 "color": "#ff0000"}]},
+                {"id": "buy", "position": [250, 500, 0],
+                 "behaviours": [{"type": "Image", "size": [300, 200], "color": "#ffffff"},
+                                {"type": "Button", "interactable": false, "size": [300, 200]}]},
+                {"id": "next", "position": [750, 500, 0],
+                 "behaviours": [{"type": "Image", "size": [300, 200], "color": "#ffffff"},
+                                {"type": "Button", "size": [300, 200]}]}
+            ]}
+        ]})");
+        Take("--scene '" + scene.string() + "'");
+    }
+};
+
+TEST_F(ScreenshotOfTheHud, DrawsTheWidgetsWhereTheGamePlacesThemOnItsScreen) {
+    // The portrait screen of 1000 by 2000 units stands in the middle of the 640 by 360 window, 180
+    // pixels wide: 0.18 pixels a unit; the window is dark beside it.
+    const float scale = 0.18f;
+    const auto at = [&](float x, float y) { return glm::vec2(230.0f + x * scale, 360.0f - y * scale); };
+    const glm::vec3 beside = picture.At(glm::vec2(100, 180));
+    EXPECT_LT(beside.x + beside.y + beside.z, 0.4f);
+    EXPECT_GT(picture.At(at(500, 1000)).z, 0.3f) << "the sky or the ground in the game's screen";
+
+    const glm::vec3 filled = picture.At(at(150, 1800));
+    const glm::vec3 unfilled = picture.At(at(800, 1800));
+    EXPECT_GT(filled.y, 0.9f);
+    EXPECT_LT(filled.x, 0.1f);
+    EXPECT_GT(unfilled.x, 0.3f) << "the bar's empty part is only faintly green";
+
+    int red = 0;
+    for (float x = 150; x <= 850; x += 5) {
+        for (float y = 1440; y <= 1560; y += 5) {
+            const glm::vec3 p = picture.At(at(x, y));
+            red += p.x > 0.8f && p.y < 0.3f && p.z < 0.3f ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 20) << "the label's text";
+
+    const glm::vec3 disabled = picture.At(at(250, 500));
+    const glm::vec3 enabled = picture.At(at(750, 500));
+    EXPECT_GT(enabled.x + enabled.y + enabled.z, 2.7f);
+    EXPECT_LT(disabled.x + disabled.y + disabled.z, 0.7f * (enabled.x + enabled.y + enabled.z))
+        << "a button that cannot be pressed looks it";
+}
+
+TEST_F(Screenshot, ShowsTheGroundAndTheHeroWhereTheCameraPutsThem) {
+    ASSERT_EQ(picture.width, kWidth);
+    ASSERT_EQ(picture.height, kHeight);
+    const glm::vec2 size(kWidth, kHeight);
+    // Nobody touched the stick: the hero stands where the level puts him.
+    const auto camera = TheGame::Play::FollowCamera::Behind(glm::vec3(0.0f), size);
+
+    const glm::vec2 chest = *camera.Project(glm::vec3(0.0f, 1.0f, -0.2f), size);
+    EXPECT_TRUE(Shows(picture.At(chest), Engine::Color::FromHex("#2f6fd0").value())) << "the hero's chest";
+    for (const glm::vec3 ground : {glm::vec3(3, 0, 2), glm::vec3(-3, 0, -2), glm::vec3(2, 0, -4)}) {
+        const glm::vec2 at = *camera.Project(ground, size);
+        EXPECT_TRUE(Shows(picture.At(at), TheGame::Play::WorldScene::kGround))
+            << "ground at " << ground.x << ", " << ground.z;
+    }
+    // Crate A, five units ahead, stands in the obstacles' colour.
+    const glm::vec2 crate = *camera.Project(glm::vec3(0.0f, 1.0f, 4.0f), size);
+    EXPECT_TRUE(Shows(picture.At(crate), TheGame::Play::WorldScene::kObstacle)) << "crate A";
+}
+
+TEST_F(Screenshot, IsNoBlankPictureAndCarriesTheDebugOverlay) {
+    std::set<int> colours;
+    for (int y = 0; y < picture.height; y += 4) {
+        for (int x = 0; x < picture.width; x += 4) {
+            const glm::vec3 p = picture.At(glm::vec2(x, y)) * 255.0f;
+            colours.insert((static_cast<int>(p.x) << 16) | (static_cast<int>(p.y) << 8) |
+                           static_cast<int>(p.z));
+        }
+    }
+    EXPECT_GT(colours.size(), 50u);
+    // The overlay's dark panel over the sky in the top left corner, the plain sky to its right.
+    const glm::vec3 panel = picture.At(glm::vec2(14, 14));
+    const glm::vec3 sky = picture.At(glm::vec2(kWidth - 10, 10));
+    EXPECT_LT(panel.x + panel.y + panel.z, 0.6f * (sky.x + sky.y + sky.z));
+}
+
+}  // namespace
