@@ -1,6 +1,5 @@
 #include "sim/SimRunner.h"
 
-#include <cxxabi.h>
 #include <fmt/format.h>
 
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "game/RegisterGameTypes.h"
 #include "platform/animation/FloatCurve.h"
 #include "platform/core/Context.h"
+#include "platform/diagnostics/TypeName.h"
 #include "platform/scenedata/ProjectSettings.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
@@ -33,15 +33,7 @@ namespace {
 
 using Data::DataManager;
 
-// "TheGame::Messages::OpenBossRequest" -> "OpenBossRequest": the game's own name of a message.
-std::string ShortTypeName(std::type_index type) {
-    int status = 0;
-    char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && readable != nullptr ? readable : type.name();
-    std::free(readable);  // NOLINT(cppcoreguidelines-no-malloc): the demangler's buffer is malloc'd
-    const std::size_t colon = name.rfind("::");
-    return colon == std::string::npos ? name : name.substr(colon + 2);
-}
+using Engine::ShortTypeName;
 
 std::string Describe(const Engine::ValueType& type, const Engine::TypeRegistry& registry) {
     const auto named = [&](std::type_index t) {
@@ -143,6 +135,28 @@ public:
     int Run();
 
 private:
+    /// An exit code that ends the run at once, or nothing to go on.
+    using Outcome = std::optional<int>;
+    /// The level scene to play, with or without the scene of build index 0 beside it.
+    struct Level {
+        int index = 1;
+        std::string scenePath;
+        bool withBase = false;
+    };
+
+    // The run's stages, in order.
+    Outcome Setup();
+    Outcome OpenProgress();
+    Outcome LoadInput();
+    void Listen();
+    Outcome ChooseLevel(Level& level);
+    Outcome OpenTrace();
+    Outcome LoadLevel(const Level& level);
+    void Play();
+    int Finish();
+
+    Engine::SceneManager& Scenes() { return context->Service<Engine::SceneManager>(); }
+
     int Fail(const std::string& line) {
         err << "thegame-sim: " << line << '\n';
         return 2;
@@ -189,6 +203,31 @@ private:
 };
 
 int Simulation::Run() {
+    if (Outcome stop = Setup()) {
+        return *stop;
+    }
+    if (Outcome stop = OpenProgress()) {
+        return *stop;
+    }
+    if (Outcome stop = LoadInput()) {
+        return *stop;
+    }
+    Listen();
+    Level level;
+    if (Outcome stop = ChooseLevel(level)) {
+        return *stop;
+    }
+    if (Outcome stop = OpenTrace()) {
+        return *stop;
+    }
+    if (Outcome stop = LoadLevel(level)) {
+        return *stop;
+    }
+    Play();
+    return Finish();
+}
+
+Simulation::Outcome Simulation::Setup() {
     const std::filesystem::path assets = options.assets;
     Engine::ProjectSettings settings;
     if (auto errors = Engine::ProjectSettings::Load(assets, settings); !errors.empty()) {
@@ -204,32 +243,40 @@ int Simulation::Run() {
         ListTypes(registry, out);
         return 0;
     }
-    Engine::SceneManager& scenes = context->Service<Engine::SceneManager>();
+    Engine::SceneManager& scenes = Scenes();
     scenes.SetAssetRoot(assets);
     if (auto errors = scenes.LoadBuildList(); !errors.empty()) {
         return Fail(errors);
     }
-    if (auto errors = Configurations::GameConfigLoader::LoadFile(assets / "config" / "game_config.json");
+    Configurations::GameConfigLoader::SetAssetRoot(*context, assets);
+    if (auto errors = Configurations::GameConfigLoader::LoadFile(
+            *context, assets / Configurations::GameConfigLoader::kAssetPath);
         !errors.empty()) {
         return Fail(errors);
     }
+    return std::nullopt;
+}
 
+Simulation::Outcome Simulation::OpenProgress() {
     // The saved progress, from the data directory of the flag or the environment.
     const Engine::DataDirectory::Located directory = Engine::DataDirectory::Prepare(
         options.dataDir, Engine::DataDirectory::Environment::FromProcess(), Engine::FileSystem::Local());
     if (!directory.Ok()) {
         return Fail("unusable data directory: " + directory.error->ToString());
     }
-    DataManager::UseStore(Engine::PreferenceStore::Open(directory.path));
+    DataManager::UseStore(*context, Engine::PreferenceStore::Open(directory.path));
     if (options.reset) {
-        if (std::optional<Engine::FileError> error = DataManager::Reset()) {
+        if (std::optional<Engine::FileError> error = DataManager::Reset(*context)) {
             return Fail("the fresh progress could not be stored: " + error->ToString());
         }
     }
-    for (const std::string& warning : DataManager::LoadWarnings()) {
+    for (const std::string& warning : DataManager::LoadWarnings(*context)) {
         err << "thegame-sim: warning: " << warning << '\n';
     }
+    return std::nullopt;
+}
 
+Simulation::Outcome Simulation::LoadInput() {
     if (!options.input.empty()) {
         std::vector<Engine::JsonError> errors;
         input = InputScript::Load(options.input, errors);
@@ -237,6 +284,10 @@ int Simulation::Run() {
             return Fail(errors);
         }
     }
+    return std::nullopt;
+}
+
+void Simulation::Listen() {
     // Everything that happens from here on is recorded.
     context->Bus().SetPublishObserver([this](std::type_index type) {
         auto [entry, added] = messageNames.try_emplace(type);
@@ -254,6 +305,7 @@ int Simulation::Run() {
         event.Set("text", line.text);
         Emit(std::move(event));
     });
+    Engine::SceneManager& scenes = Scenes();
     scenes.SubscribeSceneLoadedUnbound([this, &scenes](const Engine::SceneLoaded& loaded) {
         const Engine::SceneInfo* info = scenes.Info(loaded.scene);
         RunEvent event;
@@ -266,11 +318,11 @@ int Simulation::Run() {
         Fail(errors);
         sceneFailed = true;
     });
-    DataManager::SetSaveListener([this](const std::string&) {
+    DataManager::SetSaveListener(*context, [this](const std::string&) {
         CheckPlainFields();
         RunEvent event;
         event.type = "save";
-        if (const auto& error = DataManager::LastSaveError()) {
+        if (const auto& error = DataManager::LastSaveError(*context)) {
             event.Set("error", error->ToString());
             err << "thegame-sim: warning: the progress could not be saved: " << error->ToString() << '\n';
         }
@@ -279,43 +331,47 @@ int Simulation::Run() {
     WatchProgress();
     unitRecorder =
         std::make_unique<UnitRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+}
 
+Simulation::Outcome Simulation::ChooseLevel(Level& level) {
+    const std::filesystem::path assets = options.assets;
+    Engine::SceneManager& scenes = Scenes();
     // The level: the scene of --scene, or the one the saved progress names; 0 and indices outside the
     // build list mean 1. The scene at build index 0 stays loaded beside it.
-    int level = DataManager::Current().currentLevel;
-    if (level <= 0 || level >= scenes.SceneCount()) {
-        level = 1;
+    level.index = DataManager::Current(*context).currentLevel;
+    if (level.index <= 0 || level.index >= scenes.SceneCount()) {
+        level.index = 1;
     }
-    std::string scenePath = options.scene;
-    if (scenePath.empty() && scenes.GetBuildList().Contains(level)) {
-        scenePath = (assets / scenes.GetBuildList().Path(level)).generic_string();
+    level.scenePath = options.scene;
+    if (level.scenePath.empty() && scenes.GetBuildList().Contains(level.index)) {
+        level.scenePath = (assets / scenes.GetBuildList().Path(level.index)).generic_string();
     }
     // Both scenes are checked before anything is printed or built, so that a bad one ends the run
     // with its faults alone.
-    const bool withBase = scenes.SceneCount() > 0 && (!options.scene.empty() || level != 0);
-    {
-        std::vector<Engine::JsonError> faults;
-        if (withBase) {
-            faults = scenes.CheckSceneFile(assets / scenes.GetBuildList().Path(0));
-        }
-        std::vector<Engine::JsonError> levelFaults;
-        if (!options.scene.empty()) {
-            levelFaults = scenes.CheckSceneFile(options.scene);
-        } else if (scenes.GetBuildList().Contains(level)) {
-            levelFaults = scenes.CheckSceneFile(assets / scenes.GetBuildList().Path(level));
-        } else {
-            levelFaults.push_back(
-                Engine::JsonError{(assets / Engine::BuildList::kFileName).generic_string(), "",
-                                  fmt::format("no level scene at build index {}; the list holds "
-                                              "{} scenes",
-                                              level, scenes.SceneCount())});
-        }
-        faults.insert(faults.end(), levelFaults.begin(), levelFaults.end());
-        if (!faults.empty()) {
-            return Fail(faults);
-        }
+    level.withBase = scenes.SceneCount() > 0 && (!options.scene.empty() || level.index != 0);
+    std::vector<Engine::JsonError> faults;
+    if (level.withBase) {
+        faults = scenes.CheckSceneFile(assets / scenes.GetBuildList().Path(0));
     }
+    std::vector<Engine::JsonError> levelFaults;
+    if (!options.scene.empty()) {
+        levelFaults = scenes.CheckSceneFile(options.scene);
+    } else if (scenes.GetBuildList().Contains(level.index)) {
+        levelFaults = scenes.CheckSceneFile(assets / scenes.GetBuildList().Path(level.index));
+    } else {
+        levelFaults.push_back(
+            Engine::JsonError{(assets / Engine::BuildList::kFileName).generic_string(), "",
+                              fmt::format("no level scene at build index {}; the list holds {} scenes",
+                                          level.index, scenes.SceneCount())});
+    }
+    faults.insert(faults.end(), levelFaults.begin(), levelFaults.end());
+    if (!faults.empty()) {
+        return Fail(faults);
+    }
+    return std::nullopt;
+}
 
+Simulation::Outcome Simulation::OpenTrace() {
     // The trace is opened only now, so that a run refused for a bad scene leaves an earlier trace
     // of the same name as it was.
     if (options.trace.empty()) {
@@ -330,22 +386,26 @@ int Simulation::Run() {
         }
         sink = std::make_unique<TraceWriter>(traceFile);
     }
+    return std::nullopt;
+}
 
+Simulation::Outcome Simulation::LoadLevel(const Level& level) {
     RunEvent start;
     start.type = "start";
-    start.Set("scene", scenePath)
+    start.Set("scene", level.scenePath)
         .Set("seed", static_cast<std::int64_t>(options.seed))
         .Set("frames", static_cast<std::int64_t>(options.FrameCount()))
         .Set("frameTime", options.frameTime);
     Emit(std::move(start));
 
-    if (withBase) {
+    Engine::SceneManager& scenes = Scenes();
+    if (level.withBase) {
         if (auto base = scenes.LoadScene(0, Engine::LoadSceneMode::Single); !base.Ok()) {
             return Fail(base.errors);
         }
     }
     const Engine::SceneManager::LoadResult loaded =
-        options.scene.empty() ? scenes.LoadScene(level, Engine::LoadSceneMode::Additive, true)
+        options.scene.empty() ? scenes.LoadScene(level.index, Engine::LoadSceneMode::Additive, true)
                               : scenes.LoadSceneFile(options.scene, Engine::LoadSceneMode::Additive, true);
     if (!loaded.Ok()) {
         return Fail(loaded.errors);
@@ -358,7 +418,10 @@ int Simulation::Run() {
         }
         watches.emplace_back(id, Engine::NodeRef(node));
     }
+    return std::nullopt;
+}
 
+void Simulation::Play() {
     const float frameTime = static_cast<float>(options.frameTime);
     const std::uint64_t frames = options.FrameCount();
     for (std::uint64_t i = 0; i < frames && !sceneFailed; ++i) {
@@ -368,15 +431,17 @@ int Simulation::Run() {
         CheckPlainFields();
         RecordWatches();
     }
+}
+
+int Simulation::Finish() {
     if (sceneFailed) {
         sink->Finish();
         return 2;
     }
-
     // Every change was saved as it happened; a save the disk refused is tried once more, so that
     // the run never ends with progress that only lived in memory.
-    if (DataManager::LastSaveError()) {
-        if (std::optional<Engine::FileError> error = DataManager::Save()) {
+    if (DataManager::LastSaveError(*context)) {
+        if (std::optional<Engine::FileError> error = DataManager::Save(*context)) {
             sink->Finish();
             return Fail("the progress could not be saved: " + error->ToString());
         }
@@ -386,7 +451,7 @@ int Simulation::Run() {
     Emit(std::move(end));
     sink->Finish();
     if (options.printSave) {
-        out << Data::DataText::Write(DataManager::Current()) << '\n';
+        out << Data::DataText::Write(DataManager::Current(*context)) << '\n';
     }
     // A full disk or a closed pipe must not pass for a finished run.
     out.flush();
@@ -400,7 +465,7 @@ int Simulation::Run() {
 }
 
 void Simulation::WatchProgress() {
-    Data::Data& data = DataManager::Current();
+    Data::Data& data = DataManager::Current(*context);
     watchedRecord = &data;
     plainFields = {{"currentPass", data.currentPass},
                    {"currentLevel", data.currentLevel},
@@ -437,7 +502,7 @@ void Simulation::WatchProgress() {
 }
 
 void Simulation::CheckPlainFields() {
-    Data::Data& data = DataManager::Current();
+    Data::Data& data = DataManager::Current(*context);
     if (&data != watchedRecord) {
         WatchProgress();  // the record was replaced; its new values are where the trace goes on from
         return;
@@ -472,8 +537,7 @@ void Simulation::ApplyDueInput(double nextTime) {
 }
 
 void Simulation::Apply(const InputScript::Event& event) {
-    Engine::SceneManager& scenes = context->Service<Engine::SceneManager>();
-    Engine::Node* node = scenes.FindNode(event.node);
+    Engine::Node* node = Scenes().FindNode(event.node);
     RunEvent record;
     record.type = "input";
     std::string problem;
@@ -503,10 +567,9 @@ void Simulation::Apply(const InputScript::Event& event) {
 }
 
 void Simulation::RecordWatches() {
-    Engine::SceneManager& scenes = context->Service<Engine::SceneManager>();
     for (auto& [id, node] : watches) {
         if (!node.Alive()) {
-            node = Engine::NodeRef(scenes.FindNode(id));
+            node = Engine::NodeRef(Scenes().FindNode(id));
         }
         if (Engine::Node* target = node.Get()) {
             RunEvent event;

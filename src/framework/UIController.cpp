@@ -7,14 +7,14 @@
 namespace TheGame::Controllers {
 
 void UIController::OnCreate() {
-    GetContext().Bus().Subscribe<Messages::RegisterViewRequest>(
+    registration = Engine::ScopedSubscription(GetContext().Bus().Subscribe<Messages::RegisterViewRequest>(
         &GetNode(),
         [this](const Messages::RegisterViewRequest& request) {
             RegisterUnit(*dynamic_cast<Objects::UIView*>(request.view.Get()), request.components);
         },
         [](const Messages::RegisterViewRequest& request) {
             return dynamic_cast<Objects::UIView*>(request.view.Get()) != nullptr;
-        });
+        }));
 }
 
 void UIController::RegisterUnit(Objects::UIView& view, const Components::ComponentList& components) {

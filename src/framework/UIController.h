@@ -5,6 +5,7 @@
 
 #include "framework/Component.h"
 #include "framework/UIElement.h"
+#include "platform/reactive/Subscription.h"
 #include "platform/scene/Behaviour.h"
 
 namespace TheGame::Objects {
@@ -28,6 +29,8 @@ protected:
 
 private:
     std::vector<std::shared_ptr<Models::UIElement>> elements;
+    // Ends when this controller goes, even when its node stays.
+    Engine::ScopedSubscription registration;
 };
 
 }  // namespace TheGame::Controllers

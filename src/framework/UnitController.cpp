@@ -7,14 +7,14 @@
 namespace TheGame::Controllers {
 
 void UnitController::OnCreate() {
-    GetContext().Bus().Subscribe<Messages::RegisterViewRequest>(
+    registration = Engine::ScopedSubscription(GetContext().Bus().Subscribe<Messages::RegisterViewRequest>(
         &GetNode(),
         [this](const Messages::RegisterViewRequest& request) {
             RegisterUnit(*dynamic_cast<Objects::UnitView*>(request.view.Get()), request.components);
         },
         [](const Messages::RegisterViewRequest& request) {
             return dynamic_cast<Objects::UnitView*>(request.view.Get()) != nullptr;
-        });
+        }));
 }
 
 void UnitController::OnStart() {

@@ -6,6 +6,7 @@
 #include "framework/Component.h"
 #include "framework/Unit.h"
 #include "platform/routines/Routine.h"
+#include "platform/reactive/Subscription.h"
 #include "platform/scene/Behaviour.h"
 
 namespace TheGame::Objects {
@@ -34,6 +35,8 @@ private:
 
     std::vector<std::shared_ptr<Models::Unit>> units;
     bool inited = false;
+    // Ends when this controller goes, even when its node stays.
+    Engine::ScopedSubscription registration;
 };
 
 }  // namespace TheGame::Controllers

@@ -1,8 +1,9 @@
 #pragma once
 
 // The player's saved progress: level and stage reached, coins, the four upgrade levels and three
-// tutorial flags. Components read and write it through DataManager::Current(); the coins, the
-// upgrade levels and the flags are observable, so that what shows them follows every change.
+// tutorial flags. Components read and write it through DataManager::Current(GetContext()); the
+// coins, the upgrade levels and the flags are observable, so that what shows them follows every
+// change.
 
 #include "platform/reactive/Observable.h"
 

@@ -88,11 +88,8 @@ bool UnitDetector::HasDetected(std::vector<std::shared_ptr<T>>& result) {
         if (model == nullptr) {
             continue;
         }
-        for (const auto& component : model->GetComponents()) {
-            if (typeid(*component) == typeid(T)) {
-                result.push_back(std::static_pointer_cast<T>(component));
-                break;
-            }
+        if (std::shared_ptr<T> component = model->GetShared<T>()) {
+            result.push_back(std::move(component));
         }
     }
     return !result.empty();

@@ -29,6 +29,16 @@ TEST_F(ModelTest, TryGetFindsTheFirstComponentOfExactlyThatType) {
     EXPECT_TRUE(model.ContainsComponentOfType(typeid(DerivedProbe)));
 }
 
+TEST_F(ModelTest, ANullEntryOfAComponentArrayMadeInCodeIsLeftOut) {
+    auto& view = AddView("v", {Probe("a"), nullptr, Probe("b")});
+    context.Step(kFrame);
+    ASSERT_NE(view.GetModel(), nullptr);
+    EXPECT_EQ(view.GetModel()->GetComponents().size(), 2u);
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"a.init@1", "b.init@1", "a.fixed@1", "b.fixed@1", "a.update@1",
+                                        "b.update@1", "a.ready@1", "b.ready@1"}));
+}
+
 TEST_F(ModelTest, TryGetOnAModelWithoutTheTypeGivesNothing) {
     auto& view = AddView("v", {Probe("p")});
     context.Step(kFrame);

@@ -88,6 +88,20 @@ const char* kLevel = R"({"nodes": [
     {"id": "spawn", "position": [3, 0, 4], "behaviours": [
         {"type": "Spawner", "unit": "templates/bandit.json", "atFrame": 3}]}]})";
 
+TEST_F(SceneViews, ANullEntryInAViewsComponentsIsALoadFaultNamingTheFileAndPointer) {
+    const auto result = scenes.LoadSceneFile(assets.Write("level.json", R"({"nodes": [
+        {"id": "controllers", "behaviours": [{"type": "UnitController"}]},
+        {"id": "hero", "behaviours": [{"type": "UnitView", "components": [{"type": "Tagged"}, null]}]}]})"),
+                                             Engine::LoadSceneMode::Single);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0].ToString(),
+              (assets.Root() / "level.json").generic_string() +
+                  ": /nodes/1/behaviours/0/components/1: a list of components holds no null entries; remove "
+                  "this one");
+    EXPECT_EQ(scenes.FindNode("hero"), nullptr) << "nothing is built";
+    context.Step(0.02f);
+}
+
 TEST_F(SceneViews, ViewsOfALoadedLevelRegisterWithTheirComponentsInTheDesignersOrder) {
     Load(kLevel);
     context.Step(0.02f);

@@ -54,4 +54,15 @@ TEST(ObjectHandle, RefCastChecksTheDynamicType) {
     EXPECT_FALSE(Engine::RefCast<Engine::Joystick>(base));
 }
 
+TEST(ObjectHandleDeathTest, FollowingAnAbsentHandleWithArrowStopsTheProgramAndSaysWhy) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Engine::Context context;
+    Engine::Node& node = context.CreateNode("n");
+    Engine::NodeRef handle = node.Handle();
+    EXPECT_EQ(handle->Name(), "n");
+    context.Destroy(node);
+    EXPECT_DEATH((void)handle->Name(), "a handle to an object that is gone");
+    EXPECT_DEATH((void)Engine::NodeRef()->Name(), "a handle to an object that is gone");
+}
+
 }  // namespace

@@ -290,6 +290,48 @@ TEST_F(DataManagerTest, AnEarlierKeptTextIsNotReplacedByALaterOne) {
     EXPECT_FALSE(store->HasKey("DATA.unreadable.2"));
 }
 
+// The configuration asset cannot be read, so a stand-in with one row per table and one stage
+// serves the game: against it every level the player has earned would look out of range.
+class DataManagerWithoutConfigurationTest : public ::testing::Test {
+protected:
+    Engine::Context context;
+    TestSupport::TempDirectory assetsWithoutConfiguration;
+    std::shared_ptr<Engine::PreferenceStore> store = TestSupport::UseInMemoryProgress();
+
+    void SetUp() override {
+        TheGame::Configurations::GameConfigLoader::SetAssetRoot(context, assetsWithoutConfiguration.Path());
+        ASSERT_FALSE(store->SetString("DATA", kPlayedText).has_value());
+    }
+};
+
+TEST_F(DataManagerWithoutConfigurationTest, ThePlayersRecordIsUsedAsItIsAndNeverSaved) {
+    Data& data = DataManager::Current(context);
+    ASSERT_TRUE(TheGame::Configurations::GameConfigLoader::UsesStandIn(context));
+    EXPECT_EQ(data.currentUpgradeLevel.Value(), 2);
+    EXPECT_EQ(data.currentUpgradeSpeed.Value(), 1);
+    EXPECT_EQ(data.currentUpgradeStack.Value(), 3);
+    EXPECT_EQ(data.currentUpgradeIncome.Value(), 4);
+    EXPECT_EQ(data.currentStage, 1);
+    EXPECT_TRUE(AnyContains(DataManager::LoadWarnings(context), "the game configuration could not be read"));
+    EXPECT_FALSE(store->HasKey("DATA.unreadable")) << "nothing was mended, so nothing is kept aside";
+
+    data.currentCoins.SetValue(7);
+    const std::optional<Engine::FileError> error = DataManager::Save(context);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->ToString().find("configuration could not be read"), std::string::npos);
+    EXPECT_TRUE(DataManager::LastSaveError(context).has_value());
+    EXPECT_TRUE(DataManager::Reset(context).has_value());
+    EXPECT_EQ(store->GetString("DATA"), kPlayedText);
+}
+
+TEST_F(DataManagerWithoutConfigurationTest, SavesGoOnOnceARealConfigurationIsInUse) {
+    DataManager::Current(context).currentCoins.SetValue(7);
+    EXPECT_TRUE(DataManager::Save(context).has_value());
+    TheGame::Configurations::GameConfigLoader::Use(context, SmallConfig());
+    ASSERT_FALSE(DataManager::Save(context).has_value());
+    EXPECT_NE(store->GetString("DATA")->find("\"currentCoins\":{\"value\":7}"), std::string::npos);
+}
+
 // Through the real file: the store's problems reach the load warnings, a failed save is reported
 // and the game goes on with its record in memory.
 class DataManagerOnDiskTest : public ::testing::Test {

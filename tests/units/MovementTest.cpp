@@ -299,3 +299,25 @@ TEST_F(MovementTest, AUnitWhoseViewIsGoneIsSkippedSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// The view goes while its node stays, and so does the controller, with the model and its
+// components: the speed link must end with Movement rather than wait for the node (under the
+// sanitizer, a link left behind is a use-after-free at the next purchase).
+TEST_F(MovementTest, TheSpeedLinkEndsWithMovementWhileTheNodeStays) {
+    SpawnHero();
+    Frame();
+    std::weak_ptr<Movement> gone = movement;
+    movement.reset();
+    control.reset();
+    hero->GetBehaviour<TheGame::Objects::UnitView>()->Destroy();
+    controllers.Destroy();
+    Frame();
+    ASSERT_TRUE(gone.expired());
+    ASSERT_TRUE(hero->Handle().Alive());
+    Progress().currentUpgradeSpeed.SetValue(1);
+    EXPECT_EQ(Progress().currentUpgradeSpeed.Value(), 1);
+}
+
+}  // namespace

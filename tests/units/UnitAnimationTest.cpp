@@ -58,6 +58,15 @@ TEST_F(UnitAnimationTest, DisableSwitchesTheControllerOffButParametersStillReach
     EXPECT_TRUE(animation->IsActive());
 }
 
+TEST_F(UnitAnimationTest, SwitchedThroughAComponentItStillSwitchesTheControllerAndKeepsItsFlag) {
+    TheGame::Components::Component& component = *animation;
+    component.Disable();
+    EXPECT_FALSE(animator.IsOn());
+    EXPECT_TRUE(animation->IsActive());
+    component.Enable();
+    EXPECT_TRUE(animator.IsOn());
+}
+
 TEST_F(UnitAnimationTest, WithoutAControllerCallsAreSkipped) {
     auto lone = Make<UnitAnimation>();
     MakeUnit("lone", {0, 0, 0}, {lone});

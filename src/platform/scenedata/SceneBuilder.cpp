@@ -109,8 +109,8 @@ public:
                 Configure(*built->include);
             }
         }
-        for (auto& [nodeSpec, made] : instance.made) {
-            Assign(instance, *nodeSpec->type, nodeSpec->settings, made.self);
+        for (auto& [behaviourSpec, made] : instance.made) {
+            Assign(instance, *behaviourSpec->type, behaviourSpec->settings, made.self);
         }
     }
 
@@ -176,19 +176,19 @@ private:
                                 : FieldValue(TemplateHandle());
                 } else if constexpr (std::is_same_v<Held, std::vector<ActionSpec>>) {
                     SceneEvent event;
-                    for (const ActionSpec& nodeSpec : held) {
+                    for (const ActionSpec& actionSpec : held) {
                         SceneEvent::Action action;
-                        action.kind = nodeSpec.kind;
-                        FieldValue target = ResolveReference(scope, nodeSpec.target);
+                        action.kind = actionSpec.kind;
+                        FieldValue target = ResolveReference(scope, actionSpec.target);
                         if (auto* node = std::get_if<NodeRef>(&target.data)) {
                             action.node = *node;
                         } else if (auto* behaviour = std::get_if<Ref<Behaviour>>(&target.data)) {
                             action.effect = RefCast<ParticleEffect>(*behaviour);
                             action.receiver = *behaviour;
                         }
-                        if (nodeSpec.kind == SceneEvent::ActionKind::FireTrigger) {
-                            action.trigger = nodeSpec.trigger;
-                            action.fire = nodeSpec.receiverType->trigger;
+                        if (actionSpec.kind == SceneEvent::ActionKind::FireTrigger) {
+                            action.trigger = actionSpec.trigger;
+                            action.fire = actionSpec.receiverType->trigger;
                             action.effect = {};
                         } else {
                             action.receiver = {};

@@ -1,12 +1,12 @@
 #include "platform/scenedata/SceneParser.h"
 
-#include <cxxabi.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/diagnostics/TypeName.h"
 #include "platform/scenedata/NameSuggestion.h"
 
 namespace Engine {
@@ -111,15 +111,6 @@ std::string JoinPath(const std::vector<std::string>& path, std::size_t count) {
         text += path[i];
     }
     return text;
-}
-
-std::string Demangle(const char* name) {
-    int status = 0;
-    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    std::string text = status == 0 && readable != nullptr ? readable : name;
-    std::free(readable);  // NOLINT(cppcoreguidelines-no-malloc): the demangler's buffer is malloc'd
-    const std::size_t colon = text.rfind("::");
-    return colon == std::string::npos ? text : text.substr(colon + 2);
 }
 
 }  // namespace
@@ -364,17 +355,17 @@ std::optional<BehaviourSpec> SceneParser::ParseBehaviour(const JsonValue& value)
         Fault(*typeMember, fmt::format("\"{}\" is a struct, not a behaviour", *typeName));
         return std::nullopt;
     }
-    BehaviourSpec nodeSpec;
-    nodeSpec.type = type;
+    BehaviourSpec behaviourSpec;
+    behaviourSpec.type = type;
     if (std::optional<JsonValue> enabled = value.Member("enabled")) {
         if (std::optional<bool> flag = enabled->GetBool()) {
-            nodeSpec.enabled = *flag;
+            behaviourSpec.enabled = *flag;
         } else {
             WrongType(*enabled, FieldKindName(FieldKind::Bool));
         }
     }
-    nodeSpec.settings = ParseSettings(value, *type, {"type", "enabled"});
-    return nodeSpec;
+    behaviourSpec.settings = ParseSettings(value, *type, {"type", "enabled"});
+    return behaviourSpec;
 }
 
 std::vector<SettingSpec> SceneParser::ParseSettings(const JsonValue& object, const TypeInfo& type,
@@ -577,6 +568,13 @@ std::optional<ValueSpec> SceneParser::ParseValue(const JsonValue& value, const V
             std::vector<ValueSpec> items;
             bool ok = true;
             for (std::size_t i = 0; i < value.Size(); ++i) {
+                // A single component setting may be left null; an entry of a list may not, since
+                // whoever walks the list (a model ticking its components) calls every entry.
+                if (type.element->kind == FieldKind::Object && value.At(i)->IsNull()) {
+                    Fault(*value.At(i), "a list of components holds no null entries; remove this one");
+                    ok = false;
+                    continue;
+                }
                 if (std::optional<ValueSpec> item = ParseValue(*value.At(i), *type.element)) {
                     items.push_back(std::move(*item));
                 } else {
@@ -670,35 +668,35 @@ std::optional<ValueSpec> SceneParser::ParseObject(const JsonValue& value, const 
         Fault(*typeMember, fmt::format("\"{}\" is not a component that this list holds", *typeName));
         return std::nullopt;
     }
-    auto nodeSpec = std::make_shared<ObjectSpec>();
-    nodeSpec->type = found;
+    auto componentSpec = std::make_shared<ObjectSpec>();
+    componentSpec->type = found;
     const std::size_t before = errors.size();
-    nodeSpec->settings = ParseSettings(value, *found, {"type"});
+    componentSpec->settings = ParseSettings(value, *found, {"type"});
     if (errors.size() != before) {
         return std::nullopt;
     }
-    return ValueSpec{std::shared_ptr<const ObjectSpec>(std::move(nodeSpec))};
+    return ValueSpec{std::shared_ptr<const ObjectSpec>(std::move(componentSpec))};
 }
 
 std::optional<ValueSpec> SceneParser::ParseStruct(const JsonValue& value, const ValueType& type) {
     std::shared_ptr<const TypeInfo> found = registry.Find(type.type);
     if (!found || found->category != TypeCategory::Struct) {
-        Fault(value, fmt::format("the struct type {} of this setting is not registered",
-                                 Demangle(type.type.name())));
+        Fault(value,
+              fmt::format("the struct type {} of this setting is not registered", ShortTypeName(type.type)));
         return std::nullopt;
     }
     if (!value.IsObject()) {
         WrongType(value, fmt::format("an object of {}", found->name));
         return std::nullopt;
     }
-    auto nodeSpec = std::make_shared<ObjectSpec>();
-    nodeSpec->type = found;
+    auto structSpec = std::make_shared<ObjectSpec>();
+    structSpec->type = found;
     const std::size_t before = errors.size();
-    nodeSpec->settings = ParseSettings(value, *found, {});
+    structSpec->settings = ParseSettings(value, *found, {});
     if (errors.size() != before) {
         return std::nullopt;
     }
-    return ValueSpec{std::shared_ptr<const ObjectSpec>(std::move(nodeSpec))};
+    return ValueSpec{std::shared_ptr<const ObjectSpec>(std::move(structSpec))};
 }
 
 std::optional<ValueSpec> SceneParser::ParseCurve(const JsonValue& value) {
@@ -1024,7 +1022,7 @@ std::string SceneParser::TypeName(const ValueType& type) const {
     if (auto found = registry.Find(type.type)) {
         return found->name;
     }
-    return Demangle(type.type.name());
+    return ShortTypeName(type.type);
 }
 
 }  // namespace Engine
