@@ -145,6 +145,10 @@ void TimelineWriter::Write(const RunEvent& event) {
         } else if (!IsHitTrigger(name)) {
             Line(event.time, fmt::format("{} {}!", field("node"), name));
         }
+    } else if (event.type == "corner") {
+        Line(event.time, fmt::format("{} heads for corner {}", field("node"), field("corner")));
+    } else if (event.type == "facing") {
+        Line(event.time, fmt::format("{} turns to {}°", field("node"), field("yaw")));
     } else if (event.type == "end") {
         out << fmt::format("end of run: {} frames, {:.3f} s of game time\n", event.frame, event.time);
     } else {

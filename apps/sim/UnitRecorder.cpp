@@ -1,5 +1,10 @@
 #include "sim/UnitRecorder.h"
 
+#include <cmath>
+#include <glm/gtc/constants.hpp>
+
+#include "combat/AICivil.h"
+#include "combat/AIMovement.h"
 #include "combat/Health.h"
 #include "framework/ObjectView.h"
 #include "framework/messages/RegisterViewRequest.h"
@@ -20,6 +25,12 @@ std::shared_ptr<T> FirstOf(const Components::ComponentList& components) {
         }
     }
     return nullptr;
+}
+
+/// Degrees about the vertical, from +z (0) toward +x (90), in -180..180.
+float Yaw(const Engine::Node& node) {
+    const glm::vec3 forward = node.Forward();
+    return glm::degrees(std::atan2(forward.x, forward.z));
 }
 
 }  // namespace
@@ -73,6 +84,11 @@ void UnitRecorder::Registered(const Objects::ObjectView& view) {
     const std::shared_ptr<Components::Health> health = FirstOf<Components::Health>(view.components);
     unit.health = health;
     unit.ragdoll = FirstOf<Components::Ragdoll>(view.components);
+    unit.civil = FirstOf<Components::AICivil>(view.components);
+    if (const auto legs = FirstOf<Components::AIMovement>(view.components); legs && legs->LookOnly()) {
+        unit.guard = legs;
+        unit.facing = Yaw(view.GetNode());
+    }
     if (health) {
         // Told at once of the value before the unit's initialisation (0), which is no change.
         auto first = std::make_shared<bool>(true);
@@ -91,30 +107,54 @@ void UnitRecorder::Registered(const Objects::ObjectView& view) {
 
 void UnitRecorder::AfterFrame() {
     for (Unit& unit : units) {
-        if (unit.gone) {
-            continue;
+        if (!unit.gone) {
+            Poll(unit);
         }
-        if (!unit.view.Alive()) {
-            unit.gone = true;
-            RunEvent event;
-            event.type = "destroyed";
-            event.Set("node", unit.id);
-            emit(std::move(event));
-            continue;
+    }
+}
+
+void UnitRecorder::Poll(Unit& unit) {
+    const Objects::ObjectView* view = unit.view.Get();
+    if (view == nullptr) {
+        unit.gone = true;
+        RunEvent event;
+        event.type = "destroyed";
+        event.Set("node", unit.id);
+        emit(std::move(event));
+        return;
+    }
+    if (const std::shared_ptr<Components::Health> health = unit.health.lock();
+        health && health->Dead() != unit.dead) {
+        unit.dead = health->Dead();
+        RunEvent event;
+        event.type = unit.dead ? "death" : "revive";
+        event.Set("node", unit.id);
+        if (unit.dead) {
+            const std::shared_ptr<Components::Ragdoll> ragdoll = unit.ragdoll.lock();
+            const Engine::RigidBody* hips = ragdoll ? ragdoll->Hips().Get() : nullptr;
+            event.Set("limp", hips != nullptr && !hips->IsKinematic());
+        } else {
+            event.Set("position", health->StartPosition());
         }
-        const std::shared_ptr<Components::Health> health = unit.health.lock();
-        if (health && health->Dead() != unit.dead) {
-            unit.dead = health->Dead();
+        emit(std::move(event));
+    }
+    if (const std::shared_ptr<Components::AICivil> civil = unit.civil.lock();
+        civil && civil->GetModel() != nullptr && civil->TargetPoint() != unit.corner) {
+        unit.corner = civil->TargetPoint();
+        RunEvent event;
+        event.type = "corner";
+        event.Set("node", unit.id).Set("corner", static_cast<std::int64_t>(unit.corner));
+        emit(std::move(event));
+    }
+    if (!unit.guard.expired()) {
+        const float yaw = Yaw(view->GetNode());
+        float turned = std::fmod(std::abs(yaw - unit.facing), 360.0f);
+        turned = std::min(turned, 360.0f - turned);
+        if (turned >= kFacingStep) {
+            unit.facing = yaw;
             RunEvent event;
-            event.type = unit.dead ? "death" : "revive";
-            event.Set("node", unit.id);
-            if (unit.dead) {
-                const std::shared_ptr<Components::Ragdoll> ragdoll = unit.ragdoll.lock();
-                const Engine::RigidBody* hips = ragdoll ? ragdoll->Hips().Get() : nullptr;
-                event.Set("limp", hips != nullptr && !hips->IsKinematic());
-            } else {
-                event.Set("position", health->StartPosition());
-            }
+            event.type = "facing";
+            event.Set("node", unit.id).Set("yaw", std::round(yaw));
             emit(std::move(event));
         }
     }

@@ -23,6 +23,8 @@ namespace TheGame::Objects {
 class ObjectView;
 }
 namespace TheGame::Components {
+class AICivil;
+class AIMovement;
 class Health;
 class Ragdoll;
 }  // namespace TheGame::Components
@@ -52,11 +54,19 @@ private:
         std::string id;
         std::weak_ptr<Components::Health> health;
         std::weak_ptr<Components::Ragdoll> ragdoll;
+        std::weak_ptr<Components::AICivil> civil;
+        std::weak_ptr<Components::AIMovement> guard;  // look-only legs only
         bool dead = false;
         bool gone = false;
+        int corner = -1;
+        float facing = 0.0f;
     };
 
     void Registered(const Objects::ObjectView& view);
+    void Poll(Unit& unit);
+
+    /// A guard's turn is recorded once it has turned this far (degrees) from the facing last recorded.
+    static constexpr float kFacingStep = 15.0f;
 
     Engine::Context& context;
     Emit emit;

@@ -1,0 +1,175 @@
+// The first fight of the shipped level, as the runner plays it with the shipped input and as its
+// trace shows it: the tutorial batch comes around the yard's wall and is beaten, the bodies go
+// limp, the guard turns, the civilians walk their laps and are afraid.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <glm/glm.hpp>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/data/JsonDocument.h"
+#include "sim/SimRunner.h"
+#include "support/TempDirectory.h"
+
+namespace {
+
+using TestSupport::TempDirectory;
+
+const std::filesystem::path kAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
+
+struct Record {
+    std::string type;
+    double time = 0.0;
+    Engine::JsonDocument document;
+
+    std::string Text(const char* member) const {
+        auto value = document.Root().Member(member);
+        return value ? value->GetString().value_or(value->Dump()) : "";
+    }
+    glm::vec3 Vector(const char* member) const {
+        auto value = document.Root().Member(member);
+        glm::vec3 v(0.0f);
+        for (std::size_t i = 0; value && i < 3; ++i) {
+            v[static_cast<glm::length_t>(i)] = static_cast<float>(value->At(i)->GetDouble().value_or(0.0));
+        }
+        return v;
+    }
+};
+
+/// One run of the shipped level from a fresh progress, with the shipped input, as a trace.
+class DefaultLevelFight : public testing::Test {
+protected:
+    std::vector<Record> Play(double seconds, std::vector<std::string> watches) {
+        const std::string trace = (data.Path() / "trace.jsonl").string();
+        const std::string length = std::to_string(seconds);
+        std::vector<std::string> args{"thegame-sim",
+                                      "--assets",
+                                      kAssets.string(),
+                                      "--data-dir",
+                                      data.Path().string(),
+                                      "--reset",
+                                      "--seconds",
+                                      length,
+                                      "--input",
+                                      (kAssets / "input/first_fight.json").string(),
+                                      "--trace",
+                                      trace};
+        for (const std::string& id : watches) {
+            args.insert(args.end(), {"--watch", id});
+        }
+        std::vector<const char*> argv;
+        for (const std::string& arg : args) {
+            argv.push_back(arg.c_str());
+        }
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err), 0) << err.str();
+        EXPECT_EQ(err.str(), "");
+        std::vector<Record> records;
+        std::istringstream lines(TempDirectory::ReadFile(trace));
+        for (std::string line; std::getline(lines, line);) {
+            Record record{"", 0.0, Engine::JsonDocument::Parse(line, "trace")};
+            record.type = *record.document.Root().Member("type")->GetString();
+            record.time = *record.document.Root().Member("time")->GetDouble();
+            records.push_back(std::move(record));
+        }
+        return records;
+    }
+
+    static std::vector<const Record*> Of(const std::vector<Record>& records, const std::string& type,
+                                         const std::string& node = "") {
+        std::vector<const Record*> found;
+        for (const Record& r : records) {
+            if (r.type == type && (node.empty() || r.Text("node") == node)) {
+                found.push_back(&r);
+            }
+        }
+        return found;
+    }
+
+    TempDirectory data;
+};
+
+TEST_F(DefaultLevelFight, TheTutorialBatchComesAroundTheWallAndTheHeroBeatsIt) {
+    const std::vector<Record> records = Play(12.0, {"bandit#1", "bandit#2"});
+
+    const auto made = Of(records, "instance");
+    std::vector<std::string> bandits;
+    for (const Record* r : made) {
+        if (r->Text("template") == "templates/bandit.json") {
+            bandits.push_back(r->Text("node"));
+            const glm::vec3 at = r->Vector("position");
+            EXPECT_EQ(at.y, 0.0f);
+            EXPECT_LE(glm::length(glm::vec2(at.x + 8.0f, at.z - 10.0f)), 1.5f)
+                << "inside the tutorial spawn's disc";
+        }
+    }
+    EXPECT_EQ(bandits, (std::vector<std::string>{"bandit#1", "bandit#2"}));
+
+    for (const std::string& id : bandits) {
+        const auto deaths = Of(records, "death", id);
+        ASSERT_EQ(deaths.size(), 1u) << id;
+        EXPECT_EQ(deaths[0]->document.Root().Member("limp")->Dump(), "true") << id << " goes limp";
+    }
+    EXPECT_TRUE(Of(records, "death", "hero").empty()) << "the hero at power level 0 wins the first fight";
+    for (const Record* health : Of(records, "health", "hero")) {
+        EXPECT_GT(std::stoi(health->Text("value")), 0);
+    }
+    const auto police = std::find_if(records.begin(), records.end(), [](const Record& r) {
+        return r.type == "message" && r.Text("name") == "NavigateToPolice";
+    });
+    ASSERT_NE(police, records.end());
+    EXPECT_GE(police->time, Of(records, "death", "bandit#2")[0]->time);
+
+    // The wall stands at x -5.5..-4.5, z 5..13; the batch starts west of it and the hero waits east.
+    for (const std::string& id : bandits) {
+        const auto track = Of(records, "position", id);
+        ASSERT_FALSE(track.empty());
+        EXPECT_LT(track.front()->Vector("value").x, -5.5f);
+        EXPECT_GT(track.back()->Vector("value").x, -4.5f);
+        bool rounded = false;
+        for (const Record* r : track) {
+            const glm::vec3 at = r->Vector("value");
+            const bool beside = at.x > -5.5f - 0.3f && at.x < -4.5f + 0.3f;
+            EXPECT_FALSE(beside && at.z > 5.0f - 0.3f && at.z < 13.0f + 0.3f)
+                << id << " inside the wall at (" << at.x << ", " << at.z << ")";
+            rounded = rounded || (beside && at.z < 5.0f);
+        }
+        EXPECT_TRUE(rounded) << id << " went around the wall's south end";
+    }
+}
+
+TEST_F(DefaultLevelFight, TheGuardTurnsAndTheCiviliansWalkTheirLapsAndAreAfraid) {
+    const std::vector<Record> records = Play(30.0, {});
+
+    std::set<int> headings;
+    for (const Record* r : Of(records, "facing", "guard")) {
+        headings.insert(std::stoi(r->Text("yaw")) / 45);
+    }
+    EXPECT_GE(headings.size(), 6u) << "the guard turned nearly all the way round with the passing hero";
+
+    for (const std::string id : {"civilian_a", "civilian_b"}) {
+        std::set<std::string> corners;
+        for (const Record* r : Of(records, "corner", id)) {
+            corners.insert(r->Text("corner"));
+        }
+        EXPECT_EQ(corners.size(), 4u) << id << " walked its whole route";
+        EXPECT_GE(Of(records, "corner", id).size(), 9u) << id << " walked two laps";
+        int afraid = 0;
+        int cheers = 0;
+        for (const Record* r : Of(records, "animation", id)) {
+            afraid += r->Text("name") == "CivilAfraid" && r->Text("value") == "true";
+            cheers += r->Text("name") == "CivilHappy";
+        }
+        EXPECT_GE(afraid, 1) << id;
+        EXPECT_GE(cheers, 2) << id << ": once at the start, once when the hero has gone";
+    }
+}
+
+}  // namespace
