@@ -621,7 +621,7 @@ bool SceneParser::CheckPartners(const JsonValue& list, const std::vector<ValueSp
             if (!present) {
                 std::shared_ptr<const TypeInfo> info = registry.Find(needed);
                 Fault(*list.At(i), fmt::format("{} needs a {} beside it in this list, and there is none",
-                                               type->name, info ? info->name : Demangle(needed.name())));
+                                               type->name, info ? info->name : ShortTypeName(needed)));
                 ok = false;
             }
         }
