@@ -2,6 +2,7 @@
 
 #include "ui/NavigationRequestHandler.h"
 #include "ui/Navigator.h"
+#include "ui/UI_Gameplay.h"
 #include "ui/UI_UnitBars.h"
 #include "ui/UI_UpgradeElement.h"
 #include "ui/UI_UpgradePanel.h"
@@ -17,6 +18,7 @@ void RegisterUITypes(Engine::TypeRegistry& registry) {
     Components::UpgradeTrigger::Describe(registry);
     Components::Navigator::Describe(registry);
     Other::NavigationRequestHandler::Describe(registry);
+    Components::UI_Gameplay::Describe(registry);
 }
 
 }  // namespace TheGame
