@@ -26,6 +26,7 @@
 #include "progress/GameConfigLoader.h"
 #include "sim/InputScript.h"
 #include "sim/LevelRecorder.h"
+#include "sim/RewardRecorder.h"
 #include "sim/TimelineWriter.h"
 #include "sim/TraceWriter.h"
 #include "sim/UnitRecorder.h"
@@ -201,6 +202,7 @@ private:
     bool sceneFailed = false;
     std::unique_ptr<UnitRecorder> unitRecorder;
     std::unique_ptr<LevelRecorder> levelRecorder;
+    std::unique_ptr<RewardRecorder> rewardRecorder;
     // Declared last, so destroyed first: whatever its teardown still logs, publishes or saves
     // reaches listeners that write to the sink above, which must still be there.
     std::unique_ptr<Engine::Context> context;
@@ -348,6 +350,8 @@ void Simulation::Listen() {
         std::make_unique<UnitRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
     levelRecorder =
         std::make_unique<LevelRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    rewardRecorder =
+        std::make_unique<RewardRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
 }
 
 Simulation::Outcome Simulation::ChooseLevel(Level& level) {

@@ -165,6 +165,13 @@ void TimelineWriter::Write(const RunEvent& event) {
         const std::string stage = event.Find("stage") ? fmt::format("stage {} tile", field("stage")) : "tile";
         Line(event.time,
              fmt::format("{} {} {}", stage, field("node"), field("look") == "open" ? "opens" : "closes"));
+    } else if (event.type == "delivery") {
+        Line(event.time, fmt::format("{} delivered to the police: +{} coins", field("node"), field("coins")));
+    } else if (event.type == "guide") {
+        Line(event.time, event.Find("goal") ? fmt::format("guide arrow points at {}", field("goal"))
+                                            : std::string("guide arrow hidden"));
+    } else if (event.type == "panel") {
+        Line(event.time, field("open") == "true" ? "upgrade panel opens" : "upgrade panel closes");
     } else if (event.type == "end") {
         out << fmt::format("end of run: {} frames, {:.3f} s of game time\n", event.frame, event.time);
     } else {
