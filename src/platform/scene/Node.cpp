@@ -38,7 +38,7 @@ void Node::SetParent(Node* next, bool keepWorld) {
     } else {
         context->roots.push_back(this);
     }
-    MarkWorldDirty();
+    PlacementChanged();
     if (keepWorld) {
         SetPosition(worldPosition);
         SetRotation(worldRotation);
@@ -68,17 +68,17 @@ Node* Node::FindChild(std::string_view childName) const {
 
 void Node::SetLocalPosition(const glm::vec3& value) {
     localPosition = value;
-    MarkWorldDirty();
+    PlacementChanged();
 }
 
 void Node::SetLocalRotation(const glm::quat& value) {
     localRotation = value;
-    MarkWorldDirty();
+    PlacementChanged();
 }
 
 void Node::SetLocalScale(const glm::vec3& value) {
     localScale = value;
-    MarkWorldDirty();
+    PlacementChanged();
 }
 
 const glm::mat4& Node::WorldMatrix() const {
@@ -148,6 +148,9 @@ void Node::SetActive(bool active) {
     if (active && !activeSelf) {
         context->pendingAdded = true;  // behaviours that waited hidden may start at the next phase
     }
+    if (active != activeSelf) {
+        ++context->activityVersion;
+    }
     activeSelf = active;
 }
 
@@ -155,12 +158,21 @@ void Node::Destroy() {
     context->Destroy(*this);
 }
 
+void Node::PlacementChanged() {
+    ++context->placementVersion;
+    ++placementVersion;
+    MarkWorldDirty();
+}
+
 void Node::MarkWorldDirty() {
     if (worldDirty) {
-        return;  // a node is computed only after its parent, so a dirty node's subtree is dirty too
+        // A node is computed only after its parent, so a dirty node's subtree is dirty too, and
+        // each of its nodes was counted as moved when it became dirty.
+        return;
     }
     worldDirty = true;
     for (Node* child : children) {
+        ++child->placementVersion;
         child->MarkWorldDirty();
     }
 }
