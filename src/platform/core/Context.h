@@ -92,8 +92,8 @@ public:
     /// Grows with every change of any node's placement (position, rotation, scale, parent): a cache
     /// of world positions holds while it stays the same.
     std::uint64_t PlacementVersion() const { return placementVersion; }
-    /// Grows whenever a node is shown, hidden or destroyed, or a behaviour is switched on or off or
-    /// destroyed: what was alive and shown holds while it stays the same.
+    /// Grows whenever a node is shown, hidden, re-parented or destroyed, or a behaviour is switched
+    /// on or off or destroyed: what was alive and shown holds while it stays the same.
     std::uint64_t ActivityVersion() const { return activityVersion; }
     /// Behaviours in creation order (destroyed ones read as absent until the end of the frame).
     const std::vector<Ref<Behaviour>>& Behaviours() const { return behaviours; }

@@ -68,10 +68,16 @@ void RigidBody::SetAngularVelocity(const glm::vec3& velocity) {
 
 void RigidBody::MovePosition(const glm::vec3& position) {
     movePosition = position;
+    if (world != nullptr) {
+        world->BodyMoveRequested(*this);
+    }
 }
 
 void RigidBody::MoveRotation(const glm::quat& rotation) {
     moveRotation = glm::normalize(rotation);
+    if (world != nullptr) {
+        world->BodyMoveRequested(*this);
+    }
 }
 
 void RigidBody::SetKinematic(bool value) {

@@ -32,6 +32,7 @@ void Node::SetParent(Node* next, bool keepWorld) {
         std::erase(context->roots, this);
     }
     parent = next;
+    ++context->activityVersion;  // shown or not now follows the new parent
     if (parent != nullptr) {
         parent->children.push_back(this);
         scene = parent->scene;
@@ -136,12 +137,21 @@ void Node::LookAt(const glm::vec3& target, const glm::vec3& up) {
 }
 
 bool Node::ActiveInHierarchy() const {
+    // Asked for every behaviour in every phase; the answer holds until something is shown,
+    // hidden, destroyed or re-parented anywhere in the context.
+    if (activeKnownAt == context->activityVersion) {
+        return activeKnown;
+    }
+    bool active = true;
     for (const Node* n = this; n != nullptr; n = n->parent) {
         if (!n->activeSelf) {
-            return false;
+            active = false;
+            break;
         }
     }
-    return true;
+    activeKnown = active;
+    activeKnownAt = context->activityVersion;
+    return active;
 }
 
 void Node::SetActive(bool active) {

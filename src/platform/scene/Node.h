@@ -126,6 +126,8 @@ private:
     bool activeSelf = true;
     bool destroying = false;
     std::uint64_t placementVersion = 0;
+    mutable bool activeKnown = true;
+    mutable std::uint64_t activeKnownAt = ~std::uint64_t{0};
     mutable bool worldDirty = true;
     mutable glm::mat4 world{1.0f};
 };
