@@ -1,8 +1,23 @@
 #include "platform/animation/Animator.h"
 
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
 #include "platform/core/Context.h"
 
 namespace Engine {
+
+std::string_view AnimatorParameter::Intern(std::string_view text) {
+    static std::mutex mutex;
+    static std::unordered_set<std::string> names;  // nodes keep their place: the views stay valid
+    std::lock_guard lock(mutex);
+    return *names.emplace(text).first;
+}
+
+void Animator::OnCreate() {
+    watch = &GetContext().Service<AnimatorWatch>();
+}
 
 Animator::Parameter& Animator::Find(const AnimatorParameter& parameter, Kind kind) {
     for (Parameter& p : parameters) {
@@ -13,7 +28,7 @@ Animator::Parameter& Animator::Find(const AnimatorParameter& parameter, Kind kin
     }
     Parameter& added = parameters.emplace_back();
     added.id = parameter.Id();
-    added.name = parameter.Name();
+    added.name = AnimatorParameter::Intern(parameter.Name());
     added.kind = kind;
     return added;
 }
@@ -29,37 +44,41 @@ const Animator::Parameter* Animator::Find(std::string_view name) const {
 }
 
 void Animator::SetFloat(const AnimatorParameter& parameter, float value) {
-    Find(parameter, Kind::Float).floatValue = value;
+    Parameter& found = Find(parameter, Kind::Float);
+    found.floatValue = value;
     Request request;
     request.kind = RequestKind::Float;
-    request.name = parameter.Name();
+    request.name = found.name;
     request.floatValue = value;
     Record(std::move(request));
 }
 
 void Animator::SetBool(const AnimatorParameter& parameter, bool value) {
-    Find(parameter, Kind::Bool).boolValue = value;
+    Parameter& found = Find(parameter, Kind::Bool);
+    found.boolValue = value;
     Request request;
     request.kind = RequestKind::Bool;
-    request.name = parameter.Name();
+    request.name = found.name;
     request.boolValue = value;
     Record(std::move(request));
 }
 
 void Animator::SetTrigger(const AnimatorParameter& parameter) {
-    Find(parameter, Kind::Trigger).boolValue = true;
+    Parameter& found = Find(parameter, Kind::Trigger);
+    found.boolValue = true;
     Request request;
     request.kind = RequestKind::Trigger;
-    request.name = parameter.Name();
+    request.name = found.name;
     Record(std::move(request));
 }
 
 void Animator::ResetTrigger(std::string_view name) {
     const AnimatorParameter parameter{std::string(name)};
-    Find(parameter, Kind::Trigger).boolValue = false;
+    Parameter& found = Find(parameter, Kind::Trigger);
+    found.boolValue = false;
     Request request;
     request.kind = RequestKind::ResetTrigger;
-    request.name = parameter.Name();
+    request.name = found.name;
     Record(std::move(request));
 }
 
@@ -95,15 +114,19 @@ std::vector<Animator::Request> Animator::RequestsFor(std::string_view name) cons
 
 void Animator::Record(Request request) {
     request.controllerOn = IsOn();
-    const Context& context = GetContext();
-    request.frame = context.Time().frame;
+    request.frame = GetContext().Time().frame;
     ++requestCount;
-    requests.push_back(std::move(request));
-    if (requests.size() > kKeptRequests) {
+    // Before OnCreate (inside a build scope) the service is looked up.
+    const AnimatorWatch* told = watch != nullptr ? watch : GetContext().FindService<AnimatorWatch>();
+    const std::size_t kept = told != nullptr ? told->KeptRequests() : kKeptRequests;
+    if (kept > 0) {
+        requests.push_back(request);
+    }
+    while (requests.size() > kept) {
         requests.pop_front();
     }
-    if (const AnimatorWatch* watch = context.FindService<AnimatorWatch>()) {
-        watch->Tell(*this, requests.back());
+    if (told != nullptr) {
+        told->Tell(*this, request);
     }
 }
 
