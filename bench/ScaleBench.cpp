@@ -109,6 +109,7 @@ void Detection(benchmark::State& state) {
     state.counters["units"] = static_cast<double>(count);
 }
 
+#ifdef THEGAME_HAS_DETECTION_INDEX
 /// The query alone: the same units, and every iteration one unit steps aside (so the index is
 /// built afresh) and every detector walks its query once, as a reader of Around does.
 void DetectionQueries(benchmark::State& state) {
@@ -146,6 +147,7 @@ void DetectionQueries(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
     state.counters["units"] = static_cast<double>(count);
 }
+#endif
 
 void DetectionSizes(benchmark::internal::Benchmark* b) {
     for (int query : {kLiteral, kIndexed}) {
@@ -158,10 +160,12 @@ void DetectionSizes(benchmark::internal::Benchmark* b) {
     }
 }
 BENCHMARK(Detection)->Apply(DetectionSizes)->ArgNames({"units", "query"})->Unit(benchmark::kMicrosecond);
+#ifdef THEGAME_HAS_DETECTION_INDEX
 BENCHMARK(DetectionQueries)
     ->Apply(DetectionSizes)
     ->ArgNames({"units", "query"})
     ->Unit(benchmark::kMicrosecond);
+#endif
 
 // ---- Levels loaded from scene data -------------------------------------------------------------
 
