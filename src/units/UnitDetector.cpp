@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/geometric.hpp>
 
+#include "platform/core/Context.h"
 #include "platform/scene/Node.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "units/Mask.h"
@@ -11,11 +12,8 @@
 namespace TheGame::Components {
 
 void UnitDetector::OnInit() {
-    Engine::Node* node = ViewNode();
-    transform = Engine::NodeRef(node);
-    if (node != nullptr) {
-        index = &node->GetContext().Service<DetectionIndex>();
-    }
+    transform = Engine::Ref<Engine::Node>(ViewNode());
+    index = &GetContext().Service<DetectionIndex>();
 }
 
 DetectionQuery UnitDetector::Query(const Models::Model& self, const Engine::Node& own) const {
