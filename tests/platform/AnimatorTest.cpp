@@ -101,7 +101,7 @@ TEST_F(AnimatorTest, TheContextsWatcherHearsEveryAnimator) {
     std::vector<std::string> heard;
     context.Service<Engine::AnimatorWatch>().SetWatcher(
         [&heard](const Animator& who, const Animator::Request& request) {
-            heard.push_back(who.GetNode().Name() + ":" + std::string(request.name));
+            heard.push_back(who.GetNode().Name() + ":" + request.name);
         });
     Animator& other = context.CreateNode("other").AddBehaviour<Animator>();
     animator.SetTrigger("Attack");

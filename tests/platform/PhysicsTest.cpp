@@ -272,6 +272,7 @@ TEST_F(PhysicsTest, ABodyAtRestSleepsAndWakesWhenSomethingLandsOnIt) {
     EXPECT_EQ(World().AwakeBodyCount(), 1);
     StepTimes(150);  // two seconds at rest, and a little
     EXPECT_EQ(World().AwakeBodyCount(), 0);
+    EXPECT_TRUE(resting.IsSleeping());
     const std::uint64_t placed = resting.GetNode().PlacementVersion();
     StepTimes(10);
     EXPECT_EQ(resting.GetNode().PlacementVersion(), placed);  // a sleeping body writes nothing back

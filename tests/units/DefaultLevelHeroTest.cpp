@@ -90,11 +90,12 @@ TEST_F(DefaultLevelHeroTest, GoesLimpOntoTheGroundInOnePiece) {
 TEST_F(DefaultLevelHeroTest, AFallenBodyComesToRestAndSleeps) {
     Ragdoll* ragdoll = Component<Ragdoll>();
     ragdoll->Activate();
-    Engine::PhysicsWorld& physics = context.Service<Engine::PhysicsWorld>();
     for (int i = 0; i < 720; ++i) {  // twelve seconds
         context.Step(1.0f / 60.0f);
     }
-    EXPECT_EQ(physics.AwakeBodyCount(), 0);
+    for (const auto& body : ragdoll->Bodies()) {
+        EXPECT_TRUE(body->IsSleeping()) << body->GetNode().Name();
+    }
     const glm::vec3 hips = ragdoll->Hips()->Position();
     for (int i = 0; i < 120; ++i) {
         context.Step(1.0f / 60.0f);

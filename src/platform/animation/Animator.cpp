@@ -1,19 +1,8 @@
 #include "platform/animation/Animator.h"
 
-#include <mutex>
-#include <string>
-#include <unordered_set>
-
 #include "platform/core/Context.h"
 
 namespace Engine {
-
-std::string_view AnimatorParameter::Intern(std::string_view text) {
-    static std::mutex mutex;
-    static std::unordered_set<std::string> names;  // nodes keep their place: the views stay valid
-    std::lock_guard lock(mutex);
-    return *names.emplace(text).first;
-}
 
 void Animator::OnCreate() {
     watch = &GetContext().Service<AnimatorWatch>();
@@ -28,7 +17,7 @@ Animator::Parameter& Animator::Find(const AnimatorParameter& parameter, Kind kin
     }
     Parameter& added = parameters.emplace_back();
     added.id = parameter.Id();
-    added.name = AnimatorParameter::Intern(parameter.Name());
+    added.name = parameter.Name();
     added.kind = kind;
     return added;
 }
@@ -44,41 +33,37 @@ const Animator::Parameter* Animator::Find(std::string_view name) const {
 }
 
 void Animator::SetFloat(const AnimatorParameter& parameter, float value) {
-    Parameter& found = Find(parameter, Kind::Float);
-    found.floatValue = value;
+    Find(parameter, Kind::Float).floatValue = value;
     Request request;
     request.kind = RequestKind::Float;
-    request.name = found.name;
+    request.name = parameter.Name();
     request.floatValue = value;
     Record(std::move(request));
 }
 
 void Animator::SetBool(const AnimatorParameter& parameter, bool value) {
-    Parameter& found = Find(parameter, Kind::Bool);
-    found.boolValue = value;
+    Find(parameter, Kind::Bool).boolValue = value;
     Request request;
     request.kind = RequestKind::Bool;
-    request.name = found.name;
+    request.name = parameter.Name();
     request.boolValue = value;
     Record(std::move(request));
 }
 
 void Animator::SetTrigger(const AnimatorParameter& parameter) {
-    Parameter& found = Find(parameter, Kind::Trigger);
-    found.boolValue = true;
+    Find(parameter, Kind::Trigger).boolValue = true;
     Request request;
     request.kind = RequestKind::Trigger;
-    request.name = found.name;
+    request.name = parameter.Name();
     Record(std::move(request));
 }
 
 void Animator::ResetTrigger(std::string_view name) {
     const AnimatorParameter parameter{std::string(name)};
-    Parameter& found = Find(parameter, Kind::Trigger);
-    found.boolValue = false;
+    Find(parameter, Kind::Trigger).boolValue = false;
     Request request;
     request.kind = RequestKind::ResetTrigger;
-    request.name = found.name;
+    request.name = parameter.Name();
     Record(std::move(request));
 }
 
@@ -119,14 +104,19 @@ void Animator::Record(Request request) {
     // Before OnCreate (inside a build scope) the service is looked up.
     const AnimatorWatch* told = watch != nullptr ? watch : GetContext().FindService<AnimatorWatch>();
     const std::size_t kept = told != nullptr ? told->KeptRequests() : kKeptRequests;
-    if (kept > 0) {
-        requests.push_back(request);
+    if (kept == 0) {
+        requests.clear();
+        if (told != nullptr) {
+            told->Tell(*this, request);
+        }
+        return;
     }
+    requests.push_back(std::move(request));
     while (requests.size() > kept) {
         requests.pop_front();
     }
     if (told != nullptr) {
-        told->Tell(*this, request);
+        told->Tell(*this, requests.back());
     }
 }
 

@@ -29,23 +29,22 @@ public:
 
     /// One request as the controller received it.
     struct Request {
-        /// The parameter's name, kept for the whole process (AnimatorParameter::Intern).
-        std::string_view name;
-        /// The frame it came in.
-        std::uint64_t frame = 0;
-        float floatValue = 0.0f;
         RequestKind kind = RequestKind::Float;
+        std::string name;
+        float floatValue = 0.0f;
         bool boolValue = false;
         /// Whether the controller was on when the request came.
         bool controllerOn = true;
+        /// The frame it came in.
+        std::uint64_t frame = 0;
 
         bool operator==(const Request& other) const = default;
     };
 
     /// How many of the most recent requests each animator keeps in Requests() unless its context
     /// says otherwise (AnimatorWatch::SetKeptRequests); older ones are dropped (RequestCount() still
-    /// counts them). A few seconds of a unit's requests, so that a crowd stays small; a full
-    /// history is the watcher's to keep.
+    /// counts them). About a second of a unit's requests (names of parameters fit in the string
+    /// itself), so that a crowd stays small; a full history is the watcher's to keep.
     static constexpr std::size_t kKeptRequests = 128;
 
     void SetFloat(const AnimatorParameter& parameter, float value);
@@ -86,7 +85,7 @@ private:
     enum class Kind { Float, Bool, Trigger };
     struct Parameter {
         std::uint32_t id = 0;
-        std::string_view name;  // interned
+        std::string name;
         Kind kind = Kind::Float;
         float floatValue = 0.0f;
         bool boolValue = false;

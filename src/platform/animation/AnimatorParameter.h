@@ -16,9 +16,6 @@ public:
     explicit AnimatorParameter(std::string name) : name(std::move(name)), id(Hash(this->name)) {}
 
     const std::string& Name() const { return name; }
-    /// The same text kept for the whole process: parameter names are few, and a record of a
-    /// request can hold one without caring how long its animator lives.
-    static std::string_view Intern(std::string_view text);
     std::uint32_t Id() const { return id; }
 
     static constexpr std::uint32_t Hash(std::string_view text) { return NameHash(text); }

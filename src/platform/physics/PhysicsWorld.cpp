@@ -971,6 +971,12 @@ void PhysicsWorld::BodyMoveRequested(RigidBody& body) {
     }
 }
 
+bool PhysicsWorld::BodySleeping(const RigidBody& body) const {
+    const btRigidBody* rigid = impl->BuiltBody(body);
+    const Impl::Entry* entry = impl->FindEntry(body.GetNode());
+    return rigid != nullptr && entry->inWorld && !rigid->isActive();
+}
+
 glm::vec3 PhysicsWorld::BodyVelocity(const RigidBody& body) const {
     const btRigidBody* rigid = impl->BuiltBody(body);
     return rigid != nullptr ? ToGlm(rigid->getLinearVelocity()) : body.pendingVelocity;

@@ -71,6 +71,7 @@ private:
     void RemoveBody(RigidBody& body);
     void BodySettingsChanged(RigidBody& body);
     void BodyMoveRequested(RigidBody& body);
+    bool BodySleeping(const RigidBody& body) const;
     glm::vec3 BodyVelocity(const RigidBody& body) const;
     void SetBodyVelocity(RigidBody& body, const glm::vec3& velocity);
     glm::vec3 BodyAngularVelocity(const RigidBody& body) const;

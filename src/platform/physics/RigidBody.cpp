@@ -66,6 +66,10 @@ void RigidBody::SetAngularVelocity(const glm::vec3& velocity) {
     }
 }
 
+bool RigidBody::IsSleeping() const {
+    return world != nullptr && world->BodySleeping(*this);
+}
+
 void RigidBody::MovePosition(const glm::vec3& position) {
     movePosition = position;
     if (world != nullptr) {
