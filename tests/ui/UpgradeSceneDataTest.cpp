@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -106,6 +107,10 @@ struct BadData {
     std::string pointer;
     std::string message;
 };
+
+void PrintTo(const BadData& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UpgradeBadData : public UpgradeSceneDataTest, public testing::WithParamInterface<BadData> {};
 
