@@ -15,6 +15,7 @@
 #include "platform/storage/PreferenceStore.h"
 #include "platform/ui/Button.h"
 #include "progress/DataManager.h"
+#include "progress/GameConfigCheck.h"
 #include "progress/GameConfigLoader.h"
 
 namespace TheGame::Play {
@@ -72,6 +73,14 @@ bool PlaySession::Load(std::ostream& err) {
     // assets like any other.
     if (auto errors =
             context->Service<Engine::MeshCatalogue>().LoadFile(assets / "meshes" / "catalogue.json");
+        !errors.empty()) {
+        Fail(err, errors);
+        return false;
+    }
+    if (auto errors = Configurations::GameConfigCheck::Names(
+            Configurations::GameConfigLoader::Config(*context),
+            (assets / Configurations::GameConfigLoader::kAssetPath).generic_string(), scenes,
+            context->Service<Engine::MeshCatalogue>());
         !errors.empty()) {
         Fail(err, errors);
         return false;

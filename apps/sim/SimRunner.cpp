@@ -12,6 +12,7 @@
 #include "platform/animation/FloatCurve.h"
 #include "platform/core/Context.h"
 #include "platform/diagnostics/TypeName.h"
+#include "platform/render/MeshCatalogue.h"
 #include "platform/scenedata/ProjectSettings.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
@@ -21,8 +22,11 @@
 #include "platform/ui/Joystick.h"
 #include "progress/DataManager.h"
 #include "progress/DataText.h"
+#include "progress/GameConfigCheck.h"
 #include "progress/GameConfigLoader.h"
 #include "sim/InputScript.h"
+#include "sim/LevelRecorder.h"
+#include "sim/RewardRecorder.h"
 #include "sim/TimelineWriter.h"
 #include "sim/TraceWriter.h"
 #include "sim/UnitRecorder.h"
@@ -197,6 +201,8 @@ private:
     std::map<std::string, int> plainFields;
     bool sceneFailed = false;
     std::unique_ptr<UnitRecorder> unitRecorder;
+    std::unique_ptr<LevelRecorder> levelRecorder;
+    std::unique_ptr<RewardRecorder> rewardRecorder;
     // Declared last, so destroyed first: whatever its teardown still logs, publishes or saves
     // reaches listeners that write to the sink above, which must still be there.
     std::unique_ptr<Engine::Context> context;
@@ -251,6 +257,17 @@ Simulation::Outcome Simulation::Setup() {
     Configurations::GameConfigLoader::SetAssetRoot(*context, assets);
     if (auto errors = Configurations::GameConfigLoader::LoadFile(
             *context, assets / Configurations::GameConfigLoader::kAssetPath);
+        !errors.empty()) {
+        return Fail(errors);
+    }
+    // The meshes and templates the configuration names must be there before anything is played.
+    Engine::MeshCatalogue& meshes = context->Service<Engine::MeshCatalogue>();
+    if (auto errors = meshes.LoadFile(assets / "meshes" / "catalogue.json"); !errors.empty()) {
+        return Fail(errors);
+    }
+    if (auto errors = Configurations::GameConfigCheck::Names(
+            Configurations::GameConfigLoader::Config(*context),
+            (assets / Configurations::GameConfigLoader::kAssetPath).generic_string(), scenes, meshes);
         !errors.empty()) {
         return Fail(errors);
     }
@@ -331,6 +348,10 @@ void Simulation::Listen() {
     WatchProgress();
     unitRecorder =
         std::make_unique<UnitRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    levelRecorder =
+        std::make_unique<LevelRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    rewardRecorder =
+        std::make_unique<RewardRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
 }
 
 Simulation::Outcome Simulation::ChooseLevel(Level& level) {
@@ -428,6 +449,7 @@ void Simulation::Play() {
         ApplyDueInput(context->Time().time + static_cast<double>(frameTime));
         context->Step(frameTime);
         unitRecorder->AfterFrame();
+        levelRecorder->AfterFrame();
         CheckPlainFields();
         RecordWatches();
     }

@@ -149,6 +149,29 @@ void TimelineWriter::Write(const RunEvent& event) {
         Line(event.time, fmt::format("{} heads for corner {}", field("node"), field("corner")));
     } else if (event.type == "facing") {
         Line(event.time, fmt::format("{} turns to {}°", field("node"), field("yaw")));
+    } else if (event.type == "unload") {
+        Line(event.time, fmt::format("scene {} unloaded", field("name")));
+    } else if (event.type == "tutor") {
+        const std::string text = field("text");
+        Line(event.time,
+             text.empty() ? std::string("tutor text cleared") : fmt::format("tutor text \"{}\"", text));
+    } else if (event.type == "progress") {
+        const RunEvent::Value* fill = event.Find("fill");
+        Line(event.time,
+             fmt::format("progress bar {:.0f}%", fill != nullptr && std::holds_alternative<float>(*fill)
+                                                     ? std::get<float>(*fill) * 100.0f
+                                                     : 0.0f));
+    } else if (event.type == "tile") {
+        const std::string stage = event.Find("stage") ? fmt::format("stage {} tile", field("stage")) : "tile";
+        Line(event.time,
+             fmt::format("{} {} {}", stage, field("node"), field("look") == "open" ? "opens" : "closes"));
+    } else if (event.type == "delivery") {
+        Line(event.time, fmt::format("{} delivered to the police: +{} coins", field("node"), field("coins")));
+    } else if (event.type == "guide") {
+        Line(event.time, event.Find("goal") ? fmt::format("guide arrow points at {}", field("goal"))
+                                            : std::string("guide arrow hidden"));
+    } else if (event.type == "panel") {
+        Line(event.time, field("open") == "true" ? "upgrade panel opens" : "upgrade panel closes");
     } else if (event.type == "end") {
         out << fmt::format("end of run: {} frames, {:.3f} s of game time\n", event.frame, event.time);
     } else {

@@ -67,9 +67,18 @@ UnitRecorder::UnitRecorder(Engine::Context& context, Emit emit) : context(contex
                 request.kind != Engine::Animator::RequestKind::Trigger) {
                 return;  // the movement floats change every frame: for the animation, not the trace
             }
+            const std::string node = IdOf(animator.GetNode());
+            if (request.kind == Engine::Animator::RequestKind::Bool) {
+                // Some bools are sent every frame ("IsStacked"): only a change is news.
+                auto [last, added] = bools.try_emplace(node + "/" + request.name, request.boolValue);
+                if (!added && last->second == request.boolValue) {
+                    return;
+                }
+                last->second = request.boolValue;
+            }
             RunEvent event;
             event.type = "animation";
-            event.Set("node", IdOf(animator.GetNode())).Set("name", request.name);
+            event.Set("node", node).Set("name", request.name);
             if (request.kind == Engine::Animator::RequestKind::Bool) {
                 event.Set("value", request.boolValue);
             }

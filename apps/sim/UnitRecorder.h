@@ -1,11 +1,12 @@
 #pragma once
 
 // What the runner records of the units of a run: templates instanced while it runs, views whose node
-// is destroyed, every change of a unit's health, deaths and revives, the animation bools and triggers
-// sent, the corner a civilian walks to and where a look-only guard faces. It watches through the
-// engine's and the game's public parts only.
+// is destroyed, every change of a unit's health, deaths and revives, the animation triggers sent and
+// each change of an animation bool, the corner a civilian walks to and where a look-only guard
+// faces. It watches through the engine's and the game's public parts only.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,8 @@ private:
     Engine::Context& context;
     Emit emit;
     std::vector<Unit> units;
+    /// The last value sent of each animator's bool, by "node id/name".
+    std::map<std::string, bool> bools;
     Engine::Subscription registrations;
 };
 

@@ -354,6 +354,22 @@ TEST_F(SceneManagement, UnloadingDestroysTheScenesNodesInTheNextFrameAndThenCall
     EXPECT_EQ(calls, 2);
 }
 
+TEST_F(SceneManagement, UnloadSubscribersHearOfEachSceneUnloadedOnceItsNodesAreGone) {
+    const auto base = scenes.LoadScene(0, Engine::LoadSceneMode::Single);
+    const auto one = scenes.LoadScene(1, Engine::LoadSceneMode::Additive, true);
+    std::vector<std::string> unloaded;
+    scenes.SubscribeSceneUnloadedUnbound([&](const Engine::SceneInfo& scene) {
+        unloaded.push_back(scene.name + "/" + std::to_string(scene.buildIndex) + "/" +
+                           (scenes.RootsOf(scene.handle).empty() ? "gone" : "still there"));
+    });
+    scenes.UnloadSceneAsync(one.scene);
+    scenes.UnloadSceneAsync(one.scene);  // not loaded any more by then: nothing to tell
+    context.Step(1.0f / 60.0f);
+    scenes.LoadScene(1, Engine::LoadSceneMode::Single);  // replaces the base scene
+    EXPECT_EQ(unloaded, (std::vector<std::string>{"one/1/gone", "base/0/gone"}));
+    (void)base;
+}
+
 TEST_F(SceneManagement, ASingleLoadReplacesTheLoadedScenes) {
     scenes.LoadScene(0, Engine::LoadSceneMode::Single);
     Engine::Node& made = context.CreateNode("made in code");
