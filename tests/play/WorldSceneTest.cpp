@@ -48,17 +48,6 @@ protected:
         }
         return found;
     }
-    /// The hero's own shapes: the level's other units (bandits, the guard, civilians) stand farther
-    /// than this from his start.
-    std::vector<Primitive> HerosOwn(Primitive::Role role) {
-        std::vector<Primitive> found;
-        for (const Primitive& primitive : Of(role)) {
-            if (glm::length(glm::vec2(Where(primitive).x, Where(primitive).z)) < 1.5f) {
-                found.push_back(primitive);
-            }
-        }
-        return found;
-    }
     Engine::Color CatalogueColor(const char* mesh) {
         return session->GetContext().Service<Engine::MeshCatalogue>().ColorOf(mesh).value();
     }
@@ -89,9 +78,9 @@ TEST_F(WorldSceneTest, TheYardIsItsGroundAndItsObstacles) {
 }
 
 TEST_F(WorldSceneTest, TheStandingHeroIsHisCapsuleInTheColourOfHisOutfit) {
-    const auto units = HerosOwn(Primitive::Role::Unit);
+    const auto units = Of(Primitive::Role::Unit);
     ASSERT_EQ(units.size(), 3u);  // a cylinder and its two caps
-    EXPECT_TRUE(HerosOwn(Primitive::Role::Bone).empty());
+    EXPECT_TRUE(Of(Primitive::Role::Bone).empty());
     for (const Primitive& primitive : units) {
         EXPECT_EQ(primitive.color, CatalogueColor("hero_body_0"));
         EXPECT_NEAR(Where(primitive).x, 0.0f, 1e-3f);
@@ -103,7 +92,7 @@ TEST_F(WorldSceneTest, TheStandingHeroIsHisCapsuleInTheColourOfHisOutfit) {
 TEST_F(WorldSceneTest, ANewOutfitRecoloursTheHero) {
     TheGame::Data::DataManager::Current().currentUpgradeLevel.SetValue(2);
     session->Frame(1.0f / 60);
-    for (const Primitive& primitive : HerosOwn(Primitive::Role::Unit)) {
+    for (const Primitive& primitive : Of(Primitive::Role::Unit)) {
         EXPECT_EQ(primitive.color, CatalogueColor("hero_body_2"));
     }
 }
@@ -117,8 +106,8 @@ TEST_F(WorldSceneTest, ALimpHeroLiesAsHisBonesInsteadOfHisCapsule) {
     for (int i = 0; i < 30; ++i) {
         session->Frame(1.0f / 60);
     }
-    EXPECT_TRUE(HerosOwn(Primitive::Role::Unit).empty());
-    const auto bones = HerosOwn(Primitive::Role::Bone);
+    EXPECT_TRUE(Of(Primitive::Role::Unit).empty());
+    const auto bones = Of(Primitive::Role::Bone);
     // Hips box, spine and four limbs as capsules, the head as a sphere.
     EXPECT_EQ(std::count_if(bones.begin(), bones.end(),
                             [](const Primitive& p) { return p.shape == Primitive::Shape::Box; }),
@@ -154,11 +143,9 @@ TEST_F(WorldSceneTest, SceneryShowsItsMeshsColourAndARenderersOverrideWins) {
 }
 
 TEST_F(WorldSceneTest, AHiddenUnitShowsNothing) {
-    const std::size_t shown = Of(Primitive::Role::Unit).size();
     session->Hero()->Hide();
-    EXPECT_TRUE(HerosOwn(Primitive::Role::Unit).empty());
-    EXPECT_TRUE(HerosOwn(Primitive::Role::Bone).empty());
-    EXPECT_EQ(Of(Primitive::Role::Unit).size(), shown - 3) << "the other units still show";
+    EXPECT_TRUE(Of(Primitive::Role::Unit).empty());
+    EXPECT_TRUE(Of(Primitive::Role::Bone).empty());
 }
 
 }  // namespace

@@ -5,13 +5,10 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "platform/render/Color.h"
 #include "play/FollowCamera.h"
-#include "play/PlaySession.h"
-#include "play/ScreenView.h"
 #include "play/WorldScene.h"
 #include "support/TempDirectory.h"
 
@@ -143,33 +140,20 @@ TEST_F(ScreenshotOfTheHud, DrawsTheWidgetsWhereTheGamePlacesThemOnItsScreen) {
 TEST_F(Screenshot, ShowsTheGroundAndTheHeroWhereTheCameraPutsThem) {
     ASSERT_EQ(picture.width, kWidth);
     ASSERT_EQ(picture.height, kHeight);
-    // The default level is seen through its own camera: the same view, worked out headless.
-    TheGame::Play::PlayOptions options;
-    options.assets = std::string(THEGAME_SOURCE_DIR) + "/assets";
-    options.dataDir = (directory.Path() / "headless").string();
-    std::ostringstream err;
-    const auto session = TheGame::Play::PlaySession::Open(options, err);
-    ASSERT_NE(session, nullptr) << err.str();
-    session->Frame(1.0f / 60);
-    const auto view =
-        TheGame::Play::ScreenView::Of(session->GetContext(), session->Hero(), glm::vec2(kWidth, kHeight));
-    ASSERT_TRUE(view.gameCamera);
-    const auto inWindow = [&](const glm::vec3& world) {
-        return view.origin + *view.world.Project(world, view.size);
-    };
-
+    const glm::vec2 size(kWidth, kHeight);
     // Nobody touched the stick: the hero stands where the level puts him.
-    EXPECT_TRUE(
-        Shows(picture.At(inWindow(glm::vec3(0.0f, 0.6f, -0.3f))), Engine::Color::FromHex("#2f6fd0").value()))
-        << "the hero's front";
+    const auto camera = TheGame::Play::FollowCamera::Behind(glm::vec3(0.0f), size);
+
+    const glm::vec2 chest = *camera.Project(glm::vec3(0.0f, 1.0f, -0.2f), size);
+    EXPECT_TRUE(Shows(picture.At(chest), Engine::Color::FromHex("#2f6fd0").value())) << "the hero's chest";
     for (const glm::vec3 ground : {glm::vec3(3, 0, 2), glm::vec3(-3, 0, -2), glm::vec3(2, 0, -4)}) {
-        EXPECT_TRUE(Shows(picture.At(inWindow(ground)), TheGame::Play::WorldScene::kGround))
+        const glm::vec2 at = *camera.Project(ground, size);
+        EXPECT_TRUE(Shows(picture.At(at), TheGame::Play::WorldScene::kGround))
             << "ground at " << ground.x << ", " << ground.z;
     }
     // Crate A, five units ahead, stands in the obstacles' colour.
-    EXPECT_TRUE(
-        Shows(picture.At(inWindow(glm::vec3(0.0f, 2.0f, 5.0f))), TheGame::Play::WorldScene::kObstacle))
-        << "crate A";
+    const glm::vec2 crate = *camera.Project(glm::vec3(0.0f, 1.0f, 4.0f), size);
+    EXPECT_TRUE(Shows(picture.At(crate), TheGame::Play::WorldScene::kObstacle)) << "crate A";
 }
 
 TEST_F(Screenshot, IsNoBlankPictureAndCarriesTheDebugOverlay) {
@@ -182,19 +166,10 @@ TEST_F(Screenshot, IsNoBlankPictureAndCarriesTheDebugOverlay) {
         }
     }
     EXPECT_GT(colours.size(), 50u);
-    // The overlay's light text in the top left corner; the same corner on the right is plain.
-    const auto lightIn = [&](int left) {
-        int light = 0;
-        for (int y = 8; y < 90; ++y) {
-            for (int x = left; x < left + 160; ++x) {
-                const glm::vec3 p = picture.At(glm::vec2(x, y));
-                light += p.x > 0.75f && p.y > 0.75f && p.z > 0.75f ? 1 : 0;
-            }
-        }
-        return light;
-    };
-    EXPECT_GT(lightIn(8), 100);
-    EXPECT_EQ(lightIn(kWidth - 170), 0);
+    // The overlay's dark panel over the sky in the top left corner, the plain sky to its right.
+    const glm::vec3 panel = picture.At(glm::vec2(14, 14));
+    const glm::vec3 sky = picture.At(glm::vec2(kWidth - 10, 10));
+    EXPECT_LT(panel.x + panel.y + panel.z, 0.6f * (sky.x + sky.y + sky.z));
 }
 
 }  // namespace
