@@ -27,6 +27,7 @@
 #include "sim/InputScript.h"
 #include "sim/LevelRecorder.h"
 #include "sim/RewardRecorder.h"
+#include "sim/Sweep.h"
 #include "sim/TimelineWriter.h"
 #include "sim/TraceWriter.h"
 #include "sim/UnitRecorder.h"
@@ -133,8 +134,9 @@ void ListTypes(const Engine::TypeRegistry& registry, std::ostream& out) {
 /// One run: the engine context, the loaded scenes and everything that watches them.
 class Simulation {
 public:
-    Simulation(const SimOptions& options, std::ostream& out, std::ostream& err, const ExtraTypes& extra)
-        : options(options), out(out), err(err), extra(extra) {}
+    Simulation(const SimOptions& options, std::ostream& out, std::ostream& err, const ExtraTypes& extra,
+               const RunHooks& hooks)
+        : options(options), out(out), err(err), extra(extra), hooks(hooks) {}
 
     int Run();
 
@@ -191,7 +193,9 @@ private:
     std::ostream& out;
     std::ostream& err;
     const ExtraTypes& extra;
-    std::unique_ptr<RunSink> sink;
+    const RunHooks& hooks;
+    std::unique_ptr<RunSink> ownSink;
+    RunSink* sink = nullptr;
     std::ofstream traceFile;
     std::optional<InputScript> input;
     std::size_t nextInput = 0;
@@ -395,18 +399,23 @@ Simulation::Outcome Simulation::ChooseLevel(Level& level) {
 Simulation::Outcome Simulation::OpenTrace() {
     // The trace is opened only now, so that a run refused for a bad scene leaves an earlier trace
     // of the same name as it was.
+    if (hooks.sink != nullptr) {
+        sink = hooks.sink;
+        return std::nullopt;
+    }
     if (options.trace.empty()) {
-        sink = std::make_unique<TimelineWriter>(out);
+        ownSink = std::make_unique<TimelineWriter>(out);
     } else if (options.trace == "-") {
-        sink = std::make_unique<TraceWriter>(out);
+        ownSink = std::make_unique<TraceWriter>(out);
     } else {
         traceFile.open(options.trace, std::ios::binary | std::ios::trunc);
         if (!traceFile) {
             return Fail(fmt::format("{}: the trace cannot be written: {}", options.trace,
                                     std::error_code(errno, std::generic_category()).message()));
         }
-        sink = std::make_unique<TraceWriter>(traceFile);
+        ownSink = std::make_unique<TraceWriter>(traceFile);
     }
+    sink = ownSink.get();
     return std::nullopt;
 }
 
@@ -446,12 +455,19 @@ void Simulation::Play() {
     const float frameTime = static_cast<float>(options.frameTime);
     const std::uint64_t frames = options.FrameCount();
     for (std::uint64_t i = 0; i < frames && !sceneFailed; ++i) {
-        ApplyDueInput(context->Time().time + static_cast<double>(frameTime));
+        const double frameEnd = context->Time().time + static_cast<double>(frameTime);
+        ApplyDueInput(frameEnd);
+        if (hooks.pilot) {
+            hooks.pilot->BeforeFrame(*context, frameEnd);
+        }
         context->Step(frameTime);
         unitRecorder->AfterFrame();
         levelRecorder->AfterFrame();
         CheckPlainFields();
         RecordWatches();
+        if (hooks.done && hooks.done(*context)) {
+            break;
+        }
     }
 }
 
@@ -604,9 +620,10 @@ void Simulation::RecordWatches() {
 
 }  // namespace
 
-int Run(const SimOptions& options, std::ostream& out, std::ostream& err, const ExtraTypes& extra) {
+int Run(const SimOptions& options, std::ostream& out, std::ostream& err, const ExtraTypes& extra,
+        const RunHooks& hooks) {
     try {
-        Simulation simulation(options, out, err, extra);
+        Simulation simulation(options, out, err, extra, hooks);
         return simulation.Run();
     } catch (const std::exception& e) {
         err << "thegame-sim: internal error: " << e.what() << '\n';
@@ -619,7 +636,13 @@ int RunSim(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (const int* code = std::get_if<int>(&parsed)) {
         return *code;
     }
-    return Run(std::get<SimOptions>(parsed), out, err, extra);
+    const SimOptions& options = std::get<SimOptions>(parsed);
+    if (!options.sweepSeeds.empty()) {
+        // The scripted input of --input plays each run; an autopilot takes over by setting
+        // SweepOptions::player.
+        return RunSweep(options, SweepOptions{}, out, err, extra);
+    }
+    return Run(options, out, err, extra);
 }
 
 }  // namespace TheGame::Sim

@@ -9,23 +9,45 @@
 // settings, a bad input file, or a data directory that cannot be used; 1 for an internal fault.
 
 #include <functional>
+#include <memory>
 #include <ostream>
 
 #include "sim/SimOptions.h"
 
 namespace Engine {
+class Context;
 class TypeRegistry;
-}
+}  // namespace Engine
 
 namespace TheGame::Sim {
 
 /// Registers types beyond the game's (tests and tools); called after RegisterGameTypes.
 using ExtraTypes = std::function<void(Engine::TypeRegistry& registry)>;
 
+class RunSink;
+
+/// What plays the game during a run besides the scripted input (an autopilot): told before every
+/// frame, once the level is loaded, with the run's context and the game time the frame ends at.
+class Pilot {
+public:
+    virtual ~Pilot() = default;
+    virtual void BeforeFrame(Engine::Context& context, double frameEnd) = 0;
+};
+
+/// How a caller inside the program takes part in a run (the balance sweep); every part is optional.
+struct RunHooks {
+    /// Where the events go instead of the timeline or the trace file.
+    RunSink* sink = nullptr;
+    std::shared_ptr<Pilot> pilot;
+    /// Asked after every frame: true ends the run there, as a finished run.
+    std::function<bool(Engine::Context& context)> done;
+};
+
 /// The whole program but for main().
 int RunSim(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
            const ExtraTypes& extra = {});
 /// A run with options already parsed.
-int Run(const SimOptions& options, std::ostream& out, std::ostream& err, const ExtraTypes& extra = {});
+int Run(const SimOptions& options, std::ostream& out, std::ostream& err, const ExtraTypes& extra = {},
+        const RunHooks& hooks = {});
 
 }  // namespace TheGame::Sim
