@@ -27,6 +27,18 @@ struct SimOptions {
     std::vector<std::string> watch;
     bool printSave = false;
     bool listTypes = false;
+    /// The autopilot plays instead of scripted input.
+    bool autopilot = false;
+    /// The run ends once this is reached: "tutorial" (the tutorial completed), "stage" (the next stage
+    /// completed), "level" (the next level's scene loaded); empty: it plays its length.
+    std::string until;
+    /// The timeline tells only the story: units spawned and beaten, bodies stacked and delivered,
+    /// purchases, tutor texts, the boss, stages, tiles and levels, then a summary.
+    bool story = false;
+
+    /// Game seconds played when --until is given without --frames or --seconds: long enough for any
+    /// goal, as a stuck autopilot ends the run long before.
+    static constexpr double kUntilSeconds = 3600.0;
 
     /// Game seconds played when neither --frames nor --seconds is given.
     static constexpr double kDefaultSeconds = 60.0;

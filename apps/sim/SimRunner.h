@@ -6,7 +6,9 @@
 //
 // Exit codes: 0 for a finished run (and for --help and --list-types); 2, with a line on standard
 // error for each fault, for a bad flag, a bad scene or build list, a bad configuration or project
-// settings, a bad input file, or a data directory that cannot be used; 1 for an internal fault.
+// settings, a bad input file, or a data directory that cannot be used; 3, with a line saying where
+// the hero stood, when the autopilot is stuck (nothing moved on for two minutes of game time) or the
+// goal of --until was not reached in the run's length; 1 for an internal fault.
 
 #include <functional>
 #include <ostream>
