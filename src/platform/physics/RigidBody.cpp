@@ -66,12 +66,22 @@ void RigidBody::SetAngularVelocity(const glm::vec3& velocity) {
     }
 }
 
+bool RigidBody::IsSleeping() const {
+    return world != nullptr && world->BodySleeping(*this);
+}
+
 void RigidBody::MovePosition(const glm::vec3& position) {
     movePosition = position;
+    if (world != nullptr) {
+        world->BodyMoveRequested(*this);
+    }
 }
 
 void RigidBody::MoveRotation(const glm::quat& rotation) {
     moveRotation = glm::normalize(rotation);
+    if (world != nullptr) {
+        world->BodyMoveRequested(*this);
+    }
 }
 
 void RigidBody::SetKinematic(bool value) {
