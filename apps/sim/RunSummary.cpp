@@ -39,18 +39,15 @@ bool ReadTime(std::istream& in, std::optional<double>& time) {
 
 }  // namespace
 
-RunSummary::RunSummary(std::string hero, std::uint32_t seed) : hero(std::move(hero)) {
+RunSummary::RunSummary(std::uint32_t seed) {
     result.seed = seed;
 }
 
 void RunSummary::Write(const RunEvent& event) {
     SetPlayed(event.time);
-    if (event.type == "health") {
-        const std::string* node = As<std::string>(event, "node");
-        const std::int64_t* value = As<std::int64_t>(event, "value");
-        if (node != nullptr && *node == hero && value != nullptr && *value == 0) {
-            ++result.deaths;  // told only on a change, so each 0 is a fall to 0
-        }
+    if (event.type == "death") {
+        const bool* hero = As<bool>(event, "hero");
+        result.deaths += hero != nullptr && *hero ? 1 : 0;
         return;
     }
     if (event.type != "value") {
@@ -92,9 +89,9 @@ void RunSummary::Write(const RunEvent& event) {
 }
 
 std::string RunSummary::Result::ToLine() const {
-    std::string line =
-        fmt::format("{} {} {} {} {} {} {} {:.17g} {:.17g} {}", seed, Time(firstArrest), Time(tutorialEnd),
-                    Time(levelEnd), deaths, coins, coinsEarned, played, lastProgress, stages.size());
+    std::string line = fmt::format("{} {} {} {} {} {} {} {:.17g} {:.17g} {} {}", seed, Time(firstArrest),
+                                   Time(tutorialEnd), Time(levelEnd), deaths, coins, coinsEarned, played,
+                                   lastProgress, gaveUp ? 1 : 0, stages.size());
     for (const auto& [stage, time] : stages) {
         line += fmt::format(" {} {:.17g}", stage, time);
     }
@@ -107,12 +104,14 @@ std::optional<RunSummary::Result> RunSummary::Result::FromLine(const std::string
     std::optional<double> played;
     std::optional<double> lastProgress;
     std::size_t stageCount = 0;
+    int gaveUp = 0;
     if (!(in >> read.seed) || !ReadTime(in, read.firstArrest) || !ReadTime(in, read.tutorialEnd) ||
         !ReadTime(in, read.levelEnd) || !(in >> read.deaths >> read.coins >> read.coinsEarned) ||
         !ReadTime(in, played) || !ReadTime(in, lastProgress) || !played || !lastProgress ||
-        !(in >> stageCount) || stageCount > 1000) {
+        !(in >> gaveUp >> stageCount) || (gaveUp != 0 && gaveUp != 1) || stageCount > 1000) {
         return std::nullopt;
     }
+    read.gaveUp = gaveUp == 1;
     read.played = *played;
     read.lastProgress = *lastProgress;
     for (std::size_t i = 0; i < stageCount; ++i) {

@@ -27,7 +27,7 @@ public:
         std::map<int, double> stages;
         /// The first level complete (currentLevel changed).
         std::optional<double> levelEnd;
-        /// Each time the hero's health fell to 0.
+        /// Each time the hero died.
         int deaths = 0;
         /// Coins at the end (SetCoins), and every coin earned on the way (spending does not count against
         /// it).
@@ -37,8 +37,12 @@ public:
         double played = 0.0;
         double lastProgress = 0.0;
 
-        /// Stuck: the level is not complete and nothing advanced in the last `quiet` seconds.
-        bool Stuck(double quiet) const { return !levelEnd && played - lastProgress >= quiet; }
+        /// The player gave up: the autopilot saw nothing move on for its own stuck time.
+        bool gaveUp = false;
+
+        /// Stuck: the level is not complete, and nothing advanced in the last `quiet` seconds or the
+        /// player gave up.
+        bool Stuck(double quiet) const { return !levelEnd && (gaveUp || played - lastProgress >= quiet); }
 
         /// One line of text that FromLine reads back (the sweep's workers send their results so).
         std::string ToLine() const;
@@ -46,14 +50,14 @@ public:
         bool operator==(const Result& other) const = default;
     };
 
-    /// `hero` is the node id of the unit whose deaths count.
-    explicit RunSummary(std::string hero, std::uint32_t seed = 0);
+    explicit RunSummary(std::uint32_t seed = 0);
 
     void Write(const RunEvent& event) override;
     /// The coins the record holds now (the events tell only changes, not what a record starts with).
     void SetCoins(std::int64_t coins) { result.coins = coins; }
     /// The game time the run has reached, told after each frame: a quiet frame has no event to say so.
     void SetPlayed(double time) { result.played = std::max(result.played, time); }
+    void GaveUp() { result.gaveUp = true; }
 
     const Result& Get() const { return result; }
     /// The run has nothing left to show: its first level is complete.
@@ -62,7 +66,6 @@ public:
 private:
     void Advanced(double time) { result.lastProgress = time; }
 
-    std::string hero;
     Result result;
 };
 

@@ -17,7 +17,7 @@ std::uint64_t SimOptions::FrameCount() const {
     if (frames) {
         return *frames;
     }
-    const double total = seconds.value_or(kDefaultSeconds);
+    const double total = seconds.value_or(until.empty() ? kDefaultSeconds : kUntilSeconds);
     // A frame time that does not divide the span evenly plays the frame that crosses its end.
     return static_cast<std::uint64_t>(std::ceil(total / frameTime - 1e-9));
 }
@@ -148,11 +148,22 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
            "~/.local/share/thegame)")
         ->check(NotEmpty("directory name"));
     app.add_flag("--reset", options.reset, "Start from a fresh progress record, stored at once");
-    app.add_option(
+    auto* input = app.add_option(
            "--input", options.input,
            "Scripted input: a JSON file of joystick values and button presses by node id and game time")
         ->check(NotEmpty("file name"))
         ->check(CLI::ExistingFile);
+    app.add_flag("--autopilot", options.autopilot,
+                 "Let the autopilot play, deciding from what the screen shows (instead of --input)")
+        ->excludes(input);
+    app.add_option("--until", options.until,
+                   "End the run once it is reached: boss (the stage's goal reached, the boss opened), tutorial (the "
+                   "tutorial completed), stage (the next stage completed) or level (the next level loaded); without --frames or --seconds the run may "
+                   "last an hour of game time. Not reached: exit code 3")
+        ->check(CLI::IsMember({"boss", "tutorial", "stage", "level"}));
+    app.add_flag("--story", options.story,
+                 "The timeline tells only the story (spawns, fights, deliveries, purchases, tutor texts, the "
+                 "boss, stages, levels) and ends with a summary");
     app.add_option("--trace", options.trace,
                    "Write a JSON Lines trace to this file ('-' for standard output) instead of the timeline")
         ->check(NotEmpty("file name"));
@@ -167,11 +178,12 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
                  "Print every type scene files can name, with its settings and their defaults, and exit");
     std::string sweep;
     auto* sweepOption =
-        app.add_option("--sweep", sweep,
-                       "Balance sweep: play a run for each of these seeds (\"1-200\", \"1,5,10-20\"), each "
-                       "from a fresh progress in a data directory of its own, until its first level is "
-                       "complete, it gets stuck, or its time is up (default 600 s), and print a table of "
-                       "percentiles")
+        app.add_option(
+               "--sweep", sweep,
+               "Balance sweep: the autopilot (or the scripted input of --input) plays a run for each of "
+               "these seeds (\"1-200\", \"1,5,10-20\"), each from a fresh progress in a data "
+               "directory of its own, until its first level is complete, it gets stuck, or its time is "
+               "up (default 1800 s); then a table of percentiles")
             ->check(CLI::Validator(
                 [](std::string& text) -> std::string {
                     std::string error;
@@ -183,8 +195,8 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
                               fmt::format("a number of jobs from 1 to {}", SimOptions::kMaxJobs)))
         ->check(CLI::Range(1u, SimOptions::kMaxJobs))
         ->needs(sweepOption);
-    for (const char* single :
-         {"--trace", "--watch", "--print-save", "--data-dir", "--reset", "--seed", "--list-types"}) {
+    for (const char* single : {"--trace", "--watch", "--print-save", "--data-dir", "--reset", "--seed",
+                               "--list-types", "--until", "--story"}) {
         sweepOption->excludes(app.get_option(single));
     }
     try {

@@ -6,10 +6,11 @@
 //
 // Exit codes: 0 for a finished run (and for --help and --list-types); 2, with a line on standard
 // error for each fault, for a bad flag, a bad scene or build list, a bad configuration or project
-// settings, a bad input file, or a data directory that cannot be used; 1 for an internal fault.
+// settings, a bad input file, or a data directory that cannot be used; 3, with a line saying where
+// the hero stood, when the autopilot is stuck (nothing moved on for two minutes of game time) or the
+// goal of --until was not reached in the run's length; 1 for an internal fault.
 
 #include <functional>
-#include <memory>
 #include <ostream>
 
 #include "sim/SimOptions.h"
@@ -26,19 +27,10 @@ using ExtraTypes = std::function<void(Engine::TypeRegistry& registry)>;
 
 class RunSink;
 
-/// What plays the game during a run besides the scripted input (an autopilot): told before every
-/// frame, once the level is loaded, with the run's context and the game time the frame ends at.
-class Pilot {
-public:
-    virtual ~Pilot() = default;
-    virtual void BeforeFrame(Engine::Context& context, double frameEnd) = 0;
-};
-
 /// How a caller inside the program takes part in a run (the balance sweep); every part is optional.
 struct RunHooks {
     /// Where the events go instead of the timeline or the trace file.
     RunSink* sink = nullptr;
-    std::shared_ptr<Pilot> pilot;
     /// Asked after every frame: true ends the run there, as a finished run.
     std::function<bool(Engine::Context& context)> done;
 };

@@ -129,7 +129,7 @@ std::string SeedList(std::vector<std::uint32_t> seeds) {
 SweepRun PlaySeed(const SimOptions& base, const SweepOptions& sweep, std::uint32_t seed,
                   const ExtraTypes& extra) {
     SweepRun run;
-    RunSummary summary(sweep.hero, seed);
+    RunSummary summary(seed);
     std::string pattern = (std::filesystem::temp_directory_path() / "thegame-sweep-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         run.errors = fmt::format("thegame-sim: no temporary data directory: {}\n", std::strerror(errno));
@@ -144,12 +144,14 @@ SweepRun PlaySeed(const SimOptions& base, const SweepOptions& sweep, std::uint32
     options.trace.clear();
     options.watch.clear();
     options.printSave = false;
+    options.until.clear();
+    options.story = false;
+    options.autopilot = options.input.empty();
     if (!options.frames && !options.seconds) {
         options.seconds = sweep.defaultSeconds;
     }
     RunHooks hooks;
     hooks.sink = &summary;
-    hooks.pilot = sweep.player ? sweep.player() : nullptr;
     hooks.done = [&summary, &sweep](Engine::Context& context) {
         summary.SetCoins(Data::DataManager::Current(context).currentCoins.Value());
         summary.SetPlayed(context.Time().time);
@@ -159,6 +161,10 @@ SweepRun PlaySeed(const SimOptions& base, const SweepOptions& sweep, std::uint32
     std::ostringstream runErr;
     run.code = Run(options, runOut, runErr, extra, hooks);
     run.errors = runErr.str();
+    if (run.code == 3 && options.autopilot) {
+        summary.GaveUp();  // the autopilot saw nothing move on for its own stuck time
+        run.code = 0;
+    }
     run.result = summary.Get();
     std::error_code ignored;
     std::filesystem::remove_all(pattern, ignored);
@@ -175,11 +181,9 @@ void PrintSweepTable(const SimOptions& options, const SweepOptions& sweep,
                      const std::vector<RunSummary::Result>& results,
                      const std::vector<SweepFailure>& failures, std::ostream& out) {
     const std::size_t runs = results.size();
-    out << fmt::format("{} runs, {} failed; {}\n", runs, failures.size(),
-                       sweep.player ? "the autopilot plays" +
-                                          (options.input.empty() ? std::string() : " beside " + options.input)
-                       : options.input.empty() ? std::string("no input: the hero stands")
-                                               : "scripted input " + options.input);
+    out << fmt::format(
+        "{} runs, {} failed; {}\n", runs, failures.size(),
+        options.input.empty() ? std::string("the autopilot plays") : "scripted input " + options.input);
     out << fmt::format("{:<22}{:>9}{:>9}{:>9}{:>9}{:>9}{:>9}\n", "game seconds to", "reached", "min", "p10",
                        "p50", "p90", "max");
     const auto milestone = [&](const std::string& name, auto pick) {
@@ -232,9 +236,9 @@ void PrintSweepTable(const SimOptions& options, const SweepOptions& sweep,
             stuck.push_back(result.seed);
         }
     }
-    out << fmt::format("stuck (level not complete, nothing advanced for {} s): {}{}\n",
-                       Number(sweep.stuckAfter), stuck.size(),
-                       stuck.empty() ? "" : ": seeds " + SeedList(stuck));
+    out << fmt::format(
+        "stuck (level not complete; nothing advanced for {} s, or the autopilot gave up): {}{}\n",
+        Number(sweep.stuckAfter), stuck.size(), stuck.empty() ? "" : ": seeds " + SeedList(stuck));
     std::vector<SweepFailure> sorted = failures;
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.seed < b.seed; });
     for (const SweepFailure& failure : sorted) {

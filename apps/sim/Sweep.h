@@ -1,13 +1,12 @@
 #pragma once
 
-// The balance sweep (thegame-sim --sweep SEEDS --jobs N): the level played once per seed, by up to
-// N worker processes at a time, each run in a process, engine context and temporary data directory
-// of its own and from a fresh progress record; then a table of percentiles of when the runs reached
+// The balance sweep (thegame-sim --sweep SEEDS --jobs N): the level played once per seed by the
+// autopilot (or the scripted input of --input), by up to N worker processes at a time, each run in a
+// process, engine context and temporary data directory of its own and from a fresh progress record;
+// then a table of percentiles of when the runs reached
 // the first level's milestones, how often the hero died, the coins, and the seeds that got stuck.
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,15 +18,12 @@
 namespace TheGame::Sim {
 
 struct SweepOptions {
-    /// The node id of the hero, whose deaths count.
-    std::string hero = "hero";
     /// A run in which nothing advanced for this long (an arrest, a coin, a stage) without completing
-    /// its level is stuck, and ends there.
-    double stuckAfter = 60.0;
+    /// its level is stuck, and ends there; the autopilot gives up after as long without progress on
+    /// the screen.
+    double stuckAfter = 120.0;
     /// Game seconds a run plays at most when the command line gives neither --frames nor --seconds.
-    double defaultSeconds = 600.0;
-    /// What plays each run beside the scripted input of --input; none: the script alone plays.
-    std::function<std::shared_ptr<Pilot>()> player;
+    double defaultSeconds = 1800.0;
 };
 
 /// A seed whose run did not finish: its exit code (or the signal that ended it) and the first lines
@@ -38,8 +34,9 @@ struct SweepFailure {
 };
 
 /// One seed's run as a worker plays it, in this process: from a fresh progress in a temporary data
-/// directory of its own (removed afterwards), without trace or timeline, until the level is complete,
-/// the run is stuck or its time is up.
+/// directory of its own (removed afterwards), without trace or timeline, played by the autopilot
+/// unless the options name a scripted input, until the level is complete, the run is stuck or its
+/// time is up. A run the autopilot gave up on is a finished, stuck run.
 struct SweepRun {
     int code = 1;
     RunSummary::Result result;

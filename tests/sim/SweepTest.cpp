@@ -71,25 +71,26 @@ RunEvent Value(double time, const std::string& field, RunEvent::Value value, Run
     return event;
 }
 
-RunEvent Health(double time, const std::string& node, std::int64_t value) {
+RunEvent Death(double time, const std::string& node, bool hero) {
     RunEvent event;
     event.time = time;
-    event.type = "health";
-    event.Set("node", node).Set("value", value);
+    event.type = "death";
+    event.Set("node", node).Set("limp", true);
+    if (hero) {
+        event.Set("hero", true);
+    }
     return event;
 }
 
 TEST(Sweep, ASummaryKeepsTheFirstTimeOfEachMilestoneTheHerosDeathsAndTheCoinsEarned) {
-    RunSummary summary("hero", 42);
+    RunSummary summary(42);
     summary.Write(Value(3.0, "currentCoins", std::int64_t{25}, std::int64_t{20}));
-    summary.Write(Health(4.0, "bandit#1", 0));  // not the hero
-    summary.Write(Health(5.0, "hero", 40));
-    summary.Write(Health(6.0, "hero", 0));
+    summary.Write(Death(4.0, "bandit#1", false));
+    summary.Write(Death(6.0, "hero", true));
     summary.Write(Value(7.0, "firstArrested", true, false));
     summary.Write(Value(8.0, "currentCoins", std::int64_t{5}, std::int64_t{25}));  // spent
     summary.Write(Value(9.0, "currentStage", std::int64_t{2}, std::int64_t{0}));   // two at once
-    summary.Write(Health(10.0, "hero", 100));
-    summary.Write(Health(11.0, "hero", 0));
+    summary.Write(Death(11.0, "hero", true));
     summary.Write(Value(12.0, "firstArrested", false, true));  // a reset does not move the milestone
     summary.Write(Value(13.0, "firstArrested", true, false));
     summary.Write(Value(14.0, "currentStage", std::int64_t{3}, std::int64_t{2}));
@@ -132,6 +133,7 @@ TEST(Sweep, AResultReadsBackFromItsLineExactlyAndABrokenLineIsRefused) {
     result.coinsEarned = 1234567890123;
     result.played = 600.0;
     result.lastProgress = 1e-9;
+    result.gaveUp = true;
     const std::optional<RunSummary::Result> read = RunSummary::Result::FromLine(result.ToLine());
     ASSERT_TRUE(read) << result.ToLine();
     EXPECT_EQ(*read, result);
@@ -140,7 +142,7 @@ TEST(Sweep, AResultReadsBackFromItsLineExactlyAndABrokenLineIsRefused) {
     const std::string line = result.ToLine();
     for (const std::string& broken :
          {std::string(), line.substr(0, line.rfind(' ')), line + " 7", std::string("1 x - - 0 0 0 1 1 0"),
-          std::string("1 - - - 0 0 0 1 1 2 1 5")}) {
+          std::string("1 - - - 0 0 0 1 1 0 2 1 5"), std::string("1 - - - 0 0 0 1 1 2 0")}) {
         EXPECT_FALSE(RunSummary::Result::FromLine(broken)) << broken;
     }
 }
@@ -170,11 +172,13 @@ TEST(Sweep, TheTableShowsHowManyReachedEachMilestoneItsSpreadTheStuckSeedsAndThe
     results[2].levelEnd = 80.0;
     results[3].lastProgress = 30.0;  // quiet for 70 s
     results[0].lastProgress = 20.0;
+    results[1].gaveUp = true;
     std::ostringstream out;
     TheGame::Sim::SimOptions options;
     options.input = "walk.json";
-    TheGame::Sim::PrintSweepTable(options, TheGame::Sim::SweepOptions{}, results, {{7, "exit code 1: boom"}},
-                                  out);
+    TheGame::Sim::SweepOptions sweep;
+    sweep.stuckAfter = 60.0;
+    TheGame::Sim::PrintSweepTable(options, sweep, results, {{7, "exit code 1: boom"}}, out);
     const std::string table = out.str();
     const auto row = [&table](const std::string& start) {
         const std::size_t at = table.find("\n" + start);
@@ -195,8 +199,14 @@ TEST(Sweep, TheTableShowsHowManyReachedEachMilestoneItsSpreadTheStuckSeedsAndThe
     EXPECT_EQ(row("deaths"), "deaths                                 0        0        1        3        3");
     EXPECT_EQ(row("coins at the end"),
               "coins at the end                       0        0      100      300      300");
-    EXPECT_EQ(row("stuck"), "stuck (level not complete, nothing advanced for 60 s): 2: seeds 10 13");
+    EXPECT_EQ(
+        row("stuck"),
+        "stuck (level not complete; nothing advanced for 60 s, or the autopilot gave up): 3: seeds 10 11 13");
     EXPECT_EQ(row("failed"), "failed: seed 7: exit code 1: boom");
+
+    std::ostringstream autopilot;
+    TheGame::Sim::PrintSweepTable(TheGame::Sim::SimOptions{}, sweep, results, {}, autopilot);
+    EXPECT_TRUE(autopilot.str().starts_with("4 runs, 0 failed; the autopilot plays\n")) << autopilot.str();
 }
 
 // The real program, as a designer runs it.
@@ -208,30 +218,46 @@ int RunProgram(const std::string& arguments, const std::filesystem::path& outFil
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(Sweep, TheProgramsWorkersGiveWhatEachSeedGivesPlayedAlone) {
-    TempDirectory files;
-    const std::filesystem::path input = kAssets / "input/first_delivery.json";
-    const std::string args = "--assets '" + kAssets.string() + "' --input '" + input.string() +
-                             "' --seconds 20 --sweep 3,1-2 --jobs 2";
-    ASSERT_EQ(RunProgram(args, files.Path() / "out", files.Path() / "err"), 0)
-        << TempDirectory::ReadFile(files.Path() / "err");
+struct SweepCase {
+    std::string name;
+    std::string input;  // none: the autopilot plays
+    std::string header;
+};
 
-    TheGame::Sim::SimOptions options;
-    options.assets = kAssets.string();
-    options.input = input.string();
-    options.seconds = 20.0;
-    const TheGame::Sim::SweepOptions sweep;
-    std::vector<RunSummary::Result> alone;
-    for (std::uint32_t seed : {1u, 2u, 3u}) {
-        const TheGame::Sim::SweepRun run = TheGame::Sim::PlaySeed(options, sweep, seed);
-        ASSERT_EQ(run.code, 0) << run.errors;
-        EXPECT_TRUE(run.result.firstArrest) << seed;  // the script delivers the first bandit
-        EXPECT_GT(run.result.coinsEarned, 0) << seed;
-        alone.push_back(run.result);
+TEST(Sweep, TheProgramsWorkersGiveWhatEachSeedGivesPlayedAlone) {
+    const SweepCase cases[] = {
+        {"scripted", (kAssets / "input/first_delivery.json").string(),
+         "3 runs, 0 failed; scripted input " + (kAssets / "input/first_delivery.json").string()},
+        {"autopilot", "", "3 runs, 0 failed; the autopilot plays"},
+    };
+    for (const SweepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory files;
+        const std::string args = "--assets '" + kAssets.string() + "'" +
+                                 (c.input.empty() ? std::string() : " --input '" + c.input + "'") +
+                                 " --seconds 20 --sweep 3,1-2 --jobs 2";
+        ASSERT_EQ(RunProgram(args, files.Path() / "out", files.Path() / "err"), 0)
+            << TempDirectory::ReadFile(files.Path() / "err");
+
+        TheGame::Sim::SimOptions options;
+        options.assets = kAssets.string();
+        options.input = c.input;
+        options.seconds = 20.0;
+        const TheGame::Sim::SweepOptions sweep;
+        std::vector<RunSummary::Result> alone;
+        for (std::uint32_t seed : {1u, 2u, 3u}) {
+            const TheGame::Sim::SweepRun run = TheGame::Sim::PlaySeed(options, sweep, seed);
+            ASSERT_EQ(run.code, 0) << run.errors;
+            EXPECT_TRUE(run.result.firstArrest) << seed;  // either delivers the first bandit
+            EXPECT_GT(run.result.coinsEarned, 0) << seed;
+            alone.push_back(run.result);
+        }
+        std::ostringstream expected;
+        TheGame::Sim::PrintSweepTable(options, sweep, alone, {}, expected);
+        const std::string table = TempDirectory::ReadFile(files.Path() / "out");
+        EXPECT_EQ(table, expected.str());
+        EXPECT_TRUE(table.starts_with(c.header + "\n")) << table;
     }
-    std::ostringstream expected;
-    TheGame::Sim::PrintSweepTable(options, sweep, alone, {}, expected);
-    EXPECT_EQ(TempDirectory::ReadFile(files.Path() / "out"), expected.str());
 }
 
 TEST(Sweep, ARunEndsOnceNothingHasAdvancedForTheStuckTime) {
@@ -255,13 +281,15 @@ TEST(Sweep, TheProgramRefusesFlagsThatDoNotFitASweep) {
         {"--sweep 1-3 --trace t.jsonl", "excludes"},
         {"--sweep 1-3 --data-dir here", "excludes"},
         {"--sweep 1-3 --seed 4", "excludes"},
+        {"--sweep 1-3 --until boss", "excludes"},
         {"--jobs 2", "requires --sweep"},
         {"--sweep 1-3 --jobs 0", "--jobs"},
         {"--sweep 1-3 --jobs 257", "--jobs"},
     };
     TempDirectory files;
     for (const auto& [flags, message] : cases) {
-        EXPECT_EQ(RunProgram("--assets '" + kAssets.string() + "' " + flags, files.Path() / "out",
+        // A frame each, should a refusal fail.
+        EXPECT_EQ(RunProgram("--assets '" + kAssets.string() + "' --frames 1 " + flags, files.Path() / "out",
                              files.Path() / "err"),
                   2)
             << flags;
