@@ -13,6 +13,7 @@
 #include "autopilot/NodeId.h"
 #include "autopilot/ScreenReader.h"
 #include "game/RegisterGameTypes.h"
+#include "platform/animation/Animator.h"
 #include "platform/animation/FloatCurve.h"
 #include "platform/core/Context.h"
 #include "platform/diagnostics/TypeName.h"
@@ -277,6 +278,8 @@ Simulation::Outcome Simulation::Setup() {
         return Fail(errors);
     }
     context = std::make_unique<Engine::Context>(settings.ForEngine(options.seed));
+    // The trace hears every animator request through the watcher; nothing reads them back later.
+    context->Service<Engine::AnimatorWatch>().SetKeptRequests(0);
     Engine::TypeRegistry& registry = context->Service<Engine::TypeRegistry>();
     RegisterGameTypes(registry);
     if (extra) {
