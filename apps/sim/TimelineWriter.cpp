@@ -172,6 +172,13 @@ void TimelineWriter::Write(const RunEvent& event) {
                                             : std::string("guide arrow hidden"));
     } else if (event.type == "panel") {
         Line(event.time, field("open") == "true" ? "upgrade panel opens" : "upgrade panel closes");
+    } else if (event.type == "hook") {
+        Line(event.time, fmt::format("{} shoots the hook up to {}", field("node"), Place(event.Find("aim"))));
+    } else if (event.type == "climb" || event.type == "jump") {
+        const bool start = field("phase") == "start";
+        Line(event.time, fmt::format("{} {} {} at {}", field("node"), start ? "starts" : "ends",
+                                     event.type == "climb" ? "the climb" : "the jump down",
+                                     Place(event.Find("position"))));
     } else if (event.type == "end") {
         out << fmt::format("end of run: {} frames, {:.3f} s of game time\n", event.frame, event.time);
     } else {
