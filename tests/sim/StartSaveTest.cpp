@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/JsonDocument.h"
 #include "sim/SimRunner.h"
 #include "support/TempDirectory.h"
 
@@ -66,14 +67,16 @@ protected:
 TEST_F(StartSave, TheShippedMidTutorialRecordIsStoredAndPlayedFrom) {
     EXPECT_EQ(TempDirectory::ReadFile(kMidTutorial), kMidTutorialText + "\n");
     TempDirectory::WriteFile(Prefs(), kPlayersPrefs);
-    const Result result = Run({"--start-save", kMidTutorial.string(), "--frames", "0", "--print-save"});
+    const Result result = Run({"--start-save", kMidTutorial.string(), "--frames", "0", "--print-save",
+                               "--trace", (files.Path() / "trace.jsonl").string()});
     ASSERT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, kMidTutorialText + "\n");
     // It replaced the record in the run's data directory, and only the record.
-    const std::string prefs = TempDirectory::ReadFile(Prefs());
-    EXPECT_NE(prefs.find("currentUpgradeLevel\\\":{\\\"value\\\":2}"), std::string::npos) << prefs;
-    EXPECT_NE(prefs.find(R"("volume":"7")"), std::string::npos) << prefs;
+    const Engine::JsonDocument prefs = Engine::JsonDocument::ReadFile(Prefs());
+    ASSERT_TRUE(prefs.Ok());
+    EXPECT_EQ(prefs.Root().Member("DATA")->GetString(), kMidTutorialText);
+    EXPECT_EQ(prefs.Root().Member("volume")->GetString(), "7");
 }
 
 TEST_F(StartSave, ARecordWrittenWithSpacesIsStoredInItsCompactForm) {
@@ -86,7 +89,8 @@ TEST_F(StartSave, ARecordWrittenWithSpacesIsStoredInItsCompactForm) {
     }
     const std::filesystem::path file = files.Path() / "spaced.json";
     TempDirectory::WriteFile(file, spaced);
-    const Result result = Run({"--start-save", file.string(), "--frames", "0", "--print-save"});
+    const Result result = Run({"--start-save", file.string(), "--frames", "0", "--print-save", "--trace",
+                               (files.Path() / "trace.jsonl").string()});
     ASSERT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out, kMidTutorialText + "\n");
 }
