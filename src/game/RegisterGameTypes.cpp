@@ -1,6 +1,8 @@
 #include "game/RegisterGameTypes.h"
 
+#include "boss/RegisterBossTypes.h"
 #include "boss/RegisterClimbTypes.h"
+#include "camera/RegisterCameraTypes.h"
 #include "carry/RegisterCarryTypes.h"
 #include "combat/RegisterCombatTypes.h"
 #include "framework/RegisterFrameworkTypes.h"
@@ -16,11 +18,16 @@ void RegisterGameTypes(Engine::TypeRegistry& registry) {
     Engine::RegisterEngineTypes(registry);
     RegisterFrameworkTypes(registry);
     RegisterUnitTypes(registry);
+    RegisterCameraTypes(registry);
     RegisterCombatTypes(registry);
     RegisterUITypes(registry);
     RegisterCarryTypes(registry);
     RegisterProgressTypes(registry);
+<<<<<<< HEAD
     RegisterClimbTypes(registry);
+=======
+    RegisterBossTypes(registry);
+>>>>>>> camera
     // One line per subsystem, e.g. RegisterUnitTypes(registry); (src/units/RegisterUnitTypes.h).
 }
 
