@@ -23,11 +23,8 @@ void RegisterGameTypes(Engine::TypeRegistry& registry) {
     RegisterUITypes(registry);
     RegisterCarryTypes(registry);
     RegisterProgressTypes(registry);
-<<<<<<< HEAD
-    RegisterClimbTypes(registry);
-=======
     RegisterBossTypes(registry);
->>>>>>> camera
+    RegisterClimbTypes(registry);
     // One line per subsystem, e.g. RegisterUnitTypes(registry); (src/units/RegisterUnitTypes.h).
 }
 
