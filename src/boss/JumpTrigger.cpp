@@ -1,5 +1,7 @@
 #include "boss/JumpTrigger.h"
 
+#include "boss/Building.h"
+#include "boss/SkyscraperTrigger.h"
 #include "framework/Messages.h"
 #include "framework/Model.h"
 #include "platform/routines/TimedMove.h"
@@ -32,6 +34,14 @@ void JumpTrigger::OnInit() {
     owner->TryGet(control);
     owner->TryGet(animation);
     Subscribe<Messages::BossDieMessage>([this](const Messages::BossDieMessage&) { usable = true; });
+}
+
+void JumpTrigger::OnReady() {
+    if (const Models::Model* self = GetModel()) {
+        if (const Models::Model* skyscraper = SkyscraperTrigger::FindSkyscraper(*self)) {
+            buildingComp = skyscraper->GetShared<Building>();
+        }
+    }
 }
 
 void JumpTrigger::OnFixedUpdate(float deltaTime) {
@@ -75,6 +85,9 @@ Engine::Routine JumpTrigger::Move(float duration) {
     if (animation != nullptr) {
         animation->SetBool("Hook", true);
     }
+    if (const std::shared_ptr<Building> building = buildingComp.lock()) {
+        building->Activate();
+    }
     if (control != nullptr) {
         control->BlockPosition = true;
     }
@@ -92,6 +105,9 @@ Engine::Routine JumpTrigger::Move(float duration) {
     }
     if (control != nullptr) {
         control->BlockPosition = false;
+    }
+    if (const std::shared_ptr<Building> building = buildingComp.lock()) {
+        building->Deactivate();
     }
     if (const Engine::Node* node = ViewNode()) {
         JumpEnded.Emit(node->Position());

@@ -3,6 +3,7 @@
 // Brings the hero back down from the skyscraper after the boss is beaten: a jump point carries him
 // straight down to the ground while his joystick is blocked.
 #include <glm/vec3.hpp>
+#include <memory>
 
 #include "framework/Component.h"
 #include "platform/reactive/Signal.h"
@@ -14,6 +15,7 @@ class TypeRegistry;
 
 namespace TheGame::Components {
 
+class Building;
 class Control;
 class Movement;
 class UnitAnimation;
@@ -52,6 +54,7 @@ public:
 
 protected:
     void OnInit() override;
+    void OnReady() override;
     void OnFixedUpdate(float deltaTime) override;
 
 private:
@@ -61,6 +64,8 @@ private:
 
     bool active = false;
     bool usable = false;
+    /// Chosen in the ready pass; empty without a skyscraper building, or once it is gone.
+    std::weak_ptr<Building> buildingComp;
     // Siblings: they live exactly as long as this component.
     UnitDetector* detector = nullptr;
     Movement* movement = nullptr;

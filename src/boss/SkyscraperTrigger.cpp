@@ -1,5 +1,6 @@
 #include "boss/SkyscraperTrigger.h"
 
+#include "boss/Building.h"
 #include "boss/UnitHook.h"
 #include "framework/Messages.h"
 #include "framework/Model.h"
@@ -9,6 +10,7 @@
 #include "units/Control.h"
 #include "units/Mask.h"
 #include "units/Movement.h"
+#include "units/Target.h"
 #include "units/UnitAnimation.h"
 #include "units/UnitDetector.h"
 
@@ -22,6 +24,15 @@ bool IsSkyscraper(const Models::Model& model) {
 }
 
 }  // namespace
+
+Models::Model* SkyscraperTrigger::FindSkyscraper(const Models::Model& self) {
+    for (Models::Model* other : self.Others()) {
+        if (!other->HasComponent<Target>() && IsSkyscraper(*other)) {
+            return other;
+        }
+    }
+    return nullptr;
+}
 
 void SkyscraperTrigger::OnInit() {
     Models::Model* owner = GetModel();
@@ -55,6 +66,11 @@ void SkyscraperTrigger::OnFixedUpdate(float deltaTime) {
     if (!near) {
         return;
     }
+    if (const Models::Model* self = GetModel()) {
+        if (const Models::Model* skyscraper = FindSkyscraper(*self)) {
+            buildingComp = skyscraper->GetShared<Building>();
+        }
+    }
     OnHasTarget();
 }
 
@@ -80,6 +96,9 @@ void SkyscraperTrigger::OnHasTarget() {
         control->BlockPosition = true;
     }
     active = true;
+    if (const std::shared_ptr<Building> building = buildingComp.lock()) {
+        building->Activate();
+    }
     HookShot.Emit(aim);
 }
 
@@ -112,6 +131,9 @@ Engine::Routine SkyscraperTrigger::MoveUp(float duration) {
     }
     if (hook != nullptr) {
         hook->Hide();
+    }
+    if (const std::shared_ptr<Building> building = buildingComp.lock()) {
+        building->Deactivate();
     }
     if (const Engine::Node* node = ViewNode()) {
         ClimbEnded.Emit(node->Position());

@@ -4,6 +4,7 @@
 // he is stopped, the hook shoots straight up to the roof's height and, when it arrives, pulls him
 // up to it. Once per life of the hero's model.
 #include <glm/vec3.hpp>
+#include <memory>
 
 #include "framework/Component.h"
 #include "platform/reactive/Signal.h"
@@ -13,8 +14,13 @@ namespace Engine {
 class TypeRegistry;
 }
 
+namespace TheGame::Models {
+class Model;
+}
+
 namespace TheGame::Components {
 
+class Building;
 class Control;
 class Movement;
 class UnitAnimation;
@@ -51,6 +57,10 @@ public:
     SkyscraperTrigger() = default;
     explicit SkyscraperTrigger(float height) : height(height) {}
 
+    /// The skyscraper's building model among the others of `self`: the first, in registry order, with
+    /// a Mask that is Skyscraper and no Target (the trigger unit has one, so that detectors see it).
+    static Models::Model* FindSkyscraper(const Models::Model& self);
+
     bool IsUsable() const { return usable; }
     /// Whether the hook has been shot (it stays so for the life of the model).
     bool IsActive() const { return active; }
@@ -70,6 +80,8 @@ private:
     float height = 0.0f;
     bool usable = false;
     bool active = false;
+    /// Empty when the skyscraper has no building, or once it is gone.
+    std::weak_ptr<Building> buildingComp;
     // Siblings: they live exactly as long as this component.
     UnitDetector* detector = nullptr;
     UnitHook* hook = nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "boss/Building.h"
 #include "boss/JumpTrigger.h"
 #include "boss/SkyscraperTrigger.h"
 #include "boss/UnitHook.h"
@@ -15,6 +16,7 @@
 #include "platform/animation/Animator.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/ui/Joystick.h"
+#include "support/Recorder.h"
 #include "units/Control.h"
 #include "units/Mask.h"
 #include "units/Movement.h"
@@ -25,6 +27,7 @@
 
 namespace ClimbTests {
 
+using TheGame::Components::Building;
 using TheGame::Components::Control;
 using TheGame::Components::JumpTrigger;
 using TheGame::Components::Mask;
@@ -95,6 +98,41 @@ protected:
 
     void OpenBoss() { context.Bus().Publish(TheGame::Messages::OpenBossRequest{}); }
     void BossDies() { context.Bus().Publish(TheGame::Messages::BossDieMessage{}); }
+
+    /// What happened, in order, each with the hero's state at that moment: "blocked" or "free" (his
+    /// joystick), "drawn" or "hidden" (the hook line). Filled by the skyscraper buildings made by
+    /// SkyscraperBuilding and, after WatchHook, by the "Hook" and "HookDrop" animation requests.
+    TestSupport::Recorder steps;
+
+    std::string HeroState() const {
+        return std::string(control->BlockPosition ? "blocked" : "free") + "," +
+               (hook->IsDrawn() ? "drawn" : "hidden");
+    }
+
+    /// A skyscraper's building model (mask Skyscraper, no Target) far from the hero, whose hooks
+    /// record "NAME Activate" and "NAME Deactivate".
+    std::shared_ptr<Building> SkyscraperBuilding(const std::string& name) {
+        Engine::Node& look = context.CreateNode(name + "_look");
+        Engine::Node& lit = context.CreateNode(name + "_lit");
+        std::shared_ptr<Building> building = Building::Swapping(&look, &lit);
+        building->OnActivate.AddListener([this, name] { steps.Add(name + " Activate|" + HeroState()); });
+        building->OnDeactivate.AddListener([this, name] { steps.Add(name + " Deactivate|" + HeroState()); });
+        MakeUnit(name, {40, 0, 40},
+                 {Make<Mask>(MaskType::Skyscraper), Make<UnitDetector>(false, std::vector<MaskType>{}, 1.0f),
+                  building});
+        return building;
+    }
+
+    void WatchHook() {
+        context.Service<Engine::AnimatorWatch>().SetWatcher(
+            [this](const Engine::Animator&, const Engine::Animator::Request& request) {
+                if (request.name == "Hook") {
+                    steps.Add(std::string(request.boolValue ? "Hook=true|" : "Hook=false|") + HeroState());
+                } else if (request.name == "HookDrop") {
+                    steps.Add("HookDrop|" + HeroState());
+                }
+            });
+    }
 
     /// Puts the hero somewhere else at once, body and all.
     void Teleport(const glm::vec3& position) {

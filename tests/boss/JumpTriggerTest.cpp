@@ -159,3 +159,40 @@ TEST_P(FrameRates, TheClimbAndTheJumpTakeFiftyOneFramesWhateverTheFrameTime) {
 INSTANTIATE_TEST_SUITE_P(Fast, FrameRates, ::testing::Values(0.01f, 0.04f));
 
 }  // namespace
+
+namespace {
+
+using namespace ClimbTests;
+
+class JumpBuildingTest : public ClimbScene {
+protected:
+    void SetUp() override {
+        Point("jump_point", {0, kHeight, 1}, MaskType::JumpPoint);
+        WatchHook();
+    }
+};
+
+TEST_F(JumpBuildingTest, TheBuildingWakesAsTheJumpStartsAndSleepsAfterItInThisOrder) {
+    SkyscraperBuilding("tower");
+    SpawnHero({0, kHeight, 0});
+    Frame();
+    BossDies();
+    Frame(60);
+    // Unlike the climb, the block comes after the building's Activate, and no "HookDrop" follows.
+    EXPECT_EQ(steps.events,
+              (std::vector<std::string>{"Hook=true|free,hidden", "tower Activate|free,hidden",
+                                        "Hook=false|blocked,hidden", "tower Deactivate|free,hidden"}));
+}
+
+TEST_F(JumpBuildingTest, TheBuildingIsChosenInTheReadyPassAndOneMadeLaterIsNotUsed) {
+    SpawnHero({0, kHeight, 0});
+    Frame();
+    SkyscraperBuilding("late");
+    Frame();
+    BossDies();
+    Frame(60);
+    EXPECT_EQ(steps.events, (std::vector<std::string>{"Hook=true|free,hidden", "Hook=false|blocked,hidden"}));
+    EXPECT_LT(hero->Position().y, 0.3f);
+}
+
+}  // namespace

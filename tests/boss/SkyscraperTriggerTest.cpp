@@ -120,3 +120,53 @@ TEST_F(SkyscraperTriggerTest, TheHeroWalksAgainAfterTheClimbAndASecondOpeningCli
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ClimbTests;
+
+class SkyscraperBuildingTest : public ClimbScene {
+protected:
+    const glm::vec3 near{8, 0, 0};
+
+    void SetUp() override {
+        Point("skyscraper", {10, 0, 0}, MaskType::Skyscraper);
+        WatchHook();
+    }
+};
+
+TEST_F(SkyscraperBuildingTest, TheBuildingWakesAtTheShotAndSleepsAfterTheLandingInThisOrder) {
+    SkyscraperBuilding("tower");
+    SpawnHero(near);
+    Frame();
+    OpenBoss();
+    Frame(100);
+    EXPECT_EQ(steps.events, (std::vector<std::string>{"Hook=true|free,drawn", "tower Activate|blocked,drawn",
+                                                      "Hook=false|blocked,drawn", "HookDrop|blocked,drawn",
+                                                      "tower Deactivate|free,hidden"}));
+}
+
+TEST_F(SkyscraperBuildingTest, TheBuildingIsTheFirstSkyscraperWithoutATargetWhenTheHeroArrives) {
+    SpawnHero(near);
+    Frame();
+    // Made after the hero's ready pass, and still found: the look-up comes with the detection.
+    SkyscraperBuilding("first");
+    SkyscraperBuilding("second");
+    OpenBoss();
+    Frame(100);
+    EXPECT_EQ(steps.events, (std::vector<std::string>{"Hook=true|free,drawn", "first Activate|blocked,drawn",
+                                                      "Hook=false|blocked,drawn", "HookDrop|blocked,drawn",
+                                                      "first Deactivate|free,hidden"}));
+}
+
+TEST_F(SkyscraperBuildingTest, WithoutABuildingTheHeroClimbsAllTheSame) {
+    SpawnHero(near);
+    Frame();
+    OpenBoss();
+    Frame(100);
+    EXPECT_EQ(steps.events, (std::vector<std::string>{"Hook=true|free,drawn", "Hook=false|blocked,drawn",
+                                                      "HookDrop|blocked,drawn"}));
+    EXPECT_GT(hero->Position().y, kHeight - 0.3f);
+}
+
+}  // namespace
