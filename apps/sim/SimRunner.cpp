@@ -24,6 +24,7 @@
 #include "progress/DataText.h"
 #include "progress/GameConfigCheck.h"
 #include "progress/GameConfigLoader.h"
+#include "sim/CameraRecorder.h"
 #include "sim/InputScript.h"
 #include "sim/LevelRecorder.h"
 #include "sim/RewardRecorder.h"
@@ -203,6 +204,7 @@ private:
     std::unique_ptr<UnitRecorder> unitRecorder;
     std::unique_ptr<LevelRecorder> levelRecorder;
     std::unique_ptr<RewardRecorder> rewardRecorder;
+    std::unique_ptr<CameraRecorder> cameraRecorder;
     // Declared last, so destroyed first: whatever its teardown still logs, publishes or saves
     // reaches listeners that write to the sink above, which must still be there.
     std::unique_ptr<Engine::Context> context;
@@ -352,6 +354,8 @@ void Simulation::Listen() {
         std::make_unique<LevelRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
     rewardRecorder =
         std::make_unique<RewardRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    cameraRecorder =
+        std::make_unique<CameraRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
 }
 
 Simulation::Outcome Simulation::ChooseLevel(Level& level) {
@@ -450,6 +454,7 @@ void Simulation::Play() {
         context->Step(frameTime);
         unitRecorder->AfterFrame();
         levelRecorder->AfterFrame();
+        cameraRecorder->AfterFrame();
         CheckPlainFields();
         RecordWatches();
     }
