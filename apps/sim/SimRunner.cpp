@@ -26,6 +26,7 @@
 #include "progress/GameConfigCheck.h"
 #include "progress/GameConfigLoader.h"
 #include "sim/ClimbRecorder.h"
+#include "sim/CameraRecorder.h"
 #include "sim/InputScript.h"
 #include "sim/LevelRecorder.h"
 #include "sim/RewardRecorder.h"
@@ -209,6 +210,7 @@ private:
     std::unique_ptr<LevelRecorder> levelRecorder;
     std::unique_ptr<RewardRecorder> rewardRecorder;
     std::unique_ptr<ClimbRecorder> climbRecorder;
+    std::unique_ptr<CameraRecorder> cameraRecorder;
     // Declared last, so destroyed first: whatever its teardown still logs, publishes or saves
     // reaches listeners that write to the sink above, which must still be there.
     std::unique_ptr<Engine::Context> context;
@@ -383,6 +385,8 @@ void Simulation::Listen() {
         std::make_unique<RewardRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
     climbRecorder =
         std::make_unique<ClimbRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    cameraRecorder =
+        std::make_unique<CameraRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
 }
 
 Simulation::Outcome Simulation::ChooseLevel(Level& level) {
@@ -481,6 +485,7 @@ void Simulation::Play() {
         context->Step(frameTime);
         unitRecorder->AfterFrame();
         levelRecorder->AfterFrame();
+        cameraRecorder->AfterFrame();
         CheckPlainFields();
         RecordWatches();
     }

@@ -179,6 +179,18 @@ void TimelineWriter::Write(const RunEvent& event) {
         Line(event.time, fmt::format("{} {} {} at {}", field("node"), start ? "starts" : "ends",
                                      event.type == "climb" ? "the climb" : "the jump down",
                                      Place(event.Find("position"))));
+    } else if (event.type == "zoom") {
+        Line(event.time, fmt::format("camera {} zoom level {}", field("node"), field("level")));
+    } else if (event.type == "obstacle") {
+        Line(event.time, field("faded") == "true"
+                             ? fmt::format("{} fades out of the camera's way", field("node"))
+                             : fmt::format("{} shows again", field("node")));
+    } else if (event.type == "building") {
+        if (event.Find("look")) {
+            Line(event.time, fmt::format("building {} shows its {} look", field("node"), field("look")));
+        } else {
+            Line(event.time, fmt::format("building {}'s roof slides {}", field("node"), field("roof")));
+        }
     } else if (event.type == "end") {
         out << fmt::format("end of run: {} frames, {:.3f} s of game time\n", event.frame, event.time);
     } else {
