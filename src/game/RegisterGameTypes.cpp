@@ -1,5 +1,6 @@
 #include "game/RegisterGameTypes.h"
 
+#include "boss/RegisterBossTypes.h"
 #include "carry/RegisterCarryTypes.h"
 #include "combat/RegisterCombatTypes.h"
 #include "framework/RegisterFrameworkTypes.h"
@@ -19,6 +20,7 @@ void RegisterGameTypes(Engine::TypeRegistry& registry) {
     RegisterUITypes(registry);
     RegisterCarryTypes(registry);
     RegisterProgressTypes(registry);
+    RegisterBossTypes(registry);
     // One line per subsystem, e.g. RegisterUnitTypes(registry); (src/units/RegisterUnitTypes.h).
 }
 
