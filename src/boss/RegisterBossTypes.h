@@ -6,7 +6,7 @@ class TypeRegistry;
 
 namespace TheGame {
 
-/// The boss district's types that scene data can name: the boss's fight and his projectile.
+/// The boss district's types that scene data can name.
 void RegisterBossTypes(Engine::TypeRegistry& registry);
 
 }  // namespace TheGame

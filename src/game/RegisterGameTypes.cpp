@@ -1,6 +1,7 @@
 #include "game/RegisterGameTypes.h"
 
 #include "boss/RegisterBossTypes.h"
+#include "camera/RegisterCameraTypes.h"
 #include "carry/RegisterCarryTypes.h"
 #include "combat/RegisterCombatTypes.h"
 #include "framework/RegisterFrameworkTypes.h"
@@ -16,6 +17,7 @@ void RegisterGameTypes(Engine::TypeRegistry& registry) {
     Engine::RegisterEngineTypes(registry);
     RegisterFrameworkTypes(registry);
     RegisterUnitTypes(registry);
+    RegisterCameraTypes(registry);
     RegisterCombatTypes(registry);
     RegisterUITypes(registry);
     RegisterCarryTypes(registry);
