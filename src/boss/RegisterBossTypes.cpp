@@ -1,6 +1,7 @@
 #include "boss/RegisterBossTypes.h"
 
 #include "boss/BossRangedBullet.h"
+#include "boss/BossZoomTrigger.h"
 #include "boss/Building.h"
 #include "boss/CombatBoss.h"
 
@@ -10,6 +11,7 @@ void RegisterBossTypes(Engine::TypeRegistry& registry) {
     Components::Building::Describe(registry);
     Components::CombatBoss::Describe(registry);
     Objects::BossRangedBullet::Describe(registry);
+    Components::BossZoomTrigger::Describe(registry);
 }
 
 }  // namespace TheGame
