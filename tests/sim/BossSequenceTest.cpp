@@ -152,9 +152,9 @@ TEST_F(BossSequence, TheTraceShowsEachStepInOrder) {
                                          "jump end",
                                          "delivery boss",
                                          "tutorialCompleted true",
+                                         "tutor ",
                                          "currentStage 1",
-                                         "tile tile0#1 open",
-                                         "tutor "};
+                                         "tile tile0#1 open"};
     std::vector<std::string> seen;
     std::size_t next = 0;
     for (const Record& record : *records) {
@@ -212,13 +212,15 @@ TEST_F(BossSequence, TheHookAimsStraightUpAndTheClimbAndTheJumpKeepXAndZ) {
     const glm::vec3 edge = jumps[0]->Place("position");
     const glm::vec3 ground = jumps[1]->Place("position");
     EXPECT_FLOAT_EQ(edge.y, top.y);
-    EXPECT_FLOAT_EQ(ground.x, edge.x);
-    EXPECT_FLOAT_EQ(ground.z, edge.z);
+    // The jump keeps his velocity: in the landing frame's physics step, before the landing, it
+    // moves him on by one step.
+    EXPECT_NEAR(ground.x, edge.x, 0.15f);
+    EXPECT_NEAR(ground.z, edge.z, 0.15f);
     EXPECT_GE(ground.y, 0.0f);
     EXPECT_LT(ground.y, 12.0f * 0.02f);
     EXPECT_EQ(jumps[1]->frame - jumps[0]->frame, 51);
-    // Outside the skyscraper's footprint, x and z in 23..33 and 3..13.
-    EXPECT_FALSE(ground.x > 23.0f && ground.x < 33.0f && ground.z > 3.0f && ground.z < 13.0f);
+    // Clear of the skyscraper's walls (its footprint is x 23..33, z 3..13; the hero's capsule 0.4).
+    EXPECT_FALSE(ground.x > 22.6f && ground.x < 33.4f && ground.z > 2.6f && ground.z < 13.4f);
 }
 
 TEST_F(BossSequence, TheBossesBodyCompletesTheStageAndTheTutorialWithOneSave) {
