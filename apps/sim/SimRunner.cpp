@@ -25,6 +25,7 @@
 #include "progress/DataText.h"
 #include "progress/GameConfigCheck.h"
 #include "progress/GameConfigLoader.h"
+#include "sim/BossRecorder.h"
 #include "sim/ClimbRecorder.h"
 #include "sim/CameraRecorder.h"
 #include "sim/InputScript.h"
@@ -211,6 +212,7 @@ private:
     std::unique_ptr<RewardRecorder> rewardRecorder;
     std::unique_ptr<ClimbRecorder> climbRecorder;
     std::unique_ptr<CameraRecorder> cameraRecorder;
+    std::unique_ptr<BossRecorder> bossRecorder;
     // Declared last, so destroyed first: whatever its teardown still logs, publishes or saves
     // reaches listeners that write to the sink above, which must still be there.
     std::unique_ptr<Engine::Context> context;
@@ -387,6 +389,8 @@ void Simulation::Listen() {
         std::make_unique<ClimbRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
     cameraRecorder =
         std::make_unique<CameraRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    bossRecorder =
+        std::make_unique<BossRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
 }
 
 Simulation::Outcome Simulation::ChooseLevel(Level& level) {

@@ -33,7 +33,7 @@ const std::filesystem::path kShipped = std::filesystem::path(THEGAME_SOURCE_DIR)
 /// animation, mask, target and detector, his health, his skeleton and his fists (the rest of his
 /// components serve the level around him).
 std::string ShippedHero(const glm::vec3& at) {
-    const Engine::JsonDocument city = Engine::JsonDocument::ReadFile(kShipped / "scenes/city.json", "city.json");
+    const Engine::JsonDocument city = Engine::JsonDocument::ReadFile(kShipped / "scenes/city.json");
     const std::set<std::string> fighting{"Movement", "Control", "UnitAnimation", "Mask",  "Target",
                                          "UnitDetector", "Health", "Ragdoll",  "Combat"};
     std::optional<Engine::JsonValue> hero;
@@ -164,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BalanceCase{"Level0FromTheWest", 0, {23.8f, 12, 8}, false},
                       BalanceCase{"Level0FromTheSouth", 0, {27, 12, 3.8f}, false},
                       BalanceCase{"Level1FromTheWest", 1, {23.8f, 12, 8}, true},
+                      BalanceCase{"Level1FromTheSouth", 1, {27, 12, 3.8f}, true},
                       BalanceCase{"Level2FromTheWest", 2, {23.8f, 12, 8}, true},
                       BalanceCase{"Level2FromTheSouth", 2, {27, 12, 3.8f}, true}),
     [](const auto& test) { return std::string(test.param.name); });

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "boss/BossZoomTrigger.h"
+#include "camera/CameraZoom.h"
 #include "boss/CombatBoss.h"
 #include "combat/CombatScene.h"
 #include "framework/UnitView.h"
@@ -36,7 +37,7 @@ std::string Roof(const std::string& boss) {
   {"id": "hero", "position": [24, 12, 8], "behaviours": [{"type": "Animator"}, {"type": "UnitView", "components": [
       {"type": "UnitAnimation", "animator": "hero"}, {"type": "Mask", "mask": 0}, {"type": "Target", "contactBound": 0.5},
       {"type": "UnitDetector", "detectionMasks": [1], "detectionRadius": 10},
-      {"type": "Health", "InitialHealth": 50}, {"type": "BossZoomTrigger", "cameraZoom": "camera"}]}]},
+      {"type": "BossZoomTrigger", "cameraZoom": "camera"}, {"type": "Movement"}, {"type": "Health", "InitialHealth": 50}]}]},
   )") + boss + "]}";
 }
 
@@ -73,9 +74,9 @@ protected:
 TEST_F(BossSceneDataTest, TheShippedBossStandsReadyOnTheRoofAndTheHerosCameraZoomsIn) {
     const auto result = Load(Roof(R"({"id": "boss", "template": "templates/boss.json", "position": [28, 12, 8]})"));
     ASSERT_TRUE(result.Ok()) << result.errors.front().ToString();
-    Frame();
     Engine::Node* zone = scenes->FindNode("boss/boss_zone");
     ASSERT_NE(zone, nullptr);
+    Frame();
     EXPECT_EQ(zone->Parent(), nullptr) << "the zone no longer moves with him";
     EXPECT_EQ(zone->LocalScale(), glm::vec3(1.5f));
     // The hero, 4 away on the roof, is beyond the punch: the first zone falls where he stands.
@@ -125,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BossSceneFaultTest,
     ::testing::Values(
         FaultCase{"NoIndicator", OwnBoss(Without(kFight, R"("rangedIndicator")")),
-                  "/nodes/3/behaviours/1/components/5/rangedIndicator"},
-        FaultCase{"NoBlast", OwnBoss(Without(kFight, R"("explode")")), "/nodes/3/behaviours/1/components/5/explode"},
+                  R"(/nodes/3/behaviours/1/components/5: missing required field "rangedIndicator")"},
+        FaultCase{"NoBlast", OwnBoss(Without(kFight, R"("explode")")), R"(/nodes/3/behaviours/1/components/5: missing required field "explode")"},
         FaultCase{"NoPunchDamage", OwnBoss(Without(kFight, R"("punchDamage")")), "punchDamage"},
         FaultCase{"AnIndicatorThatIsNotThere", OwnBoss(With(kFight, R"("rangedIndicator")", R"("zon")")),
                   "rangedIndicator"},
@@ -147,9 +148,9 @@ TEST_F(BossSceneDataTest, AZoomTriggerNeedsACameraZoom) {
                                      std::string(R"({"type": "BossZoomTrigger"})")}) {
         const auto result = Load(Replaced(Roof(OwnBoss(kFight)), trigger, fault));
         ASSERT_FALSE(result.Ok()) << fault;
-        EXPECT_NE(result.errors.front().ToString().find("/nodes/2/behaviours/1/components/5/cameraZoom"),
-                  std::string::npos)
-            << result.errors.front().ToString();
+        const std::string text = result.errors.front().ToString();
+        EXPECT_NE(text.find("/nodes/2/behaviours/1/components/4"), std::string::npos) << text;
+        EXPECT_NE(text.find("cameraZoom"), std::string::npos) << text;
     }
 }
 
