@@ -83,7 +83,7 @@ protected:
                                             "--start-save",
                                             (kAssets / "saves/mid_tutorial.json").string(),
                                             "--seconds",
-                                            "75",
+                                            "45",
                                             "--input",
                                             (kAssets / "input/boss_sequence.json").string(),
                                             "--trace",
@@ -237,7 +237,8 @@ TEST_F(BossSequence, TheBossesBodyCompletesTheStageAndTheTutorialWithOneSave) {
         }
         saves += record.type == "save" ? 1 : 0;
         if (record.type == "value" && record.Text("field") != "currentCoins") {
-            changes.push_back(record.Text("field") + " " + record.Text("previous") + " -> " + record.Text("value"));
+            changes.push_back(record.Text("field") + " " + record.Text("previous") + " -> " +
+                              record.Text("value"));
         }
     }
     // Level.Complete saves once when it raises the stage, the landing once more.
@@ -246,7 +247,8 @@ TEST_F(BossSequence, TheBossesBodyCompletesTheStageAndTheTutorialWithOneSave) {
     const Engine::JsonDocument prefs = Engine::JsonDocument::ReadFile(data->Path() / "prefs.json");
     ASSERT_TRUE(prefs.Ok());
     const std::string stored = prefs.Root().Member("DATA")->GetString().value_or("");
-    EXPECT_NE(stored.find(R"("currentStage":1,"tutorialCompleted":{"value":true})"), std::string::npos) << stored;
+    EXPECT_NE(stored.find(R"("currentStage":1,"tutorialCompleted":{"value":true})"), std::string::npos)
+        << stored;
 }
 
 }  // namespace
