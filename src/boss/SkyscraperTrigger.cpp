@@ -143,6 +143,7 @@ Engine::Routine SkyscraperTrigger::MoveUp(float duration) {
 void SkyscraperTrigger::Describe(Engine::TypeRegistry& registry) {
     registry.Component<SkyscraperTrigger>("SkyscraperTrigger")
         .Field("height", &SkyscraperTrigger::height)
+        .Required()  // a trigger without its roof's height would pull the hero nowhere
         .Needs<UnitDetector>()
         .Needs<UnitHook>()
         .Needs<Control>()
