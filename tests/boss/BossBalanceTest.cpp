@@ -66,9 +66,17 @@ std::string ShippedHero(const glm::vec3& at) {
         }
         behaviours += (behaviours.empty() ? "" : ",") + text;
     }
+    // His skeleton, stack slots and looks; not the views that ride with him (the camera's zoom).
+    std::string children;
+    const auto parts = hero->Member("children");
+    for (std::size_t i = 0; i < parts->Size(); ++i) {
+        const std::string part = parts->At(i)->Dump();
+        if (part.find(R"("UnitView")") == std::string::npos) {
+            children += (children.empty() ? "" : ",") + part;
+        }
+    }
     return R"({"id": "hero", "position": [)" + std::to_string(at.x) + "," + std::to_string(at.y) + "," +
-           std::to_string(at.z) + R"(], "behaviours": [)" + behaviours +
-           R"(], "children": )" + hero->Member("children")->Dump() + "}";
+           std::to_string(at.z) + R"(], "behaviours": [)" + behaviours + R"(], "children": [)" + children + "]}";
 }
 
 struct Fight {
@@ -124,8 +132,11 @@ protected:
         const auto file = scratch.Path() / "roof.json";
         TestSupport::TempDirectory::WriteFile(file, scene);
         const auto result = scenes.LoadSceneFile(file, Engine::LoadSceneMode::Single);
-        EXPECT_TRUE(result.Ok()) << (result.Ok() ? "" : result.errors.front().ToString());
         Fight fight;
+        if (!result.Ok()) {
+            ADD_FAILURE() << result.errors.front().ToString();
+            return fight;
+        }
         Engine::Node* heroNode = scenes.FindNode("hero");
         Engine::Node* bossNode = scenes.FindNode("boss");
         Engine::Joystick* stick = scenes.FindNode("joystick")->GetBehaviour<Engine::Joystick>();
