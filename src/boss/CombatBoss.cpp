@@ -31,7 +31,9 @@ constexpr float kZoneLift = 0.01f;
 /// boss's death (stopping a routine destroys its frame, and with it this guard).
 struct KnockBackRelease {
     explicit KnockBackRelease(const Models::Model& unit)
-        : movement(unit.GetShared<Movement>()), control(unit.GetShared<Control>()), health(unit.GetShared<Health>()) {}
+        : movement(unit.GetShared<Movement>()),
+          control(unit.GetShared<Control>()),
+          health(unit.GetShared<Health>()) {}
     KnockBackRelease(const KnockBackRelease&) = delete;
     KnockBackRelease& operator=(const KnockBackRelease&) = delete;
 
@@ -53,8 +55,8 @@ struct KnockBackRelease {
 
 }  // namespace
 
-CombatBoss::CombatBoss(const Settings& settings, Engine::Ref<Engine::Node> rangedIndicator, Engine::Ref<Engine::Node> rangedFill,
-                       Engine::Ref<Engine::ParticleEffect> explode)
+CombatBoss::CombatBoss(const Settings& settings, Engine::Ref<Engine::Node> rangedIndicator,
+                       Engine::Ref<Engine::Node> rangedFill, Engine::Ref<Engine::ParticleEffect> explode)
     : punchRadius(settings.punchRadius),
       punchCooldown(settings.punchCooldown),
       punchForce(settings.punchForce),

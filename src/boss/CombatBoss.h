@@ -47,9 +47,9 @@ class UnitDetector;
 ///   indicator is at that moment. A newer zone moves the indicator and restarts the fill.
 ///
 /// When his health changes to 0 (the value heard as this subscribes is not a change, so his Health
-/// may stand before or after this in his components) he stops both routines, hides the indicator and hangs it under
-/// himself again, publishes BossDieMessage and, while the tutorial is not completed,
-/// NavigateToPolice. A knock-back cut short ends as a finished one does.
+/// may stand before or after this in his components) he stops both routines, hides the indicator and hangs it
+/// under himself again, publishes BossDieMessage and, while the tutorial is not completed, NavigateToPolice.
+/// A knock-back cut short ends as a finished one does.
 ///
 /// The boss needs a UnitDetector, a UnitAnimation and a Health (scene data refuses him without);
 /// his detector must see only units with a Control, a Movement, a Target and a Health: the hero.
@@ -84,8 +84,8 @@ public:
         int rangedDamage = 0;
     };
     /// For code that builds a boss without scene data (the tests).
-    CombatBoss(const Settings& settings, Engine::Ref<Engine::Node> rangedIndicator, Engine::Ref<Engine::Node> rangedFill,
-               Engine::Ref<Engine::ParticleEffect> explode);
+    CombatBoss(const Settings& settings, Engine::Ref<Engine::Node> rangedIndicator,
+               Engine::Ref<Engine::Node> rangedFill, Engine::Ref<Engine::ParticleEffect> explode);
 
     static void Describe(Engine::TypeRegistry& registry);
 

@@ -34,8 +34,15 @@ protected:
     TestSupport::SceneAssets scenes;
 
     std::string Run(std::vector<std::string> extra) {
-        std::vector<std::string> args{"thegame-sim", "--assets",  kAssets.string(), "--data-dir", data.Path().string(),
-                                      "--reset",     "--seconds", "6",              "--scene",
+        std::vector<std::string> args{"thegame-sim",
+                                      "--assets",
+                                      kAssets.string(),
+                                      "--data-dir",
+                                      data.Path().string(),
+                                      "--reset",
+                                      "--seconds",
+                                      "6",
+                                      "--scene",
                                       scenes.Write("roof.json", kRoof).string()};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<const char*> argv;
