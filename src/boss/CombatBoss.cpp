@@ -195,7 +195,7 @@ Engine::Routine CombatBoss::RangedRoutine(Models::ModelRef<Models::Model> unit) 
     if (Engine::Node* fill = rangedFill.Get()) {
         fill->SetLocalScale(glm::vec3(0.0f));
     }
-    ZoneShown.Emit({unit, p, false});
+    Tell(ZoneShown, unit, p, false);
 
     co_await Engine::TimedMove(rangedDuration, Engine::TimedMoveStep::FrameTime(), [this](float t) {
         if (Engine::Node* fill = rangedFill.Get()) {
@@ -216,7 +216,12 @@ Engine::Routine CombatBoss::RangedRoutine(Models::ModelRef<Models::Model> unit) 
     if (indicator != nullptr) {
         indicator->Hide();
     }
-    ZoneBlasted.Emit({unit, zone, hit});
+    Tell(ZoneBlasted, unit, zone, hit);
+}
+
+void CombatBoss::Tell(Engine::Signal<RangedAttack>& signal, const Models::ModelRef<Models::Model>& unit,
+                      const glm::vec3& position, bool hit) {
+    signal.Emit(RangedAttack{unit, position, hit});
 }
 
 void CombatBoss::OnDead() {
