@@ -49,7 +49,10 @@ void BossRecorder::Registered(const Objects::ObjectView& view) {
         boss->ZoneBlasted.Connect({}, false, [this, id](const Components::CombatBoss::RangedAttack& zone) {
             RunEvent event;
             event.type = "blast";
-            event.Set("node", id).Set("target", TargetId(zone)).Set("position", zone.position).Set("hit", zone.hit);
+            event.Set("node", id)
+                .Set("target", TargetId(zone))
+                .Set("position", zone.position)
+                .Set("hit", zone.hit);
             emit(std::move(event));
         });
     }

@@ -183,9 +183,10 @@ void TimelineWriter::Write(const RunEvent& event) {
         Line(event.time, fmt::format("{} drops a danger zone on {} at {}", field("node"), field("target"),
                                      Place(event.Find("position"))));
     } else if (event.type == "blast") {
-        Line(event.time, fmt::format("{}'s danger zone at {} blasts: {}", field("node"), Place(event.Find("position")),
-                                     field("hit") == "true" ? fmt::format("{} is hit", field("target"))
-                                                            : std::string("nobody in it")));
+        Line(event.time,
+             fmt::format("{}'s danger zone at {} blasts: {}", field("node"), Place(event.Find("position")),
+                         field("hit") == "true" ? fmt::format("{} is hit", field("target"))
+                                                : std::string("nobody in it")));
     } else if (event.type == "zoom") {
         Line(event.time, fmt::format("camera {} zoom level {}", field("node"), field("level")));
     } else if (event.type == "obstacle") {

@@ -31,7 +31,9 @@ constexpr float kZoneLift = 0.01f;
 /// boss's death (stopping a routine destroys its frame, and with it this guard).
 struct KnockBackRelease {
     explicit KnockBackRelease(const Models::Model& unit)
-        : movement(unit.GetShared<Movement>()), control(unit.GetShared<Control>()), health(unit.GetShared<Health>()) {}
+        : movement(unit.GetShared<Movement>()),
+          control(unit.GetShared<Control>()),
+          health(unit.GetShared<Health>()) {}
     KnockBackRelease(const KnockBackRelease&) = delete;
     KnockBackRelease& operator=(const KnockBackRelease&) = delete;
 
@@ -53,8 +55,8 @@ struct KnockBackRelease {
 
 }  // namespace
 
-CombatBoss::CombatBoss(const Settings& settings, Engine::Ref<Engine::Node> rangedIndicator, Engine::Ref<Engine::Node> rangedFill,
-                       Engine::Ref<Engine::ParticleEffect> explode)
+CombatBoss::CombatBoss(const Settings& settings, Engine::Ref<Engine::Node> rangedIndicator,
+                       Engine::Ref<Engine::Node> rangedFill, Engine::Ref<Engine::ParticleEffect> explode)
     : punchRadius(settings.punchRadius),
       punchCooldown(settings.punchCooldown),
       punchForce(settings.punchForce),
@@ -193,7 +195,7 @@ Engine::Routine CombatBoss::RangedRoutine(Models::ModelRef<Models::Model> unit) 
     if (Engine::Node* fill = rangedFill.Get()) {
         fill->SetLocalScale(glm::vec3(0.0f));
     }
-    ZoneShown.Emit({unit, p, false});
+    Tell(ZoneShown, unit, p, false);
 
     co_await Engine::TimedMove(rangedDuration, Engine::TimedMoveStep::FrameTime(), [this](float t) {
         if (Engine::Node* fill = rangedFill.Get()) {
@@ -214,7 +216,12 @@ Engine::Routine CombatBoss::RangedRoutine(Models::ModelRef<Models::Model> unit) 
     if (indicator != nullptr) {
         indicator->Hide();
     }
-    ZoneBlasted.Emit({unit, zone, hit});
+    Tell(ZoneBlasted, unit, zone, hit);
+}
+
+void CombatBoss::Tell(Engine::Signal<RangedAttack>& signal, const Models::ModelRef<Models::Model>& unit,
+                      const glm::vec3& position, bool hit) {
+    signal.Emit(RangedAttack{unit, position, hit});
 }
 
 void CombatBoss::OnDead() {

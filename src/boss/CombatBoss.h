@@ -39,17 +39,18 @@ class UnitDetector;
 ///   slides the target away from the boss for `punchDuration` seconds of frame time while its stick
 ///   is blocked. The push is horizontal and `punchForce` long less the height share of the direction
 ///   (a target on higher or lower ground goes less far); a target at the boss's own position is not
-///   pushed. What the target runs into stops it (Movement::SetPosition). A target without Health is
-///   not punched but the cooldown starts over.
+///   pushed. What the target runs into stops it (Movement::SetPosition). A dead target is punched and
+///   pushed like a living one, but the push's end leaves its stick blocked (its death blocked it, its
+///   revive frees it). A target without Health is not punched but the cooldown starts over.
 /// - Danger zone: the shared indicator is put where the target stands (lifted 0.01) and shown, its
 ///   fill grows from nothing over `rangedDuration` seconds of frame time; then the explosion plays
 ///   and the target is hit with `rangedDamage` if its contact bound overlaps the zone where the
 ///   indicator is at that moment. A newer zone moves the indicator and restarts the fill.
 ///
 /// When his health changes to 0 (the value heard as this subscribes is not a change, so his Health
-/// may stand before or after this in his components) he stops both routines, hides the indicator and hangs it under
-/// himself again, publishes BossDieMessage and, while the tutorial is not completed,
-/// NavigateToPolice. A knock-back cut short ends as a finished one does.
+/// may stand before or after this in his components) he stops both routines, hides the indicator and hangs it
+/// under himself again, publishes BossDieMessage and, while the tutorial is not completed, NavigateToPolice.
+/// A knock-back cut short ends as a finished one does.
 ///
 /// The boss needs a UnitDetector, a UnitAnimation and a Health (scene data refuses him without);
 /// his detector must see only units with a Control, a Movement, a Target and a Health: the hero.
@@ -84,8 +85,8 @@ public:
         int rangedDamage = 0;
     };
     /// For code that builds a boss without scene data (the tests).
-    CombatBoss(const Settings& settings, Engine::Ref<Engine::Node> rangedIndicator, Engine::Ref<Engine::Node> rangedFill,
-               Engine::Ref<Engine::ParticleEffect> explode);
+    CombatBoss(const Settings& settings, Engine::Ref<Engine::Node> rangedIndicator,
+               Engine::Ref<Engine::Node> rangedFill, Engine::Ref<Engine::ParticleEffect> explode);
 
     static void Describe(Engine::TypeRegistry& registry);
 
@@ -99,6 +100,9 @@ private:
     void TryAttackRanged(float delta);
     Engine::Routine PunchRoutine(Models::ModelRef<Models::Model> unit);
     Engine::Routine RangedRoutine(Models::ModelRef<Models::Model> unit);
+    /// Outside the routines: g++ 12 mishandles the temporaries of a braced value inside a coroutine.
+    static void Tell(Engine::Signal<RangedAttack>& signal, const Models::ModelRef<Models::Model>& unit,
+                     const glm::vec3& position, bool hit);
 
     float punchRadius = 0.0f;
     float punchCooldown = 0.0f;

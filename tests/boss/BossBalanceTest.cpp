@@ -34,8 +34,8 @@ const std::filesystem::path kShipped = std::filesystem::path(THEGAME_SOURCE_DIR)
 /// components serve the level around him).
 std::string ShippedHero(const glm::vec3& at) {
     const Engine::JsonDocument city = Engine::JsonDocument::ReadFile(kShipped / "scenes/city.json");
-    const std::set<std::string> fighting{"Movement", "Control", "UnitAnimation", "Mask",  "Target",
-                                         "UnitDetector", "Health", "Ragdoll",  "Combat"};
+    const std::set<std::string> fighting{"Movement",     "Control", "UnitAnimation", "Mask",  "Target",
+                                         "UnitDetector", "Health",  "Ragdoll",       "Combat"};
     std::optional<Engine::JsonValue> hero;
     const auto nodes = city.Root().Member("nodes");
     for (std::size_t i = 0; nodes && i < nodes->Size(); ++i) {
@@ -66,9 +66,18 @@ std::string ShippedHero(const glm::vec3& at) {
         }
         behaviours += (behaviours.empty() ? "" : ",") + text;
     }
+    // His skeleton, stack slots and looks; not the views that ride with him (the camera's zoom).
+    std::string children;
+    const auto parts = hero->Member("children");
+    for (std::size_t i = 0; i < parts->Size(); ++i) {
+        const std::string part = parts->At(i)->Dump();
+        if (part.find(R"("UnitView")") == std::string::npos) {
+            children += (children.empty() ? "" : ",") + part;
+        }
+    }
     return R"({"id": "hero", "position": [)" + std::to_string(at.x) + "," + std::to_string(at.y) + "," +
-           std::to_string(at.z) + R"(], "behaviours": [)" + behaviours +
-           R"(], "children": )" + hero->Member("children")->Dump() + "}";
+           std::to_string(at.z) + R"(], "behaviours": [)" + behaviours + R"(], "children": [)" + children +
+           "]}";
 }
 
 struct Fight {
@@ -105,7 +114,8 @@ protected:
 
     /// Plays until one of them is down, for at most a minute at the runner's frame time.
     Fight Play(int powerLevel, const glm::vec3& start) {
-        auto loaded = TheGame::Configurations::GameConfigLoader::ReadFile(kShipped / "config/game_config.json");
+        auto loaded =
+            TheGame::Configurations::GameConfigLoader::ReadFile(kShipped / "config/game_config.json");
         EXPECT_TRUE(loaded.Ok());
         store = TestSupport::UseInMemoryProgress(*loaded.config);
         TheGame::Data::DataManager::Current().currentUpgradeLevel.SetValue(powerLevel);
@@ -124,8 +134,11 @@ protected:
         const auto file = scratch.Path() / "roof.json";
         TestSupport::TempDirectory::WriteFile(file, scene);
         const auto result = scenes.LoadSceneFile(file, Engine::LoadSceneMode::Single);
-        EXPECT_TRUE(result.Ok()) << (result.Ok() ? "" : result.errors.front().ToString());
         Fight fight;
+        if (!result.Ok()) {
+            ADD_FAILURE() << result.errors.front().ToString();
+            return fight;
+        }
         Engine::Node* heroNode = scenes.FindNode("hero");
         Engine::Node* bossNode = scenes.FindNode("boss");
         Engine::Joystick* stick = scenes.FindNode("joystick")->GetBehaviour<Engine::Joystick>();
@@ -154,19 +167,18 @@ protected:
 TEST_P(BossBalanceTest, OneOrTwoPowerUpgradesBeatTheBossAndNoneDoesNot) {
     const BalanceCase& c = GetParam();
     const Fight fight = Play(c.powerLevel, c.start);
-    EXPECT_EQ(fight.heroWon, c.heroWins) << "after " << fight.seconds << " s the boss has " << fight.bossHealth
-                                         << " and the hero " << fight.heroHealth;
+    EXPECT_EQ(fight.heroWon, c.heroWins) << "after " << fight.seconds << " s the boss has "
+                                         << fight.bossHealth << " and the hero " << fight.heroHealth;
     EXPECT_LT(fight.seconds, 60.0) << "one of them went down";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PowerLevels, BossBalanceTest,
-    ::testing::Values(BalanceCase{"Level0FromTheWest", 0, {23.8f, 12, 8}, false},
-                      BalanceCase{"Level0FromTheSouth", 0, {27, 12, 3.8f}, false},
-                      BalanceCase{"Level1FromTheWest", 1, {23.8f, 12, 8}, true},
-                      BalanceCase{"Level1FromTheSouth", 1, {27, 12, 3.8f}, true},
-                      BalanceCase{"Level2FromTheWest", 2, {23.8f, 12, 8}, true},
-                      BalanceCase{"Level2FromTheSouth", 2, {27, 12, 3.8f}, true}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(PowerLevels, BossBalanceTest,
+                         ::testing::Values(BalanceCase{"Level0FromTheWest", 0, {23.8f, 12, 8}, false},
+                                           BalanceCase{"Level0FromTheSouth", 0, {27, 12, 3.8f}, false},
+                                           BalanceCase{"Level1FromTheWest", 1, {23.8f, 12, 8}, true},
+                                           BalanceCase{"Level1FromTheSouth", 1, {27, 12, 3.8f}, true},
+                                           BalanceCase{"Level2FromTheWest", 2, {23.8f, 12, 8}, true},
+                                           BalanceCase{"Level2FromTheSouth", 2, {27, 12, 3.8f}, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "boss/BossZoomTrigger.h"
-#include "camera/CameraZoom.h"
 #include "boss/CombatBoss.h"
+#include "camera/CameraZoom.h"
 #include "combat/CombatScene.h"
 #include "framework/UnitView.h"
 #include "game/RegisterGameTypes.h"
@@ -38,11 +38,13 @@ std::string Roof(const std::string& boss) {
       {"type": "UnitAnimation", "animator": "hero"}, {"type": "Mask", "mask": 0}, {"type": "Target", "contactBound": 0.5},
       {"type": "UnitDetector", "detectionMasks": [1], "detectionRadius": 10},
       {"type": "BossZoomTrigger", "cameraZoom": "camera"}, {"type": "Movement"}, {"type": "Health", "InitialHealth": 50}]}]},
-  )") + boss + "]}";
+  )") + boss +
+           "]}";
 }
 
 /// A boss of the test's own, whose fight settings are `fight` (the members after "type").
-std::string OwnBoss(const std::string& fight, const std::string& health = R"({"type": "Health", "InitialHealth": 5},)") {
+std::string OwnBoss(const std::string& fight,
+                    const std::string& health = R"({"type": "Health", "InitialHealth": 5},)") {
     return R"({"id": "boss", "position": [28, 12, 8], "behaviours": [{"type": "Animator"}, {"type": "UnitView", "components": [
       {"type": "UnitAnimation", "animator": "boss"}, {"type": "Mask", "mask": 1}, {"type": "Target", "contactBound": 0.6},
       {"type": "UnitDetector", "detectionMasks": [0], "detectionRadius": 7},)" +
@@ -72,7 +74,8 @@ protected:
 };
 
 TEST_F(BossSceneDataTest, TheShippedBossStandsReadyOnTheRoofAndTheHerosCameraZoomsIn) {
-    const auto result = Load(Roof(R"({"id": "boss", "template": "templates/boss.json", "position": [28, 12, 8]})"));
+    const auto result =
+        Load(Roof(R"({"id": "boss", "template": "templates/boss.json", "position": [28, 12, 8]})"));
     ASSERT_TRUE(result.Ok()) << result.errors.front().ToString();
     Engine::Node* zone = scenes->FindNode("boss/boss_zone");
     ASSERT_NE(zone, nullptr);
@@ -127,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"NoIndicator", OwnBoss(Without(kFight, R"("rangedIndicator")")),
                   R"(/nodes/3/behaviours/1/components/5: missing required field "rangedIndicator")"},
-        FaultCase{"NoBlast", OwnBoss(Without(kFight, R"("explode")")), R"(/nodes/3/behaviours/1/components/5: missing required field "explode")"},
+        FaultCase{"NoBlast", OwnBoss(Without(kFight, R"("explode")")),
+                  R"(/nodes/3/behaviours/1/components/5: missing required field "explode")"},
         FaultCase{"NoPunchDamage", OwnBoss(Without(kFight, R"("punchDamage")")), "punchDamage"},
         FaultCase{"AnIndicatorThatIsNotThere", OwnBoss(With(kFight, R"("rangedIndicator")", R"("zon")")),
                   "rangedIndicator"},

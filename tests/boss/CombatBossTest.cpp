@@ -61,8 +61,10 @@ TEST_P(FirstAttackTest, TheFirstFrameWithATargetBringsTheAttackOfItsReach) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reach, FirstAttackTest,
-                         ::testing::Values(ReachCase{"Near", 1.0f, true}, ReachCase{"AtPunchRadius", 2.0f, true},
-                                           ReachCase{"JustBeyond", 2.01f, false}, ReachCase{"Far", 6.0f, false}),
+                         ::testing::Values(ReachCase{"Near", 1.0f, true},
+                                           ReachCase{"AtPunchRadius", 2.0f, true},
+                                           ReachCase{"JustBeyond", 2.01f, false},
+                                           ReachCase{"Far", 6.0f, false}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CombatBossTest, AnAttackWaitsAtItsCooldownForATargetAndComesTheFrameOneIsInReach) {
@@ -139,14 +141,13 @@ TEST_P(KnockBackHeightTest, TheHeightShareOfTheDirectionShortensThePush) {
     EXPECT_FALSE(hero.control->BlockPosition);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ground, KnockBackHeightTest,
-    ::testing::Values(HeightCase{"Level", {1, 0, 0}, 3.0f},
-                      HeightCase{"Higher", {1, 1, 0}, 3.0f / std::sqrt(2.0f)},
-                      HeightCase{"Lower", {0, -1, -1}, 3.0f / std::sqrt(2.0f)},
-                      HeightCase{"Above", {0, 1.5f, 0}, 0.0f},
-                      HeightCase{"OnTheBossesSpot", {0, 0, 0}, 0.0f}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ground, KnockBackHeightTest,
+                         ::testing::Values(HeightCase{"Level", {1, 0, 0}, 3.0f},
+                                           HeightCase{"Higher", {1, 1, 0}, 3.0f / std::sqrt(2.0f)},
+                                           HeightCase{"Lower", {0, -1, -1}, 3.0f / std::sqrt(2.0f)},
+                                           HeightCase{"Above", {0, 1.5f, 0}, 0.0f},
+                                           HeightCase{"OnTheBossesSpot", {0, 0, 0}, 0.0f}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CombatBossTest, AWallStopsTheKnockBack) {
     Boss boss = MakeBoss();
@@ -206,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ZoneCase{"Stays", {}, true}, ZoneCase{"Leaves", {{8, 0, 0}}, false},
                       ZoneCase{"LeavesAndComesBack", {{8, 0, 0}, {8, 0, 0}, {6, 0, 0}}, true},
                       // 1.5 + 0.5 from the zone's middle: bounds that just touch do not overlap.
-                      ZoneCase{"AtTheRim", {{7, 0, 0}}, false}, ZoneCase{"InsideTheRim", {{6.9f, 0, 0}}, true}),
+                      ZoneCase{"AtTheRim", {{7, 0, 0}}, false},
+                      ZoneCase{"InsideTheRim", {{6.9f, 0, 0}}, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CombatBossTest, ANewerZoneMovesTheSharedIndicatorAndTheOlderBlastTestsItsNewPlace) {
@@ -215,7 +217,7 @@ TEST_F(CombatBossTest, ANewerZoneMovesTheSharedIndicatorAndTheOlderBlastTestsIts
     Boss boss = MakeBoss(glm::vec3(0.0f), settings);
     Listen(boss);
     Fighter hero = MakeWalker({5, 0, 0});
-    Frame();   // the first zone at x = 5
+    Frame();  // the first zone at x = 5
     hero.node->SetPosition({-5, 0, 0});
     hero.movement->ReapplyPosition();
     Frame(3);  // the counter reaches 0.25, then only adds; the second zone comes in frame 4, at x = -5
@@ -320,7 +322,7 @@ TEST_F(CombatBossTest, ABossWhoseHealthIsListedAfterHisFightDoesNotDieAtTheStart
 // push's end leaves the stick of a dead hero blocked; his revive gives it back.
 TEST_F(CombatBossTest, ABeatenHeroIsPushedButKeepsHisStickBlockedUntilHeRevives) {
     CombatBoss::Settings settings = TestSettings();
-    settings.punchDamage = 10;      // the hero's whole health
+    settings.punchDamage = 10;        // the hero's whole health
     settings.punchCooldown = 100.0f;  // and only once: he revives beside the boss
     Boss boss = MakeBoss(glm::vec3(0.0f), settings);
     Fighter hero = MakeWalker({0, 0, 1.0f});

@@ -562,11 +562,12 @@ struct PhysicsWorld::Impl {
             return proxy->m_clientObject != self && ClosestConvexResultCallback::needsCollision(proxy);
         }
 
-        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
+                                 bool normalInWorldSpace) override {
             const btVector3 normal =
-                normalInWorldSpace ? result.m_hitNormalLocal
-                                   : result.m_hitCollisionObject->getWorldTransform().getBasis() *
-                                         result.m_hitNormalLocal;
+                normalInWorldSpace
+                    ? result.m_hitNormalLocal
+                    : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
             if (normal.dot(direction) > -kSlideGrazing) {
                 return m_closestHitFraction;  // grazed or moving away: not in the way
             }
