@@ -28,6 +28,7 @@
 #include "progress/GameConfigLoader.h"
 #include "support/InMemoryProgress.h"
 #include "support/SceneAssets.h"
+#include "ui/UI_UnitBars.h"
 #include "units/Movement.h"
 #include "units/UnitDetector.h"
 
@@ -104,6 +105,32 @@ TEST_F(ShippedCity, TheCameraHangsBelowTheRigWhereItAlwaysStoodAndTheHeroDragsTh
     }
     EXPECT_NEAR(glm::length(rig.Position() - hero.Position()), 0.0f, 1e-2f);
     EXPECT_NEAR(std::abs(glm::dot(camera.Rotation(), tilt)), 1.0f, 1e-5f) << "the rig never turns the camera";
+}
+
+TEST_F(ShippedCity, TheHerosBarStaysOverHimOnScreenWhileTheRigFollowsHim) {
+    auto* bars = ComponentOf<TheGame::Components::UI_UnitBars>("unit_bars");
+    auto* heroView = Node("hero").GetBehaviour<TheGame::Objects::ObjectView>();
+    ASSERT_NE(bars, nullptr);
+    ASSERT_NE(heroView->GetModel(), nullptr);
+    context->Step(1.0f / 60.0f);  // the bars are asked for in the ready pass and placed a frame on
+    context->Step(1.0f / 60.0f);
+    const Engine::Node* bar = bars->BarOf(*heroView->GetModel());
+    ASSERT_NE(bar, nullptr);
+    const glm::vec3 before = bar->Position();
+
+    // The hero walks off to the east; the rig catches up with him once he stands.
+    Engine::Joystick* stick = Node("joystick").GetBehaviour<Engine::Joystick>();
+    stick->SetAxes(1.0f, 0.0f);
+    for (int frame = 0; frame < 60; ++frame) {
+        context->Step(1.0f / 60.0f);
+    }
+    stick->SetAxes(0.0f, 0.0f);
+    for (int frame = 0; frame < 120; ++frame) {
+        context->Step(1.0f / 60.0f);
+    }
+    ASSERT_GT(Node("hero").Position().x, 3.0f);
+    EXPECT_NEAR(glm::length(bar->Position() - before), 0.0f, 1.0f)
+        << "the bar is projected through the camera the rig moved";
 }
 
 TEST_F(ShippedCity, TheFootbridgeOverTheHerosStartIsFadedFromTheFirstStep) {
