@@ -140,7 +140,7 @@ SweepRun PlaySeed(const SimOptions& base, const SweepOptions& sweep, std::uint32
     options.sweepSeeds.clear();
     options.seed = seed;
     options.dataDir = pattern;
-    options.reset = true;
+    options.reset = options.startSave.empty();  // a start save is stored afresh in each run's directory
     options.trace.clear();
     options.watch.clear();
     options.printSave = false;

@@ -72,6 +72,15 @@ bool RigidBody::IsSleeping() const {
 
 void RigidBody::MovePosition(const glm::vec3& position) {
     movePosition = position;
+    moveSlides = false;
+    if (world != nullptr) {
+        world->BodyMoveRequested(*this);
+    }
+}
+
+void RigidBody::SlideTo(const glm::vec3& position) {
+    movePosition = position;
+    moveSlides = true;
     if (world != nullptr) {
         world->BodyMoveRequested(*this);
     }
