@@ -104,10 +104,10 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
                  "Let the autopilot play, deciding from what the screen shows (instead of --input)")
         ->excludes(input);
     app.add_option("--until", options.until,
-                   "End the run once it is reached: tutorial (the tutorial completed), stage (the next stage "
-                   "completed) or level (the next level loaded); without --frames or --seconds the run may "
+                   "End the run once it is reached: boss (the stage's goal reached, the boss opened), tutorial (the "
+                   "tutorial completed), stage (the next stage completed) or level (the next level loaded); without --frames or --seconds the run may "
                    "last an hour of game time. Not reached: exit code 3")
-        ->check(CLI::IsMember({"tutorial", "stage", "level"}));
+        ->check(CLI::IsMember({"boss", "tutorial", "stage", "level"}));
     app.add_flag("--story", options.story,
                  "The timeline tells only the story (spawns, fights, deliveries, purchases, tutor texts, the "
                  "boss, stages, levels) and ends with a summary");

@@ -29,7 +29,8 @@ struct SimOptions {
     bool listTypes = false;
     /// The autopilot plays instead of scripted input.
     bool autopilot = false;
-    /// The run ends once this is reached: "tutorial" (the tutorial completed), "stage" (the next stage
+    /// The run ends once this is reached: "boss" (the stage's goal reached: the boss opened), "tutorial"
+    /// (the tutorial completed), "stage" (the next stage
     /// completed), "level" (the next level's scene loaded); empty: it plays its length.
     std::string until;
     /// The timeline tells only the story: units spawned and beaten, bodies stacked and delivered,

@@ -218,9 +218,12 @@ private:
     std::unique_ptr<Autopilot::Autopilot> pilot;
     std::optional<glm::vec2> stick;
     std::string intent;
+    /// The autopilot looks at the screen every this many frames.
+    static constexpr std::uint64_t kPilotFrames = 3;
     /// Level scenes loaded so far, and the stage the run started at.
     int levelLoads = 0;
     int startStage = 0;
+    bool bossOpened = false;
     bool stuck = false;
     double wallSeconds = 0.0;
     struct Summary {
@@ -352,6 +355,9 @@ void Simulation::Listen() {
         auto [entry, added] = messageNames.try_emplace(type);
         if (added) {
             entry->second = ShortTypeName(type);
+        }
+        if (entry->second == "OpenBossRequest") {
+            bossOpened = true;
         }
         RunEvent event;
         event.type = "message";
@@ -514,7 +520,8 @@ void Simulation::Play() {
 }
 
 void Simulation::Pilot() {
-    if (!pilot) {
+    // A player reacts to what he sees a few times a tenth of a second, not every frame.
+    if (!pilot || context->Time().frame % kPilotFrames != 0) {
         return;
     }
     const Autopilot::Autopilot::Input decided = pilot->Decide(screen->Read());
@@ -548,6 +555,9 @@ void Simulation::Pilot() {
 
 bool Simulation::Reached() const {
     const Data::Data& data = DataManager::Current(*context);
+    if (options.until == "boss") {
+        return bossOpened;
+    }
     if (options.until == "tutorial") {
         return data.tutorialCompleted.Value();
     }
