@@ -26,8 +26,15 @@ constexpr const char* kBossText = "Beat the Boss";
 constexpr float kRoofHeight = 3.0f;
 // Within this distance a corner of the way counts as reached.
 constexpr float kCornerReached = 0.35f;
+// A hero steering who has moved less than this in kBlockedSeconds is held by something; he steps
+// aside for kSidestepSeconds.
+constexpr float kBlockedDistance = 0.3f;
+constexpr double kBlockedSeconds = 1.0;
+constexpr double kSidestepSeconds = 0.7;
 // The directions the stick is held in.
 constexpr float kStickDirections = 64.0f;
+// Bandits nearer than this are fought whatever else the hero is after: they would hit his back.
+constexpr float kCloseFight = 4.0f;
 // Seconds standing by a beaten body that is not lifted before the stack counts as full.
 constexpr double kFullAfter = 1.5;
 
@@ -128,7 +135,10 @@ std::optional<Autopilot::Goal> Autopilot::ChooseGoal(const Screen& screen, const
             return t.kind == Kind::Bandit && t.pose == pose && Seen(hero, t) && !carriedOnce.contains(t.id);
         };
     };
-    if (const Screen::Thing* foe = Nearest(screen, hero, bandit(Pose::Standing))) {
+    // Asked to upgrade, he does that first and fights only what comes at him.
+    const bool upgradeFirst = screen.tutorText == kUpgradeText;
+    if (const Screen::Thing* foe = Nearest(screen, hero, bandit(Pose::Standing));
+        foe != nullptr && (!upgradeFirst || Flat(hero.position, foe->position) < kCloseFight)) {
         return Goal{foe->position, 1.1f, "fight " + foe->id};
     }
     const Screen::Thing* body = stackFull ? nullptr : Nearest(screen, hero, bandit(Pose::Lying));
@@ -204,6 +214,7 @@ std::optional<Autopilot::Goal> Autopilot::ChooseGoal(const Screen& screen, const
 glm::vec2 Autopilot::Steer(const Screen& screen, const glm::vec3& from, const Goal& goal) {
     if (Flat(from, goal.position) <= goal.reach) {
         corners.clear();
+        blockedAt = glm::vec3(1e9f);
         return glm::vec2(0.0f);
     }
     if (glm::distance(goal.position, pathGoal) > 0.75f || screen.time - pathTime >= settings.pathInterval ||
@@ -224,9 +235,23 @@ glm::vec2 Autopilot::Steer(const Screen& screen, const glm::vec3& from, const Go
     if (glm::length(way) < 1e-4f) {
         return glm::vec2(0.0f);
     }
+    // Something the ground does not know of (a civilian frozen in fear, a crowd) may hold the hero:
+    // when he has hardly moved for a while, he steps aside and tries again.
+    if (glm::distance(from, blockedAt) > kBlockedDistance) {
+        blockedAt = from;
+        blockedSince = screen.time;
+    } else if (screen.time - blockedSince > kBlockedSeconds && screen.time > sidestepUntil) {
+        sidestepUntil = screen.time + kSidestepSeconds;
+        sidestepSide = -sidestepSide;
+        blockedSince = screen.time;
+    }
+    float angle = std::atan2(way.y, way.x);
+    if (screen.time < sidestepUntil) {
+        angle += sidestepSide * glm::half_pi<float>();
+    }
     // A thumb holds the stick in one of a few dozen directions, at full deflection.
     const float step = glm::two_pi<float>() / kStickDirections;
-    const float angle = std::round(std::atan2(way.y, way.x) / step) * step;
+    angle = std::round(angle / step) * step;
     return glm::vec2(std::cos(angle), std::sin(angle));
 }
 
@@ -304,7 +329,7 @@ Autopilot::Input Autopilot::Decide(const Screen& screen) {
     }
     const std::optional<Goal> goal = ChooseGoal(screen, *hero);
     if (!goal) {
-        intent = "nothing to do";
+        intent = "find something to do";
         return input;
     }
     intent = goal->what;

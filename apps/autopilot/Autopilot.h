@@ -94,6 +94,12 @@ private:
     std::size_t roamIndex = 0;
     std::optional<double> roamArrived;
 
+    /// Where the hero stood when he last walked freely, and a sidestep round whatever blocks him.
+    glm::vec3 blockedAt{1e9f};
+    double blockedSince = 0.0;
+    double sidestepUntil = -1.0;
+    float sidestepSide = 1.0f;
+
     std::vector<glm::vec3> corners;
     glm::vec3 pathGoal{1e9f};
     double pathTime = -1e9;

@@ -1,0 +1,126 @@
+// The autopilot plays the shipped level from a fresh save, as thegame-sim --autopilot runs it: it
+// gets through the tutorial's fights, deliveries and purchases for several seeds, plays the same
+// game twice from one seed, and a run with nothing to do ends as stuck, saying where it stood.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/SimRunner.h"
+#include "support/TempDirectory.h"
+
+namespace {
+
+using TestSupport::TempDirectory;
+
+const std::filesystem::path kAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+Result Play(const TempDirectory& data, std::vector<std::string> args) {
+    std::vector<std::string> all{"thegame-sim", "--assets", kAssets.string(), "--data-dir", data.Path().string(),
+                                 "--autopilot"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<const char*> argv;
+    for (const std::string& arg : all) {
+        argv.push_back(arg.c_str());
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    Result result;
+    result.code = TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+// The story's lines, in order, that contain `text`.
+std::size_t Count(const std::string& story, const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = story.find(text); at != std::string::npos; at = story.find(text, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// How far into the tutorial a fresh game must get: the stage's goal reached and the boss opened,
+// after the first purchase. Seeds change where the bandits spawn and so every fight.
+class AutopilotTutorial : public testing::TestWithParam<int> {};
+
+TEST_P(AutopilotTutorial, ReachesTheBossFromAFreshSave) {
+    TempDirectory data;
+    const Result result = Play(data, {"--seed", std::to_string(GetParam()), "--until", "boss", "--story"});
+    ASSERT_EQ(result.code, 0) << result.err << result.out;
+    const std::string& story = result.out;
+    // The tutor text leads, in this order, through the first round of the reward loop.
+    const std::size_t beat = story.find("tutor text \"Beat Bandits\"");
+    const std::size_t police = story.find("tutor text \"Bring to the police\"");
+    const std::size_t upgrade = story.find("tutor text \"Upgrade the power\"");
+    const std::size_t boss = story.find("tutor text \"Beat the Boss\"");
+    ASSERT_NE(beat, std::string::npos) << story;
+    ASSERT_NE(police, std::string::npos) << story;
+    ASSERT_NE(upgrade, std::string::npos) << story;
+    ASSERT_NE(boss, std::string::npos) << story;
+    EXPECT_LT(beat, police);
+    EXPECT_LT(police, upgrade);
+    EXPECT_LT(upgrade, boss);
+    EXPECT_NE(story.find("bought POWER level 1 for"), std::string::npos) << "the tutorial asks for power";
+    EXPECT_LT(story.find("bought POWER level 1 for"), boss);
+    EXPECT_GE(Count(story, "delivered to the police"), 3u);
+    EXPECT_NE(story.find("the stage's goal is reached: the boss opens"), std::string::npos);
+    EXPECT_NE(story.find("summary: "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, AutopilotTutorial, testing::Values(1, 2, 3));
+
+TEST(AutopilotRun, OneSeedPlaysOneGame) {
+    TempDirectory first;
+    TempDirectory second;
+    const std::string a = (first.Path() / "trace.jsonl").string();
+    const std::string b = (second.Path() / "trace.jsonl").string();
+    ASSERT_EQ(Play(first, {"--seed", "7", "--seconds", "30", "--trace", a}).code, 0);
+    ASSERT_EQ(Play(second, {"--seed", "7", "--seconds", "30", "--trace", b}).code, 0);
+    const std::string trace = TempDirectory::ReadFile(a);
+    EXPECT_NE(trace.find("\"type\":\"delivery\""), std::string::npos) << "the autopilot played";
+    EXPECT_TRUE(trace == TempDirectory::ReadFile(b)) << "two runs of seed 7 differ";
+}
+
+TEST(AutopilotRun, NothingToDoEndsStuckSayingWhere) {
+    TempDirectory data;
+    // A hero alone on a floor: no bandits, no points, no tutor text.
+    const std::filesystem::path scene = data.Path() / "lonely.json";
+    TempDirectory::WriteFile(scene, R"({"nodes": [
+        {"id": "controllers", "behaviours": [{"type": "UnitController"}, {"type": "UIController"}]},
+        {"id": "ground", "position": [0, -0.5, 0], "behaviours": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
+        {"id": "hero", "position": [1, 0, 2], "behaviours": [
+            {"type": "CapsuleCollider", "center": [0, 1.05, 0], "radius": 0.4, "height": 2.0, "layer": 8},
+            {"type": "UnitView", "components": [
+                {"type": "Movement"}, {"type": "Control", "joystick": "joystick"}, {"type": "Mask", "mask": 0}]}]},
+        {"id": "joystick", "behaviours": [{"type": "Joystick"}]}
+    ]})");
+    const Result result = Play(data, {"--scene", scene.string(), "--seconds", "300", "--story"});
+    EXPECT_EQ(result.code, 3);
+    EXPECT_EQ(result.err.rfind("thegame-sim: the autopilot is stuck: nothing moved on for 120 s of game time; at 120.", 0),
+              0u)
+        << result.err;
+    EXPECT_NE(result.err.find("the hero stood at (1.0, 0.0, 2.0), trying to find something to do"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.out.find("STUCK: "), std::string::npos) << result.out;
+}
+
+TEST(AutopilotRun, AGoalNotReachedInTheRunsLengthFails) {
+    TempDirectory data;
+    const Result result = Play(data, {"--seconds", "3", "--until", "tutorial"});
+    EXPECT_EQ(result.code, 3);
+    EXPECT_NE(result.err.find("--until tutorial was not reached in 3.0 s of game time"), std::string::npos)
+        << result.err;
+}
+
+}  // namespace
