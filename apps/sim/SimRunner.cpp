@@ -22,6 +22,7 @@
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "platform/storage/DataDirectory.h"
+#include "platform/storage/FileSystem.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Joystick.h"
@@ -29,6 +30,9 @@
 #include "progress/DataText.h"
 #include "progress/GameConfigCheck.h"
 #include "progress/GameConfigLoader.h"
+#include "sim/BossRecorder.h"
+#include "sim/CameraRecorder.h"
+#include "sim/ClimbRecorder.h"
 #include "sim/InputScript.h"
 #include "sim/LevelRecorder.h"
 #include "sim/RewardRecorder.h"
@@ -43,6 +47,9 @@ namespace {
 using Data::DataManager;
 
 using Engine::ShortTypeName;
+
+/// A progress record is a few hundred bytes; a starting file far beyond that is the wrong file.
+constexpr std::size_t kMaxStartSaveBytes = 64 * 1024;
 
 std::string Describe(const Engine::ValueType& type, const Engine::TypeRegistry& registry) {
     const auto named = [&](std::type_index t) {
@@ -214,6 +221,9 @@ private:
     std::unique_ptr<UnitRecorder> unitRecorder;
     std::unique_ptr<LevelRecorder> levelRecorder;
     std::unique_ptr<RewardRecorder> rewardRecorder;
+    std::unique_ptr<ClimbRecorder> climbRecorder;
+    std::unique_ptr<CameraRecorder> cameraRecorder;
+    std::unique_ptr<BossRecorder> bossRecorder;
     std::unique_ptr<Autopilot::ScreenReader> screen;
     std::unique_ptr<Autopilot::Autopilot> pilot;
     std::optional<glm::vec2> stick;
@@ -308,6 +318,23 @@ Simulation::Outcome Simulation::Setup() {
 }
 
 Simulation::Outcome Simulation::OpenProgress() {
+    // A starting record is checked whole before the data directory is even looked at, so that a
+    // broken one leaves the player's progress as it was.
+    std::string startText;
+    if (!options.startSave.empty()) {
+        if (std::optional<Engine::FileError> error =
+                Engine::FileSystem::Local().ReadFile(options.startSave, startText, kMaxStartSaveBytes)) {
+            return Fail("--start-save: " + error->ToString());
+        }
+        const std::vector<std::string> problems = DataManager::Problems(*context, startText);
+        for (const std::string& problem : problems) {
+            err << "thegame-sim: " << options.startSave << ": " << problem << '\n';
+        }
+        if (!problems.empty()) {
+            return Fail("--start-save " + options.startSave +
+                        ": not a whole progress record; nothing was stored");
+        }
+    }
     // The saved progress, from the data directory of the flag or the environment.
     const Engine::DataDirectory::Located directory = Engine::DataDirectory::Prepare(
         options.dataDir, Engine::DataDirectory::Environment::FromProcess(), Engine::FileSystem::Local());
@@ -318,6 +345,12 @@ Simulation::Outcome Simulation::OpenProgress() {
     if (options.reset) {
         if (std::optional<Engine::FileError> error = DataManager::Reset(*context)) {
             return Fail("the fresh progress could not be stored: " + error->ToString());
+        }
+    }
+    if (!options.startSave.empty()) {
+        if (std::optional<Engine::FileError> error = DataManager::Install(*context, startText)) {
+            return Fail("the progress of " + options.startSave +
+                        " could not be stored: " + error->ToString());
         }
     }
     for (const std::string& warning : DataManager::LoadWarnings(*context)) {
@@ -403,6 +436,12 @@ void Simulation::Listen() {
         std::make_unique<LevelRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
     rewardRecorder =
         std::make_unique<RewardRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    climbRecorder =
+        std::make_unique<ClimbRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    cameraRecorder =
+        std::make_unique<CameraRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    bossRecorder =
+        std::make_unique<BossRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
 }
 
 Simulation::Outcome Simulation::ChooseLevel(Level& level) {
@@ -503,6 +542,7 @@ void Simulation::Play() {
         context->Step(frameTime);
         unitRecorder->AfterFrame();
         levelRecorder->AfterFrame();
+        cameraRecorder->AfterFrame();
         CheckPlainFields();
         RecordWatches();
         if (pilot && pilot->Stuck()) {
