@@ -160,7 +160,10 @@ std::optional<Autopilot::Goal> Autopilot::ChooseGoal(const Screen& screen, const
     // Asked to upgrade, or with the boss open, he goes there first, fighting only what comes at
     // him and picking up only the beaten next to him.
     const bool bossOpen = (screen.tutorText == kBossText || screen.progress >= 0.999f) && !hookRefused;
-    const bool focused = screen.tutorText == kUpgradeText || (bossOpen && !onRoof);
+    // The guide arrow is followed the same way: the tutorial leads there.
+    // Up on the roof only the boss counts.
+    const bool focused =
+        !onRoof && (screen.tutorText == kUpgradeText || bossOpen || PointedAt(screen) != nullptr);
     if (const Screen::Thing* foe = Nearest(screen, hero, bandit(Pose::Standing));
         foe != nullptr && (!focused || Flat(hero.position, foe->position) < kCloseFight)) {
         return Goal{foe->position, 1.1f, "fight " + foe->id};
