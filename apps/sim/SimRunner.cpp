@@ -234,6 +234,7 @@ private:
     int levelLoads = 0;
     int startStage = 0;
     bool bossOpened = false;
+    bool winShown = false;
     bool stuck = false;
     double wallSeconds = 0.0;
     struct Summary {
@@ -602,7 +603,8 @@ bool Simulation::Reached() const {
         return data.tutorialCompleted.Value();
     }
     if (options.until == "stage") {
-        return data.currentStage > startStage;
+        // After the level's last stage the player goes on through the win screen.
+        return data.currentStage > startStage && (!winShown || levelLoads >= 2);
     }
     return levelLoads >= 2;
 }
@@ -618,6 +620,9 @@ void Simulation::Count(const RunEvent& event) {
     } else if (event.type == "purchase") {
         ++summary.purchases;
         summary.coinsSpent += number("price");
+    } else if (event.type == "win") {
+        const RunEvent::Value* shown = event.Find("shown");
+        winShown = shown != nullptr && std::holds_alternative<bool>(*shown) && std::get<bool>(*shown);
     } else if (event.type == "death") {
         const RunEvent::Value* hero = event.Find("hero");
         (hero != nullptr && std::holds_alternative<bool>(*hero) && std::get<bool>(*hero) ? summary.deaths
