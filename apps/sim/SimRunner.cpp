@@ -234,6 +234,7 @@ private:
     int levelLoads = 0;
     int startStage = 0;
     bool bossOpened = false;
+    /// The win screen has been shown in this run.
     bool winShown = false;
     bool stuck = false;
     double wallSeconds = 0.0;
@@ -622,7 +623,7 @@ void Simulation::Count(const RunEvent& event) {
         summary.coinsSpent += number("price");
     } else if (event.type == "win") {
         const RunEvent::Value* shown = event.Find("shown");
-        winShown = shown != nullptr && std::holds_alternative<bool>(*shown) && std::get<bool>(*shown);
+        winShown = winShown || (shown != nullptr && std::holds_alternative<bool>(*shown) && std::get<bool>(*shown));
     } else if (event.type == "death") {
         const RunEvent::Value* hero = event.Find("hero");
         (hero != nullptr && std::holds_alternative<bool>(*hero) && std::get<bool>(*hero) ? summary.deaths
