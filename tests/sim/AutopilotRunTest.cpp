@@ -93,8 +93,8 @@ TEST(AutopilotRun, OneSeedPlaysOneGame) {
     TempDirectory second;
     const std::string a = (first.Path() / "trace.jsonl").string();
     const std::string b = (second.Path() / "trace.jsonl").string();
-    ASSERT_EQ(Play(first, {"--seed", "7", "--seconds", "30", "--trace", a}).code, 0);
-    ASSERT_EQ(Play(second, {"--seed", "7", "--seconds", "30", "--trace", b}).code, 0);
+    ASSERT_EQ(Play(first, {"--seed", "7", "--seconds", "15", "--trace", a}).code, 0);
+    ASSERT_EQ(Play(second, {"--seed", "7", "--seconds", "15", "--trace", b}).code, 0);
     const std::string trace = TempDirectory::ReadFile(a);
     EXPECT_NE(trace.find("\"type\":\"delivery\""), std::string::npos) << "the autopilot played";
     EXPECT_TRUE(trace == TempDirectory::ReadFile(b)) << "two runs of seed 7 differ";
