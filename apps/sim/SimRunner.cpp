@@ -129,7 +129,12 @@ void ListTypes(const Engine::TypeRegistry& registry, std::ostream& out) {
             out << fmt::format(
                 "    {}: {}{}{}{}\n", field.name, Describe(field.type, registry),
                 field.type.minCount > 0 ? fmt::format(", at least {}", field.type.minCount) : "",
-                field.required ? ", required" : "", i < defaults.size() ? " = " + Show(defaults[i]) : "");
+                field.required ? ", required"
+                : field.requiredWhenField.empty()
+                    ? ""
+                    : fmt::format(", required while {} is {}", field.requiredWhenField,
+                                  field.requiredWhenValue ? "true" : "false"),
+                i < defaults.size() ? " = " + Show(defaults[i]) : "");
         }
         if (!type->needs.empty()) {
             std::string partners;

@@ -144,11 +144,16 @@ void Building::Describe(Engine::TypeRegistry& registry) {
         .Field("swapMod", &Building::swapMod)
         .Required()
         .Field("roof", &Building::roof)
+        .RequiredWhen("swapMod", false)
         .Field("movePoint", &Building::movePoint)
+        .RequiredWhen("swapMod", false)
         .Field("duration", &Building::duration)
+        .RequiredWhen("swapMod", false)
         .Range(0.0, std::numeric_limits<float>::max())
         .Field("main", &Building::main)
+        .RequiredWhen("swapMod", true)
         .Field("secondary", &Building::secondary)
+        .RequiredWhen("swapMod", true)
         .Field("OnActivate", &Building::OnActivate)
         .Field("OnDeactivate", &Building::OnDeactivate);
 }

@@ -247,25 +247,33 @@ protected:
         return scenes->LoadSceneFile(assets.Write("scene.json", R"({"nodes": [
   {"id": "controllers", "behaviours": [{"type": "UnitController"}]},
   {"id": "lights"},
+  {"id": "closed"},
+  {"id": "open"},
   {"id": "shop", "behaviours": [{"type": "UnitView", "components": [)" +
                                                                     components + "]}]}]}"),
                                      Engine::LoadSceneMode::Single);
     }
 };
 
-TEST_F(BuildingSceneData, ABuildingNeedsItsDetectorAndItsMode) {
+TEST_F(BuildingSceneData, ABuildingNeedsItsDetectorItsModeAndWhatItsModeUses) {
     struct Case {
         std::string components;
         std::string pointer;
         std::string words;
     };
+    const std::string building = "/nodes/4/behaviours/0/components/1";
     for (const Case& c : std::vector<Case>{
-             {R"({"type": "Building", "swapMod": true, "main": "lights"})",
-              "/nodes/2/behaviours/0/components/0", "UnitDetector"},
-             {R"({"type": "UnitDetector"}, {"type": "Building", "main": "lights"})",
-              "/nodes/2/behaviours/0/components/1", "swapMod"},
+             {R"({"type": "Building", "swapMod": true, "main": "closed", "secondary": "open"})",
+              "/nodes/4/behaviours/0/components/0", "UnitDetector"},
+             {R"({"type": "UnitDetector"}, {"type": "Building", "main": "closed"})", building, "swapMod"},
              {R"({"type": "UnitDetector"}, {"type": "Building", "swapMod": false, "duration": -1})",
-              "/nodes/2/behaviours/0/components/1/duration", "out of range"},
+              building + "/duration", "out of range"},
+             {R"({"type": "UnitDetector"}, {"type": "Building", "swapMod": false, "movePoint": [0, 1, 0],
+                 "duration": 1})",
+              building, R"(missing required field "roof" of Building (needed while "swapMod" is false))"},
+             {R"({"type": "UnitDetector"}, {"type": "Building", "swapMod": true, "main": "closed",
+                 "roof": "lights"})",
+              building, R"(missing required field "secondary" of Building (needed while "swapMod" is true))"},
          }) {
         const auto result = Load(c.components);
         ASSERT_FALSE(result.Ok()) << c.components;
@@ -273,10 +281,20 @@ TEST_F(BuildingSceneData, ABuildingNeedsItsDetectorAndItsMode) {
         EXPECT_NE(result.errors.front().message.find(c.words), std::string::npos)
             << result.errors.front().ToString();
     }
+    // Each mode asks only for its own settings.
+    for (
+        const char* sound :
+        {R"({"type": "UnitDetector"}, {"type": "Building", "swapMod": true, "main": "closed", "secondary": "open"})",
+         R"({"type": "UnitDetector"}, {"type": "Building", "swapMod": false, "roof": "lights",
+              "movePoint": [0, 1, 0], "duration": 0.5})"}) {
+        const auto result = Load(sound);
+        EXPECT_TRUE(result.Ok()) << result.errors.front().ToString();
+    }
 }
 
 TEST_F(BuildingSceneData, TheDesignersHooksRunOnActivateAndDeactivate) {
     const auto result = Load(R"({"type": "UnitDetector"}, {"type": "Building", "swapMod": true,
+        "main": "closed", "secondary": "open",
         "OnActivate": [{"show": "lights"}], "OnDeactivate": [{"hide": "lights"}]})");
     ASSERT_TRUE(result.Ok()) << result.errors.front().ToString();
     Frame();

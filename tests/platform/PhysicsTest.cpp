@@ -142,6 +142,20 @@ TEST_F(PhysicsTest, SlideToIgnoresWhatTheBodyDoesNotCollideWithAndPlacesAKinemat
     EXPECT_TRUE(Near(kinematic.Position(), {6, 0, 2}, 1e-4f)) << "a kinematic body is placed";
 }
 
+TEST_F(PhysicsTest, ASlidingBodyIsNotStoppedByTheBodiesHangingBelowIt) {
+    Engine::RigidBody& body = Ball({0, 0, 0});
+    body.SetUseGravity(false);
+    Engine::Node& bone = context.CreateNode("bone", &body.GetNode());
+    bone.SetLocalPosition({0.3f, 0, 0});  // inside the ball, and ahead of it
+    bone.AddBehaviour<Engine::SphereCollider>().SetRadius(0.2f);
+    bone.AddBehaviour<Engine::RigidBody>().SetKinematic(true);
+    StepOnce();
+    body.SlideTo({4, 0, 0});
+    StepOnce();
+    EXPECT_TRUE(Near(body.Position(), {4, 0, 0}, 1e-4f));
+    EXPECT_TRUE(Near(bone.Position(), {4.3f, 0, 0}, 1e-4f)) << "it came along";
+}
+
 TEST_F(PhysicsTest, MoveRequestsWaitForAStepEvenAcrossFramesWithoutOne) {
     Engine::RigidBody& body = Ball({0, 0, 0});
     body.SetUseGravity(false);

@@ -551,15 +551,26 @@ struct PhysicsWorld::Impl {
 
     /// Keeps the nearest hit that the sweeping body runs into.
     struct SlideCallback final : btCollisionWorld::ClosestConvexResultCallback {
-        SlideCallback(const btCollisionObject* self, const btVector3& from, const btVector3& to)
-            : ClosestConvexResultCallback(from, to), self(self), direction((to - from).normalized()) {
+        SlideCallback(const btCollisionObject* self, const Node& mover, const btVector3& from,
+                      const btVector3& to)
+            : ClosestConvexResultCallback(from, to),
+              self(self),
+              mover(&mover),
+              direction((to - from).normalized()) {
             const btBroadphaseProxy* proxy = self->getBroadphaseHandle();
             m_collisionFilterGroup = proxy->m_collisionFilterGroup;
             m_collisionFilterMask = proxy->m_collisionFilterMask;
         }
 
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return proxy->m_clientObject != self && ClosestConvexResultCallback::needsCollision(proxy);
+            if (proxy->m_clientObject == self || !ClosestConvexResultCallback::needsCollision(proxy)) {
+                return false;
+            }
+            // What hangs below the body (a unit's own bones, what he carries) travels with it.
+            const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            const auto* other = static_cast<const Entry*>(object->getUserPointer());
+            const Node* node = other != nullptr ? other->node.Get() : nullptr;
+            return node == nullptr || !node->IsDescendantOf(*mover);
         }
 
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
@@ -575,6 +586,7 @@ struct PhysicsWorld::Impl {
         }
 
         const btCollisionObject* self;
+        const Node* mover;
         btVector3 direction;
     };
 
@@ -597,7 +609,8 @@ struct PhysicsWorld::Impl {
             const btTransform childStart = start * entry.shape->getChildTransform(i);
             btTransform childEnd = childStart;
             childEnd.setOrigin(childStart.getOrigin() + motion);
-            SlideCallback callback(entry.rigid.get(), childStart.getOrigin(), childEnd.getOrigin());
+            SlideCallback callback(entry.rigid.get(), *entry.node.Get(), childStart.getOrigin(),
+                                   childEnd.getOrigin());
             world.convexSweepTest(static_cast<const btConvexShape*>(child), childStart, childEnd, callback);
             if (callback.hasHit()) {
                 fraction = std::min(fraction, callback.m_closestHitFraction);
