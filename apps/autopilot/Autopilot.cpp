@@ -33,6 +33,10 @@ constexpr double kBlockedSeconds = 1.0;
 constexpr double kSidestepSeconds = 0.7;
 // The directions the stick is held in.
 constexpr float kStickDirections = 64.0f;
+// How far beyond a danger zone's edge the hero keeps.
+constexpr float kZoneMargin = 0.6f;
+// Seconds at the skyscraper without the hook shooting before the boss counts as closed.
+constexpr double kHookWait = 3.0;
 // Bandits nearer than this are fought whatever else the hero is after: they would hit his back.
 constexpr float kCloseFight = 4.0f;
 // Seconds standing by a beaten body that is not lifted before the stack counts as full.
@@ -135,13 +139,39 @@ std::optional<Autopilot::Goal> Autopilot::ChooseGoal(const Screen& screen, const
             return t.kind == Kind::Bandit && t.pose == pose && Seen(hero, t) && !carriedOnce.contains(t.id);
         };
     };
-    // Asked to upgrade, he does that first and fights only what comes at him.
-    const bool upgradeFirst = screen.tutorText == kUpgradeText;
+    // Out of a danger zone before anything else: the blast comes where it is marked.
+    for (const Screen::Zone& zone : screen.zones) {
+        const float distance = Flat(hero.position, zone.position);
+        if (distance < zone.radius + kZoneMargin && std::abs(hero.position.y - zone.position.y) < 2.0f) {
+            glm::vec3 away = hero.position - zone.position;
+            away.y = 0.0f;
+            if (glm::length(away) < 0.1f) {
+                away = glm::vec3(0, 0, 1);  // dropped right on him: any way out
+            }
+            const glm::vec3 out = zone.position + glm::normalize(away) * (zone.radius + 2.0f * kZoneMargin);
+            return Goal{glm::vec3(out.x, hero.position.y, out.z), 0.2f, "step out of a danger zone"};
+        }
+    }
+    // The hook takes him up only while the boss is open: beaten up there, he must deliver once more
+    // to open it again.
+    if (hookRefused && screen.coins != coinsAtRefusal) {
+        hookRefused = false;
+    }
+    // Asked to upgrade, or with the boss open, he goes there first, fighting only what comes at
+    // him and picking up only the beaten next to him.
+    const bool bossOpen = (screen.tutorText == kBossText || screen.progress >= 0.999f) && !hookRefused;
+    // The guide arrow is followed the same way: the tutorial leads there.
+    // Up on the roof only the boss counts.
+    const bool focused =
+        !onRoof && (screen.tutorText == kUpgradeText || bossOpen || PointedAt(screen) != nullptr);
     if (const Screen::Thing* foe = Nearest(screen, hero, bandit(Pose::Standing));
-        foe != nullptr && (!upgradeFirst || Flat(hero.position, foe->position) < kCloseFight)) {
+        foe != nullptr && (!focused || Flat(hero.position, foe->position) < kCloseFight)) {
         return Goal{foe->position, 1.1f, "fight " + foe->id};
     }
     const Screen::Thing* body = stackFull ? nullptr : Nearest(screen, hero, bandit(Pose::Lying));
+    if (body != nullptr && focused && Flat(hero.position, body->position) >= kCloseFight) {
+        body = nullptr;
+    }
     if (body != nullptr) {
         if (waitingBy != body->id) {
             waitingBy = body->id;
@@ -179,10 +209,21 @@ std::optional<Autopilot::Goal> Autopilot::ChooseGoal(const Screen& screen, const
         }
     }
     // The boss is open once the stage's goal is reached: the progress bar is full.
-    if (screen.tutorText == kBossText || screen.progress >= 0.999f) {
+    if (bossOpen) {
         if (const Screen::Thing* tower = Nearest(screen, hero, [](const Screen::Thing& t) {
                 return t.kind == Kind::Skyscraper && t.position.y < kRoofHeight;
             })) {
+            if (Flat(hero.position, tower->position) < 1.5f) {
+                if (!atTowerSince) {
+                    atTowerSince = screen.time;
+                } else if (screen.time - *atTowerSince > kHookWait) {
+                    hookRefused = true;
+                    coinsAtRefusal = screen.coins;
+                    atTowerSince.reset();
+                }
+            } else {
+                atTowerSince.reset();
+            }
             return Goal{tower->position, 0.5f, "climb at " + tower->id};
         }
     }
@@ -220,7 +261,11 @@ glm::vec2 Autopilot::Steer(const Screen& screen, const glm::vec3& from, const Go
     if (glm::distance(goal.position, pathGoal) > 0.75f || screen.time - pathTime >= settings.pathInterval ||
         corners.empty()) {
         corners = path ? path(from, goal.position) : std::vector<glm::vec3>{};
-        if (!corners.empty()) {
+        if (!corners.empty() && Flat(from, corners.front()) > kCornerReached) {
+            // The way starts where the ground nearest to him is: he stands beyond what the ground
+            // knows (out over a roof's edge), and goes straight on.
+            corners.clear();
+        } else if (!corners.empty()) {
             corners.erase(corners.begin());  // where the hero stands
         }
         pathGoal = goal.position;

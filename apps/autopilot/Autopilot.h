@@ -85,6 +85,10 @@ private:
     /// The balance at which the panel was last left with nothing affordable.
     std::optional<int> leftPanelWith;
     bool stackFull = false;
+    /// The hook did not take him up: the boss is closed until the next delivery pays.
+    bool hookRefused = false;
+    std::optional<int> coinsAtRefusal;
+    std::optional<double> atTowerSince;
     int lastCarried = 0;
     /// The body the hero stands by, and since when, to notice a stack that takes no more.
     std::string waitingBy;

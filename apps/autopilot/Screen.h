@@ -62,6 +62,13 @@ struct Screen {
     /// The way the arrow points, flattened to the ground and of length 1 (or 0).
     glm::vec3 arrowDirection{0.0f};
 
+    /// A danger zone marked on the ground: where a blast will fall.
+    struct Zone {
+        glm::vec3 position{0.0f};
+        float radius = 0.0f;
+    };
+    std::vector<Zone> zones;
+
     /// Every shown unit and point of the level, in the order the level made them; the hero among them.
     std::vector<Thing> things;
     /// The index of the hero in `things`, if he is there.

@@ -93,6 +93,7 @@ int Screen::Carried() const {
 void ScreenReader::FindWidgets() {
     rows.clear();
     arrow = {};
+    zones.clear();
     for (const Engine::Ref<Engine::Behaviour>& ref : context.Behaviours()) {
         Engine::Behaviour* behaviour = ref.Get();
         if (auto* row = dynamic_cast<UI_UpgradeElement*>(behaviour)) {
@@ -100,6 +101,8 @@ void ScreenReader::FindWidgets() {
         } else if (auto* mesh = dynamic_cast<Engine::MeshRenderer*>(behaviour);
                    mesh != nullptr && mesh->SharedMesh() == kArrowMesh) {
             arrow = Engine::Ref<Engine::MeshRenderer>(mesh);
+        } else if (mesh != nullptr && mesh->SharedMesh() == kZoneMesh) {
+            zones.emplace_back(mesh);
         }
     }
 }
@@ -107,8 +110,11 @@ void ScreenReader::FindWidgets() {
 Screen ScreenReader::Read() {
     Screen screen;
     screen.time = context.Time().time;
-    if (!arrow.Alive() || rows.empty() ||
+    // The widgets and markings are made with the level (the boss's zone with the boss).
+    const std::size_t made = context.Behaviours().size();
+    if (!arrow.Alive() || rows.empty() || made != behavioursSeen ||
         std::any_of(rows.begin(), rows.end(), [](const auto& row) { return !row.Alive(); })) {
+        behavioursSeen = made;
         FindWidgets();  // a level was loaded, or the first look
     }
 
@@ -192,6 +198,12 @@ Screen ScreenReader::Read() {
         screen.rows.push_back(std::move(seen));
     }
 
+    for (const Engine::Ref<Engine::MeshRenderer>& ref : zones) {
+        if (const Engine::MeshRenderer* zone = ref.Get(); zone != nullptr && zone->GetNode().ActiveInHierarchy()) {
+            const glm::vec3 scale = zone->GetNode().LocalScale();
+            screen.zones.push_back(Screen::Zone{zone->GetNode().Position(), std::max(scale.x, scale.z)});
+        }
+    }
     if (const Engine::MeshRenderer* shown = arrow.Get(); shown != nullptr && shown->GetNode().ActiveInHierarchy()) {
         screen.arrowShown = true;
         screen.arrowPosition = shown->GetNode().Position();

@@ -28,6 +28,8 @@ public:
 
     /// The mesh of the guide arrow over the hero's head.
     static constexpr const char* kArrowMesh = "guide_arrow";
+    /// The mesh of a danger zone's marking: a disc of radius 1, scaled to the zone.
+    static constexpr const char* kZoneMesh = "danger_zone";
 
 private:
     void FindWidgets();
@@ -35,6 +37,8 @@ private:
     Engine::Context& context;
     std::vector<Engine::Ref<UI_UpgradeElement>> rows;
     Engine::Ref<Engine::MeshRenderer> arrow;
+    std::vector<Engine::Ref<Engine::MeshRenderer>> zones;
+    std::size_t behavioursSeen = 0;
 };
 
 }  // namespace TheGame::Autopilot

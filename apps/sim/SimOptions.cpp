@@ -166,7 +166,8 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
         ->excludes(input);
     app.add_option("--until", options.until,
                    "End the run once it is reached: boss (the stage's goal reached, the boss opened), tutorial (the "
-                   "tutorial completed), stage (the next stage completed) or level (the next level loaded); without --frames or --seconds the run may "
+                   "tutorial completed), stage (the next stage completed; after the level's last one, on through the win "
+                   "screen to the next level) or level (the next level loaded); without --frames or --seconds the run may "
                    "last an hour of game time. Not reached: exit code 3")
         ->check(CLI::IsMember({"boss", "tutorial", "stage", "level"}));
     app.add_flag("--story", options.story,

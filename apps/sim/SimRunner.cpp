@@ -231,6 +231,9 @@ private:
     std::unique_ptr<UnitRecorder> unitRecorder;
     std::unique_ptr<LevelRecorder> levelRecorder;
     std::unique_ptr<RewardRecorder> rewardRecorder;
+    std::unique_ptr<ClimbRecorder> climbRecorder;
+    std::unique_ptr<CameraRecorder> cameraRecorder;
+    std::unique_ptr<BossRecorder> bossRecorder;
     std::unique_ptr<Autopilot::ScreenReader> screen;
     std::unique_ptr<Autopilot::Autopilot> pilot;
     std::optional<glm::vec2> stick;
@@ -241,6 +244,8 @@ private:
     int levelLoads = 0;
     int startStage = 0;
     bool bossOpened = false;
+    /// The win screen has been shown in this run.
+    bool winShown = false;
     bool stuck = false;
     double wallSeconds = 0.0;
     struct Summary {
@@ -251,9 +256,6 @@ private:
         int beaten = 0;
         int deaths = 0;
     } summary;
-    std::unique_ptr<ClimbRecorder> climbRecorder;
-    std::unique_ptr<CameraRecorder> cameraRecorder;
-    std::unique_ptr<BossRecorder> bossRecorder;
     // Declared last, so destroyed first: whatever its teardown still logs, publishes or saves
     // reaches listeners that write to the sink above, which must still be there.
     std::unique_ptr<Engine::Context> context;
@@ -622,7 +624,8 @@ bool Simulation::Reached() const {
         return data.tutorialCompleted.Value();
     }
     if (options.until == "stage") {
-        return data.currentStage > startStage;
+        // After the level's last stage the player goes on through the win screen.
+        return data.currentStage > startStage && (!winShown || levelLoads >= 2);
     }
     return levelLoads >= 2;
 }
@@ -638,6 +641,9 @@ void Simulation::Count(const RunEvent& event) {
     } else if (event.type == "purchase") {
         ++summary.purchases;
         summary.coinsSpent += number("price");
+    } else if (event.type == "win") {
+        const RunEvent::Value* shown = event.Find("shown");
+        winShown = winShown || (shown != nullptr && std::holds_alternative<bool>(*shown) && std::get<bool>(*shown));
     } else if (event.type == "death") {
         const RunEvent::Value* hero = event.Find("hero");
         (hero != nullptr && std::holds_alternative<bool>(*hero) && std::get<bool>(*hero) ? summary.deaths

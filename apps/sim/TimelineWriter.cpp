@@ -106,10 +106,17 @@ void TimelineWriter::Story(const RunEvent& event) {
         }
     } else if (type == "message" && field("name") == "BossDieMessage") {
         Line(event.time, "the boss is beaten: the jump points open");
-    } else if (type == "climb") {
-        Line(event.time, fmt::format("{} climbs to the roof, at {}", field("node"), Place(event.Find("position"))));
-    } else if (type == "landing") {
-        Line(event.time, fmt::format("{} jumps down, lands at {}", field("node"), Place(event.Find("position"))));
+    } else if (type == "hook") {
+        Line(event.time, fmt::format("{} shoots the hook up the skyscraper", field("node")));
+    } else if (type == "climb" && field("phase") == "end") {
+        Line(event.time, fmt::format("{} climbs onto the roof at {}: the fight with the boss", field("node"),
+                                     Place(event.Find("position"))));
+    } else if (type == "jump" && field("phase") == "start") {
+        Line(event.time, fmt::format("{} jumps down from {}", field("node"), Place(event.Find("position"))));
+    } else if (type == "jump" && field("phase") == "end") {
+        Line(event.time, fmt::format("{} lands at {}", field("node"), Place(event.Find("position"))));
+    } else if (type == "blast" && field("hit") == "true") {
+        Line(event.time, fmt::format("{}'s danger zone hits {}", field("node"), field("target")));
     } else if (type == "value" && field("field") == "currentStage") {
         bossOpened = false;
         Line(event.time, fmt::format("stage {} completed", field("value")));

@@ -170,22 +170,6 @@ void UnitRecorder::Poll(Unit& unit) {
             }
         }
     }
-    if (unit.hero) {
-        const float y = view->GetNode().Position().y;
-        if (y > kRoofHeight && !unit.high) {
-            unit.high = true;
-            RunEvent event;
-            event.type = "climb";
-            event.Set("node", unit.id).Set("position", view->GetNode().Position());
-            emit(std::move(event));
-        } else if (y < kGroundHeight && unit.high) {
-            unit.high = false;
-            RunEvent event;
-            event.type = "landing";
-            event.Set("node", unit.id).Set("position", view->GetNode().Position());
-            emit(std::move(event));
-        }
-    }
     if (const std::shared_ptr<Components::AICivil> civil = unit.civil.lock();
         civil && civil->GetModel() != nullptr && civil->TargetPoint() != unit.corner) {
         unit.corner = civil->TargetPoint();

@@ -62,9 +62,8 @@ private:
         /// freeze the body again before the frame ends.
         std::shared_ptr<bool> limpAtDeath = std::make_shared<bool>(false);
         bool gone = false;
-        /// The player's hero (mask Player): his deaths say so, and his climbs and landings are told.
+        /// The player's hero (mask Player): his deaths say so.
         bool hero = false;
-        bool high = false;
         /// Whether the body hangs on someone's back (its hips under another unit).
         bool stacked = false;
         int corner = -1;
@@ -76,9 +75,6 @@ private:
 
     /// A guard's turn is recorded once it has turned this far (degrees) from the facing last recorded.
     static constexpr float kFacingStep = 15.0f;
-    /// The hero is up on a roof above this height, and back on the ground below kGroundHeight.
-    static constexpr float kRoofHeight = 3.0f;
-    static constexpr float kGroundHeight = 0.5f;
 
     Engine::Context& context;
     Emit emit;

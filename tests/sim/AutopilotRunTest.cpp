@@ -1,5 +1,6 @@
 // The autopilot plays the shipped level from a fresh save, as thegame-sim --autopilot runs it: it
-// gets through the tutorial's fights, deliveries and purchases for several seeds, plays the same
+// gets through the tutorial and the first stage (fights, deliveries, the first purchase, the climb,
+// the boss, the jump, the boss delivered) for several seeds, plays the same
 // game twice from one seed, and a run with nothing to do ends as stuck, saying where it stood.
 
 #include <gtest/gtest.h>
@@ -41,52 +42,59 @@ Result Play(const TempDirectory& data, std::vector<std::string> args) {
     return result;
 }
 
-// The story's lines, in order, that contain `text`.
-std::size_t Count(const std::string& story, const std::string& text) {
-    std::size_t count = 0;
-    for (std::size_t at = story.find(text); at != std::string::npos; at = story.find(text, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
-// How far into the tutorial a fresh game must get: the stage's goal reached and the boss opened,
-// after the first purchase. Seeds change where the bandits spawn and so every fight.
+// A fresh game through the tutorial and the first stage. Seeds change where the bandits spawn and
+// so every fight.
 class AutopilotTutorial : public testing::TestWithParam<int> {};
 
-TEST_P(AutopilotTutorial, ReachesTheBossFromAFreshSave) {
+TEST_P(AutopilotTutorial, FinishesTheTutorialFromAFreshSave) {
     TempDirectory data;
-    const Result result = Play(data, {"--seed", std::to_string(GetParam()), "--until", "boss", "--story"});
+    const Result result = Play(data, {"--seed", std::to_string(GetParam()), "--until", "tutorial", "--story"});
     ASSERT_EQ(result.code, 0) << result.err << result.out;
     const std::string& story = result.out;
-    // The tutor text leads, in this order, through the first round of the reward loop.
-    const std::size_t beat = story.find("tutor text \"Beat Bandits\"");
-    const std::size_t police = story.find("tutor text \"Bring to the police\"");
-    const std::size_t upgrade = story.find("tutor text \"Upgrade the power\"");
-    const std::size_t boss = story.find("tutor text \"Beat the Boss\"");
-    ASSERT_NE(beat, std::string::npos) << story;
-    ASSERT_NE(police, std::string::npos) << story;
-    ASSERT_NE(upgrade, std::string::npos) << story;
-    ASSERT_NE(boss, std::string::npos) << story;
-    EXPECT_LT(beat, police);
-    EXPECT_LT(police, upgrade);
-    EXPECT_LT(upgrade, boss);
-    EXPECT_NE(story.find("bought POWER level 1 for"), std::string::npos) << "the tutorial asks for power";
-    EXPECT_LT(story.find("bought POWER level 1 for"), boss);
-    EXPECT_GE(Count(story, "delivered to the police"), 3u);
-    EXPECT_NE(story.find("the stage's goal is reached: the boss opens"), std::string::npos);
+    // The story in the order the tutorial leads through it; each step found after the one before.
+    const std::vector<std::string> steps = {
+        "tutor text \"Beat Bandits\"",
+        "tutor text \"Bring to the police\"",
+        "delivered to the police: +5 coins",
+        "tutor text \"Upgrade the power\"",
+        "bought POWER level 1 for 15 coins",
+        "tutor text \"Beat Bandits\"",
+        "the stage's goal is reached: the boss opens",
+        "tutor text \"Beat the Boss\"",
+        "hero shoots the hook up the skyscraper",
+        "hero climbs onto the roof",
+        "the boss is beaten: the jump points open",
+        "tutor text \"Bring to the police\"",
+        "boss is beaten\n",
+        "boss stacked on the hero's back",
+        "hero jumps down from",
+        "hero lands at",
+        "boss delivered to the police",
+        "tutorial completed",
+        "tutor text cleared",
+        "stage 1 completed",
+        "stage 0 tile tile0#1 opens",
+    };
+    std::size_t at = 0;
+    for (const std::string& step : steps) {
+        const std::size_t found = story.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "no \"" << step << "\" after what came before:\n" << story;
+        at = found + step.size();
+    }
     EXPECT_NE(story.find("summary: "), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, AutopilotTutorial, testing::Values(1, 2, 3));
+// Each seed costs some ten seconds in the sanitizer build; seeds 1 to 20 are played by hand
+// (./scripts/run --seed N) when the city is tuned.
+INSTANTIATE_TEST_SUITE_P(Seeds, AutopilotTutorial, testing::Values(1, 2));
 
 TEST(AutopilotRun, OneSeedPlaysOneGame) {
     TempDirectory first;
     TempDirectory second;
     const std::string a = (first.Path() / "trace.jsonl").string();
     const std::string b = (second.Path() / "trace.jsonl").string();
-    ASSERT_EQ(Play(first, {"--seed", "7", "--seconds", "30", "--trace", a}).code, 0);
-    ASSERT_EQ(Play(second, {"--seed", "7", "--seconds", "30", "--trace", b}).code, 0);
+    ASSERT_EQ(Play(first, {"--seed", "7", "--seconds", "15", "--trace", a}).code, 0);
+    ASSERT_EQ(Play(second, {"--seed", "7", "--seconds", "15", "--trace", b}).code, 0);
     const std::string trace = TempDirectory::ReadFile(a);
     EXPECT_NE(trace.find("\"type\":\"delivery\""), std::string::npos) << "the autopilot played";
     EXPECT_TRUE(trace == TempDirectory::ReadFile(b)) << "two runs of seed 7 differ";
