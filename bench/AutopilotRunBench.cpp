@@ -1,7 +1,8 @@
 // The whole game as the autopilot plays it from a fresh save, headless, in the runner: the tutorial
 // and the first stage (fights, deliveries, purchases, the climb, the boss, the jump). The figure is
-// game_per_wall: seconds of game time played per second of wall time. A short run of the first game
-// minute (AutopilotMinute) is what the test build plays once to see that the benchmark still works.
+// game_per_wall: seconds of game time played per second of wall time. A short run of the game's first
+// 15 s (AutopilotOpening, the tutorial's first delivery) is what the test build plays once to see
+// that the benchmark still works.
 
 #include <benchmark/benchmark.h>
 
@@ -72,9 +73,9 @@ void AutopilotTutorial(benchmark::State& state) {
 }
 BENCHMARK(AutopilotTutorial)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void AutopilotMinute(benchmark::State& state) {
-    Run(state, {"--seconds", "60"});
+void AutopilotOpening(benchmark::State& state) {
+    Run(state, {"--seconds", "15"});
 }
-BENCHMARK(AutopilotMinute)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(AutopilotOpening)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -74,11 +74,37 @@ TEST(AutopilotChoice, GoesWhereTheScreenCalls) {
         {"the tutor text sends him to the upgrade point", [](Screen& s) { s.tutorText = "Upgrade the power"; },
          {1, 0}},
         {"a bandit in sight is fought first",
+         [](Screen& s) { s.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 0, -8})); }, {0, -1}},
+        {"asked to upgrade, he leaves a bandit farther off for later",
          [](Screen& s) {
              s.tutorText = "Upgrade the power";
              s.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 0, -8}));
          },
+         {1, 0}},
+        {"asked to upgrade, he still fights a bandit at his back",
+         [](Screen& s) {
+             s.tutorText = "Upgrade the power";
+             s.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 0, -3}));
+         },
          {0, -1}},
+        {"on the roof the boss is fought, not the arrow followed",
+         [](Screen& s) {
+             s.tutorText = "Beat the Boss";
+             s.things[0].position = {24, 12, 8};
+             s.things.push_back(Thing("skyscraper_trigger", Kind::Skyscraper, {21.5f, 0, 8}));
+             s.things.push_back(Thing("boss", Kind::Bandit, {28, 12, 8}));
+             s.arrowShown = true;
+             s.arrowPosition = {24, 14.6f, 8};
+             s.arrowDirection = {-1, 0, 0};
+         },
+         {1, 0}},
+        {"a danger zone under him: he steps out first",
+         [](Screen& s) {
+             s.things[0].position = {24, 12, 8};
+             s.things.push_back(Thing("boss", Kind::Bandit, {28, 12, 8}));
+             s.zones.push_back(Screen::Zone{{24, 12, 7.5f}, 1.5f});
+         },
+         {0, 1}},
         {"a beaten bandit is picked up",
          [](Screen& s) { s.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 0, -8}, Pose::Lying)); },
          {0, -1}},
