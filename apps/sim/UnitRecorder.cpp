@@ -99,6 +99,11 @@ void UnitRecorder::Registered(const Objects::ObjectView& view) {
         unit.facing = Yaw(view.GetNode());
     }
     if (health) {
+        health->OnDie.AddListener([limp = unit.limpAtDeath, ragdoll = unit.ragdoll] {
+            const std::shared_ptr<Components::Ragdoll> bones = ragdoll.lock();
+            const Engine::RigidBody* hips = bones ? bones->Hips().Get() : nullptr;
+            *limp = hips != nullptr && !hips->IsKinematic();
+        });
         // Told at once of the value before the unit's initialisation (0), which is no change.
         auto first = std::make_shared<bool>(true);
         health->CurrentHealth.SubscribeUnbound([this, id = unit.id, first](const int& value) {
@@ -139,9 +144,7 @@ void UnitRecorder::Poll(Unit& unit) {
         event.type = unit.dead ? "death" : "revive";
         event.Set("node", unit.id);
         if (unit.dead) {
-            const std::shared_ptr<Components::Ragdoll> ragdoll = unit.ragdoll.lock();
-            const Engine::RigidBody* hips = ragdoll ? ragdoll->Hips().Get() : nullptr;
-            event.Set("limp", hips != nullptr && !hips->IsKinematic());
+            event.Set("limp", *unit.limpAtDeath);
         } else {
             event.Set("position", health->StartPosition());
         }

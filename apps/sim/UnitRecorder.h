@@ -58,6 +58,9 @@ private:
         std::weak_ptr<Components::AICivil> civil;
         std::weak_ptr<Components::AIMovement> guard;  // look-only legs only
         bool dead = false;
+        /// Whether the ragdoll had let go when the unit's death handling ran; the carried stack may
+        /// freeze the body again before the frame ends.
+        std::shared_ptr<bool> limpAtDeath = std::make_shared<bool>(false);
         bool gone = false;
         int corner = -1;
         float facing = 0.0f;

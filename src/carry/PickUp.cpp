@@ -10,6 +10,7 @@
 #include "combat/Health.h"
 #include "framework/Messages.h"
 #include "platform/core/Context.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/routines/TimedMove.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "progress/DataManager.h"

@@ -7,7 +7,10 @@
 
 #include "combat/Health.h"
 #include "framework/Model.h"
+#include "framework/ModelRef.h"
+#include "framework/Unit.h"
 #include "platform/core/Context.h"
+#include "platform/scene/Node.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "units/UnitAnimation.h"
 #include "units/UnitDetector.h"

@@ -4,17 +4,20 @@
 // starts. When its detector picks up a unit it stops, faces it and is afraid; when the detector
 // loses it again it cheers and walks on a moment later. It moves its node directly: no physics, no
 // navigation, no fighting.
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 #include <vector>
 
 #include "framework/Component.h"
-#include "framework/ModelRef.h"
-#include "framework/Unit.h"
+#include "platform/core/Ref.h"
 #include "platform/routines/Routine.h"
-#include "platform/scene/Node.h"
 
 namespace Engine {
+class Node;
 class TypeRegistry;
+}  // namespace Engine
+
+namespace TheGame::Models {
+class Unit;
 }
 
 namespace TheGame::Components {
@@ -67,7 +70,7 @@ private:
     int startPointIndex = 0;
     float moveSpeed = 0.0f;
     bool reverse = false;
-    Engine::NodeRef transform;
+    Engine::Ref<Engine::Node> transform;
     // Siblings: they live exactly as long as this component.
     UnitAnimation* animator = nullptr;
     UnitDetector* detector = nullptr;

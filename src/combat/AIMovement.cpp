@@ -4,6 +4,9 @@
 
 #include "combat/Health.h"
 #include "framework/Model.h"
+#include "platform/navigation/NavigationAgent.h"
+#include "platform/navigation/NavigationSurface.h"  // the agent's header reads the surface's handle inline
+#include "platform/scene/Node.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "progress/GameConfigLoader.h"
 #include "units/UnitAnimation.h"

@@ -4,17 +4,17 @@
 // and, once close, turns to face it; with nothing detected it walks back to where it was made. A
 // look-only bandit (a guard) never walks and only turns. From its beating on it gives no more orders.
 #include <functional>
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "framework/Component.h"
 #include "platform/core/Ref.h"
-#include "platform/navigation/NavigationAgent.h"
-#include "platform/navigation/NavigationSurface.h"  // the agent's header reads the surface's handle inline
 #include "platform/routines/Routine.h"
 
 namespace Engine {
+class NavigationAgent;
+class Node;
 class TypeRegistry;
-}
+}  // namespace Engine
 
 namespace TheGame::Components {
 

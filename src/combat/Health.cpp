@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "framework/Model.h"
+#include "platform/scene/Node.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "progress/DataManager.h"
 #include "progress/GameConfigLoader.h"

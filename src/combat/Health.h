@@ -3,12 +3,11 @@
 // Hit points of a fighting unit (the hero, every bandit, the boss): it takes the punches, decides
 // death, lets the body go limp, holds the hero's stick while he is down and, where the scene asks for
 // it, brings the unit back where it started.
-#include <glm/glm.hpp>
+#include <glm/vec3.hpp>
 
 #include "framework/Component.h"
 #include "platform/reactive/Observable.h"
 #include "platform/routines/Routine.h"
-#include "platform/scene/Node.h"
 #include "platform/scenedata/SceneEvent.h"
 
 namespace Engine {

@@ -7,6 +7,7 @@
 #include "framework/Model.h"
 #include "framework/ObjectView.h"
 #include "platform/core/Context.h"
+#include "platform/scene/Node.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "progress/DataManager.h"
 

@@ -11,12 +11,12 @@
 #include "platform/core/Ref.h"
 #include "platform/reactive/Subscription.h"
 #include "platform/routines/Routine.h"
-#include "platform/scene/Node.h"
 #include "platform/scene/Template.h"
 
 namespace Engine {
+class Node;
 class TypeRegistry;
-}
+}  // namespace Engine
 
 namespace TheGame::Components {
 
@@ -54,7 +54,7 @@ protected:
 
 private:
     void OnKill();
-    Engine::Routine Bind(Engine::NodeRef instance);
+    Engine::Routine Bind(Engine::Ref<Engine::Node> instance);
     Engine::Routine CallRespawn();
     /// One log line, the first time a fault of this spawn point shows.
     void Warn(const std::string& problem);

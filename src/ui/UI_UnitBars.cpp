@@ -5,6 +5,8 @@
 #include "combat/Health.h"
 #include "framework/Model.h"
 #include "platform/core/Context.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/Node.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "platform/ui/Image.h"
 

@@ -8,12 +8,12 @@
 #include "framework/Component.h"
 #include "framework/ModelRef.h"
 #include "platform/core/Ref.h"
-#include "platform/render/Camera.h"
-#include "platform/scene/Node.h"
 #include "platform/scene/Template.h"
 
 namespace Engine {
+class Camera;
 class Image;
+class Node;
 class TypeRegistry;
 }  // namespace Engine
 
@@ -56,7 +56,7 @@ protected:
 private:
     struct Bar {
         Models::ModelRef<Models::Model> model;
-        Engine::NodeRef node;
+        Engine::Ref<Engine::Node> node;
         Engine::Ref<Engine::Image> fill;
     };
 

@@ -1,5 +1,6 @@
 #include "combat/AIMovement.h"
 #include "combat/CombatScene.h"
+#include "platform/navigation/NavigationAgent.h"
 #include "platform/navigation/NavigationSurface.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "platform/animation/Animator.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/ui/Joystick.h"
 #include "progress/DataManager.h"
 #include "progress/GameConfig.h"
 #include "support/InMemoryProgress.h"

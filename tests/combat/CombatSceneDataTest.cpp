@@ -11,6 +11,7 @@
 #include "combat/CombatScene.h"
 #include "combat/Spawn.h"
 #include "game/RegisterGameTypes.h"
+#include "platform/navigation/NavigationAgent.h"
 #include "platform/navigation/NavigationSurface.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Context.h"
 #include "platform/data/JsonDocument.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scenedata/TypeRegistry.h"
