@@ -1,8 +1,8 @@
 // Loading a file takes time in proportion to its size, whatever its shape: a scene of many nodes
-// (made, then torn down with its context), a template of many nodes placed by a scene, a node with
-// many members (each one a fault, named), and a prefs.json with many keys. The time per node,
-// member or key should stay about the same as the file grows (the RMS line says how well a straight
-// line fits); a square law shows as a time per item growing tenfold from one size to the next.
+// (made, then torn down with its context, or unloaded), a template of many nodes placed by a scene, a node
+// with many members (each one a fault, named), and a prefs.json with many keys. The time per node, member or
+// key should stay about the same as the file grows (the RMS line says how well a straight line fits); a
+// square law shows as a time per item growing tenfold from one size to the next.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -86,6 +86,25 @@ void SceneOfManyNodes(benchmark::State& state) {
     Finish(state, text.size());
 }
 
+// The same scene loaded beside the first one and unloaded again, as a level switch unloads the level.
+void SceneOfManyNodesUnloaded(benchmark::State& state) {
+    BenchDirectory directory;
+    const std::string text = R"({"nodes":[)" + Nodes(state.range(0)) + "]}";
+    const std::filesystem::path scene = directory.Write("scenes/wide.json", text);
+    Engine::Context context;
+    auto& scenes = context.Service<Engine::SceneManager>();
+    scenes.SetAssetRoot(directory.path);
+    for (auto _ : state) {
+        const auto result = scenes.LoadSceneFile(scene, Engine::LoadSceneMode::Additive);
+        if (!Loaded(state, result)) {
+            break;
+        }
+        scenes.UnloadSceneAsync(result.scene);
+        context.Step(1.0f / 60.0f);
+    }
+    Finish(state, text.size());
+}
+
 // A template whose root has many children, placed once by a scene.
 void TemplateOfManyNodes(benchmark::State& state) {
     BenchDirectory directory;
@@ -157,6 +176,7 @@ void PrefsOfManyKeys(benchmark::State& state) {
         ->Unit(benchmark::kMillisecond)
 
 THEGAME_GROWING(SceneOfManyNodes);
+THEGAME_GROWING(SceneOfManyNodesUnloaded);
 THEGAME_GROWING(TemplateOfManyNodes);
 THEGAME_GROWING(NodeOfManyMembers);
 THEGAME_GROWING(PrefsOfManyKeys);
