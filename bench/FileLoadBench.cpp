@@ -168,10 +168,18 @@ void PrefsOfManyKeys(benchmark::State& state) {
     Finish(state, text.size());
 }
 
+// Under the sanitizers the program only runs once as a test, where its timings mean nothing and the
+// largest size alone would take most of a minute.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::int64_t kLargest = 10000;
+#else
+constexpr std::int64_t kLargest = 100000;
+#endif
+
 #define THEGAME_GROWING(name)       \
     BENCHMARK(name)                 \
         ->RangeMultiplier(10)       \
-        ->Range(1000, 100000)       \
+        ->Range(1000, kLargest)     \
         ->Complexity(benchmark::oN) \
         ->Unit(benchmark::kMillisecond)
 
