@@ -64,12 +64,12 @@ public:
     bool Finish(std::ostream& err);
 
 private:
-    explicit PlaySession(const PlayOptions& options, float fixedStep);
+    explicit PlaySession(const PlayOptions& options);
     bool Load(std::ostream& err);
 
     PlayOptions options;
     StickInput stick;
-    InputRecorder recorder;
+    InputRecorder recorder{0.02f};
     struct PendingPress {
         std::string path;
         Engine::Ref<Engine::Button> button;

@@ -8,21 +8,17 @@
 #include <memory>
 #include <typeindex>
 
-#include "game/RegisterGameTypes.h"
 #include "platform/animation/FloatCurve.h"
 #include "platform/core/Context.h"
 #include "platform/diagnostics/TypeName.h"
-#include "platform/scenedata/ProjectSettings.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
-#include "platform/storage/DataDirectory.h"
-#include "platform/storage/PreferenceStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Joystick.h"
 #include "progress/DataManager.h"
 #include "progress/DataText.h"
-#include "progress/GameConfigLoader.h"
 #include "sim/InputScript.h"
+#include "sim/LevelLoader.h"
 #include "sim/TimelineWriter.h"
 #include "sim/TraceWriter.h"
 
@@ -127,12 +123,7 @@ public:
 private:
     /// An exit code that ends the run at once, or nothing to go on.
     using Outcome = std::optional<int>;
-    /// The level scene to play, with or without the scene of build index 0 beside it.
-    struct Level {
-        int index = 1;
-        std::string scenePath;
-        bool withBase = false;
-    };
+    using Level = LevelLoader::Level;
 
     // The run's stages, in order.
     Outcome Setup();
@@ -177,6 +168,8 @@ private:
     std::ostream& out;
     std::ostream& err;
     const ExtraTypes& extra;
+    // The stages the desktop window shares with the runner; after the options it reads.
+    LevelLoader loader{"thegame-sim", options.assets, err};
     std::unique_ptr<RunSink> sink;
     std::ofstream traceFile;
     std::optional<InputScript> input;
@@ -217,50 +210,23 @@ int Simulation::Run() {
 }
 
 Simulation::Outcome Simulation::Setup() {
-    const std::filesystem::path assets = options.assets;
-    Engine::ProjectSettings settings;
-    if (auto errors = Engine::ProjectSettings::Load(assets, settings); !errors.empty()) {
-        return Fail(errors);
-    }
-    context = std::make_unique<Engine::Context>(settings.ForEngine(options.seed));
-    Engine::TypeRegistry& registry = context->Service<Engine::TypeRegistry>();
-    RegisterGameTypes(registry);
-    if (extra) {
-        extra(registry);
+    context = loader.MakeContext(options.seed, extra);
+    if (!context) {
+        return 2;
     }
     if (options.listTypes) {
-        ListTypes(registry, out);
+        ListTypes(context->Service<Engine::TypeRegistry>(), out);
         return 0;
     }
-    Engine::SceneManager& scenes = Scenes();
-    scenes.SetAssetRoot(assets);
-    if (auto errors = scenes.LoadBuildList(); !errors.empty()) {
-        return Fail(errors);
-    }
-    Configurations::GameConfigLoader::SetAssetRoot(*context, assets);
-    if (auto errors = Configurations::GameConfigLoader::LoadFile(
-            *context, assets / Configurations::GameConfigLoader::kAssetPath);
-        !errors.empty()) {
-        return Fail(errors);
+    if (!loader.LoadAssets(*context)) {
+        return 2;
     }
     return std::nullopt;
 }
 
 Simulation::Outcome Simulation::OpenProgress() {
-    // The saved progress, from the data directory of the flag or the environment.
-    const Engine::DataDirectory::Located directory = Engine::DataDirectory::Prepare(
-        options.dataDir, Engine::DataDirectory::Environment::FromProcess(), Engine::FileSystem::Local());
-    if (!directory.Ok()) {
-        return Fail("unusable data directory: " + directory.error->ToString());
-    }
-    DataManager::UseStore(*context, Engine::PreferenceStore::Open(directory.path));
-    if (options.reset) {
-        if (std::optional<Engine::FileError> error = DataManager::Reset(*context)) {
-            return Fail("the fresh progress could not be stored: " + error->ToString());
-        }
-    }
-    for (const std::string& warning : DataManager::LoadWarnings(*context)) {
-        err << "thegame-sim: warning: " << warning << '\n';
+    if (!loader.OpenProgress(*context, options.dataDir, options.reset)) {
+        return 2;
     }
     return std::nullopt;
 }
@@ -321,39 +287,8 @@ void Simulation::Listen() {
 }
 
 Simulation::Outcome Simulation::ChooseLevel(Level& level) {
-    const std::filesystem::path assets = options.assets;
-    Engine::SceneManager& scenes = Scenes();
-    // The level: the scene of --scene, or the one the saved progress names; 0 and indices outside the
-    // build list mean 1. The scene at build index 0 stays loaded beside it.
-    level.index = DataManager::Current(*context).currentLevel;
-    if (level.index <= 0 || level.index >= scenes.SceneCount()) {
-        level.index = 1;
-    }
-    level.scenePath = options.scene;
-    if (level.scenePath.empty() && scenes.GetBuildList().Contains(level.index)) {
-        level.scenePath = (assets / scenes.GetBuildList().Path(level.index)).generic_string();
-    }
-    // Both scenes are checked before anything is printed or built, so that a bad one ends the run
-    // with its faults alone.
-    level.withBase = scenes.SceneCount() > 0 && (!options.scene.empty() || level.index != 0);
-    std::vector<Engine::JsonError> faults;
-    if (level.withBase) {
-        faults = scenes.CheckSceneFile(assets / scenes.GetBuildList().Path(0));
-    }
-    std::vector<Engine::JsonError> levelFaults;
-    if (!options.scene.empty()) {
-        levelFaults = scenes.CheckSceneFile(options.scene);
-    } else if (scenes.GetBuildList().Contains(level.index)) {
-        levelFaults = scenes.CheckSceneFile(assets / scenes.GetBuildList().Path(level.index));
-    } else {
-        levelFaults.push_back(
-            Engine::JsonError{(assets / Engine::BuildList::kFileName).generic_string(), "",
-                              fmt::format("no level scene at build index {}; the list holds {} scenes",
-                                          level.index, scenes.SceneCount())});
-    }
-    faults.insert(faults.end(), levelFaults.begin(), levelFaults.end());
-    if (!faults.empty()) {
-        return Fail(faults);
+    if (!loader.ChooseLevel(*context, options.scene, level)) {
+        return 2;
     }
     return std::nullopt;
 }
@@ -385,18 +320,10 @@ Simulation::Outcome Simulation::LoadLevel(const Level& level) {
         .Set("frameTime", options.frameTime);
     Emit(std::move(start));
 
+    if (!loader.LoadLevel(*context, level)) {
+        return 2;
+    }
     Engine::SceneManager& scenes = Scenes();
-    if (level.withBase) {
-        if (auto base = scenes.LoadScene(0, Engine::LoadSceneMode::Single); !base.Ok()) {
-            return Fail(base.errors);
-        }
-    }
-    const Engine::SceneManager::LoadResult loaded =
-        options.scene.empty() ? scenes.LoadScene(level.index, Engine::LoadSceneMode::Additive, true)
-                              : scenes.LoadSceneFile(options.scene, Engine::LoadSceneMode::Additive, true);
-    if (!loaded.Ok()) {
-        return Fail(loaded.errors);
-    }
     for (const std::string& id : options.watch) {
         Engine::Node* node = scenes.FindNode(id);
         if (node == nullptr) {
