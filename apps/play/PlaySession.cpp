@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "platform/core/Context.h"
-#include "platform/render/MeshCatalogue.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/ui/Button.h"
 #include "sim/LevelLoader.h"
@@ -34,14 +33,6 @@ bool PlaySession::Load(std::ostream& err) {
     }
     maximumStep = context->Time().maximumStep;
     recorder = InputRecorder(context->Time().fixedStep);
-    // The window colours units by the meshes they wear; a catalogue it cannot read is a fault of the
-    // assets like any other.
-    const std::filesystem::path assets = options.assets;
-    if (auto errors =
-            context->Service<Engine::MeshCatalogue>().LoadFile(assets / "meshes" / "catalogue.json");
-        !errors.empty()) {
-        return loader.Fail(errors);
-    }
     if (!loader.OpenProgress(*context, options.dataDir, false)) {
         return false;
     }

@@ -6,12 +6,14 @@
 
 #include "game/RegisterGameTypes.h"
 #include "platform/core/Context.h"
+#include "platform/render/MeshCatalogue.h"
 #include "platform/scenedata/ProjectSettings.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "platform/storage/DataDirectory.h"
 #include "platform/storage/PreferenceStore.h"
 #include "progress/DataManager.h"
+#include "progress/GameConfigCheck.h"
 #include "progress/GameConfigLoader.h"
 
 namespace TheGame::Sim {
@@ -55,6 +57,18 @@ bool LevelLoader::LoadAssets(Engine::Context& context) {
     Configurations::GameConfigLoader::SetAssetRoot(context, root);
     if (auto errors = Configurations::GameConfigLoader::LoadFile(
             context, root / Configurations::GameConfigLoader::kAssetPath);
+        !errors.empty()) {
+        return Fail(errors);
+    }
+    // The meshes and templates the configuration names must be there before anything is played;
+    // the window also colours units by the meshes they wear.
+    Engine::MeshCatalogue& meshes = context.Service<Engine::MeshCatalogue>();
+    if (auto errors = meshes.LoadFile(root / "meshes" / "catalogue.json"); !errors.empty()) {
+        return Fail(errors);
+    }
+    if (auto errors = Configurations::GameConfigCheck::Names(
+            Configurations::GameConfigLoader::Config(context),
+            (root / Configurations::GameConfigLoader::kAssetPath).generic_string(), scenes, meshes);
         !errors.empty()) {
         return Fail(errors);
     }

@@ -1,9 +1,9 @@
 #pragma once
 
 // How thegame-sim and thegame-play bring a level up on a fresh engine context, step by step: the
-// engine from the project settings with every type scene data can name, the build list and the game
-// configuration, the saved progress of the data directory, then the level the progress names (or a
-// scene file) beside the scene at build index 0, both checked whole before anything is built.
+// engine from the project settings with every type scene data can name, the build list, the game
+// configuration and the mesh catalogue, the saved progress of the data directory, then the level the progress
+// names (or a scene file) beside the scene at build index 0, both checked whole before anything is built.
 
 #include <cstdint>
 #include <functional>
@@ -43,7 +43,8 @@ public:
 
     /// The engine of the project settings, with the game's types (and `extra`) registered.
     std::unique_ptr<Engine::Context> MakeContext(std::uint32_t seed, const ExtraTypes& extra = {});
-    /// The build list and the game configuration of the assets folder.
+    /// The build list, the game configuration and the mesh catalogue of the assets folder, and the
+    /// configuration checked whole against them (the scenes and meshes it names are there).
     bool LoadAssets(Engine::Context& context);
     /// The saved progress from the data directory of the flag or the environment; `reset` starts it
     /// afresh, stored at once. Warnings about the stored text go to `err`.

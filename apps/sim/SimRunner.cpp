@@ -19,8 +19,11 @@
 #include "progress/DataText.h"
 #include "sim/InputScript.h"
 #include "sim/LevelLoader.h"
+#include "sim/LevelRecorder.h"
+#include "sim/RewardRecorder.h"
 #include "sim/TimelineWriter.h"
 #include "sim/TraceWriter.h"
+#include "sim/UnitRecorder.h"
 
 namespace TheGame::Sim {
 
@@ -105,9 +108,18 @@ void ListTypes(const Engine::TypeRegistry& registry, std::ostream& out) {
             type->defaults ? type->defaults() : std::vector<Engine::FieldValue>{};
         for (std::size_t i = 0; i < type->fields.size(); ++i) {
             const Engine::FieldInfo& field = type->fields[i];
-            out << fmt::format("    {}: {}{}{}\n", field.name, Describe(field.type, registry),
-                               field.required ? ", required" : "",
-                               i < defaults.size() ? " = " + Show(defaults[i]) : "");
+            out << fmt::format(
+                "    {}: {}{}{}{}\n", field.name, Describe(field.type, registry),
+                field.type.minCount > 0 ? fmt::format(", at least {}", field.type.minCount) : "",
+                field.required ? ", required" : "", i < defaults.size() ? " = " + Show(defaults[i]) : "");
+        }
+        if (!type->needs.empty()) {
+            std::string partners;
+            for (const std::type_index& needed : type->needs) {
+                auto info = registry.Find(needed);
+                partners += (partners.empty() ? "" : ", ") + (info ? info->name : ShortTypeName(needed));
+            }
+            out << fmt::format("    (needs beside it: {})\n", partners);
         }
     }
 }
@@ -179,6 +191,9 @@ private:
     const Data::Data* watchedRecord = nullptr;
     std::map<std::string, int> plainFields;
     bool sceneFailed = false;
+    std::unique_ptr<UnitRecorder> unitRecorder;
+    std::unique_ptr<LevelRecorder> levelRecorder;
+    std::unique_ptr<RewardRecorder> rewardRecorder;
     // Declared last, so destroyed first: whatever its teardown still logs, publishes or saves
     // reaches listeners that write to the sink above, which must still be there.
     std::unique_ptr<Engine::Context> context;
@@ -284,6 +299,12 @@ void Simulation::Listen() {
         Emit(std::move(event));
     });
     WatchProgress();
+    unitRecorder =
+        std::make_unique<UnitRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    levelRecorder =
+        std::make_unique<LevelRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    rewardRecorder =
+        std::make_unique<RewardRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
 }
 
 Simulation::Outcome Simulation::ChooseLevel(Level& level) {
@@ -326,7 +347,8 @@ Simulation::Outcome Simulation::LoadLevel(const Level& level) {
     Engine::SceneManager& scenes = Scenes();
     for (const std::string& id : options.watch) {
         Engine::Node* node = scenes.FindNode(id);
-        if (node == nullptr) {
+        // An instance made while the game runs ("bandit#2") is found once it exists.
+        if (node == nullptr && id.find('#') == std::string::npos) {
             err << "thegame-sim: warning: --watch " << id << ": no node with that id is loaded yet\n";
         }
         watches.emplace_back(id, Engine::NodeRef(node));
@@ -340,6 +362,8 @@ void Simulation::Play() {
     for (std::uint64_t i = 0; i < frames && !sceneFailed; ++i) {
         ApplyDueInput(context->Time().time + static_cast<double>(frameTime));
         context->Step(frameTime);
+        unitRecorder->AfterFrame();
+        levelRecorder->AfterFrame();
         CheckPlainFields();
         RecordWatches();
     }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <glm/glm.hpp>
+
 namespace TheGame::Sim {
 
 namespace {
@@ -40,6 +42,20 @@ std::string FieldLabel(const std::string& field) {
         return "level";
     }
     return field;
+}
+
+// A place as a designer reads it: one decimal is enough on a level's scale.
+std::string Place(const RunEvent::Value* value) {
+    if (value == nullptr || !std::holds_alternative<glm::vec3>(*value)) {
+        return "?";
+    }
+    const glm::vec3& v = std::get<glm::vec3>(*value);
+    return fmt::format("({:.1f}, {:.1f}, {:.1f})", v.x, v.y, v.z);
+}
+
+// Triggers of every hit: the health lines already tell them.
+bool IsHitTrigger(const std::string& name) {
+    return name == "Attack" || name == "GetDamage";
 }
 
 }  // namespace
@@ -109,6 +125,53 @@ void TimelineWriter::Write(const RunEvent& event) {
                                      field("press"));
         }
         Line(event.time, text);
+    } else if (event.type == "instance") {
+        Line(event.time, fmt::format("{} appears at {} ({})", field("node"), Place(event.Find("position")),
+                                     field("template")));
+    } else if (event.type == "destroyed") {
+        Line(event.time, fmt::format("{} is gone", field("node")));
+    } else if (event.type == "health") {
+        Line(event.time, fmt::format("{} health {}", field("node"), field("value")));
+    } else if (event.type == "death") {
+        Line(event.time,
+             fmt::format("{} dies{}", field("node"), field("limp") == "true" ? " and goes limp" : ""));
+    } else if (event.type == "revive") {
+        Line(event.time, fmt::format("{} revives at {}", field("node"), Place(event.Find("position"))));
+    } else if (event.type == "animation") {
+        const std::string name = field("name");
+        if (event.Find("value")) {
+            Line(event.time,
+                 fmt::format("{} {} {}", field("node"), name, field("value") == "true" ? "on" : "off"));
+        } else if (!IsHitTrigger(name)) {
+            Line(event.time, fmt::format("{} {}!", field("node"), name));
+        }
+    } else if (event.type == "corner") {
+        Line(event.time, fmt::format("{} heads for corner {}", field("node"), field("corner")));
+    } else if (event.type == "facing") {
+        Line(event.time, fmt::format("{} turns to {}°", field("node"), field("yaw")));
+    } else if (event.type == "unload") {
+        Line(event.time, fmt::format("scene {} unloaded", field("name")));
+    } else if (event.type == "tutor") {
+        const std::string text = field("text");
+        Line(event.time,
+             text.empty() ? std::string("tutor text cleared") : fmt::format("tutor text \"{}\"", text));
+    } else if (event.type == "progress") {
+        const RunEvent::Value* fill = event.Find("fill");
+        Line(event.time,
+             fmt::format("progress bar {:.0f}%", fill != nullptr && std::holds_alternative<float>(*fill)
+                                                     ? std::get<float>(*fill) * 100.0f
+                                                     : 0.0f));
+    } else if (event.type == "tile") {
+        const std::string stage = event.Find("stage") ? fmt::format("stage {} tile", field("stage")) : "tile";
+        Line(event.time,
+             fmt::format("{} {} {}", stage, field("node"), field("look") == "open" ? "opens" : "closes"));
+    } else if (event.type == "delivery") {
+        Line(event.time, fmt::format("{} delivered to the police: +{} coins", field("node"), field("coins")));
+    } else if (event.type == "guide") {
+        Line(event.time, event.Find("goal") ? fmt::format("guide arrow points at {}", field("goal"))
+                                            : std::string("guide arrow hidden"));
+    } else if (event.type == "panel") {
+        Line(event.time, field("open") == "true" ? "upgrade panel opens" : "upgrade panel closes");
     } else if (event.type == "end") {
         out << fmt::format("end of run: {} frames, {:.3f} s of game time\n", event.frame, event.time);
     } else {

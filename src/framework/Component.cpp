@@ -6,6 +6,7 @@
 #include "framework/Model.h"
 #include "framework/ObjectView.h"
 #include "platform/core/Context.h"
+#include "platform/ui/Button.h"
 
 namespace TheGame::Components {
 
@@ -44,6 +45,10 @@ Engine::Subscription Component::Keep(Engine::Subscription link) {
         subscriptions.emplace_back(link);
     }
     return link;
+}
+
+Engine::Subscription Component::AddClickListener(Engine::Button& button, std::function<void()> listener) {
+    return Keep(button.AddClickListener(ViewNodeHandle(), std::move(listener)));
 }
 
 Engine::RoutineHandle Component::StartRoutine(Engine::Routine routine) {

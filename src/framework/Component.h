@@ -14,6 +14,7 @@
 #include "platform/routines/RoutineHandle.h"
 
 namespace Engine {
+class Button;
 class Context;
 class Node;
 class Object;
@@ -89,6 +90,10 @@ protected:
                                    std::type_identity_t<std::function<bool(const M&)>> filter = {}) {
         return Keep(Bus().Subscribe<M>(ViewNodeHandle(), std::move(handler), std::move(filter)));
     }
+
+    /// Adds `listener` to `button`'s clicks on the same terms: it is told of presses for as long as
+    /// both this component and its view's node live, and without a view nothing is added.
+    Engine::Subscription AddClickListener(Engine::Button& button, std::function<void()> listener);
 
     /// Starts a routine on the view, which stops it when it goes; its first step runs before this
     /// returns. Once the view is gone (or going) nothing starts and the handle is empty.

@@ -1,8 +1,12 @@
 #include "game/RegisterGameTypes.h"
 
+#include "carry/RegisterCarryTypes.h"
+#include "combat/RegisterCombatTypes.h"
 #include "framework/RegisterFrameworkTypes.h"
 #include "platform/scenedata/RegisterEngineTypes.h"
 #include "platform/scenedata/TypeRegistry.h"
+#include "progress/RegisterProgressTypes.h"
+#include "ui/RegisterUITypes.h"
 #include "units/RegisterUnitTypes.h"
 
 namespace TheGame {
@@ -11,6 +15,10 @@ void RegisterGameTypes(Engine::TypeRegistry& registry) {
     Engine::RegisterEngineTypes(registry);
     RegisterFrameworkTypes(registry);
     RegisterUnitTypes(registry);
+    RegisterCombatTypes(registry);
+    RegisterUITypes(registry);
+    RegisterCarryTypes(registry);
+    RegisterProgressTypes(registry);
     // One line per subsystem, e.g. RegisterUnitTypes(registry); (src/units/RegisterUnitTypes.h).
 }
 

@@ -35,7 +35,10 @@ void Ragdoll::OnInit() {
     if (Models::Model* owner = GetModel()) {
         owner->TryGet(animation);
     }
+    restPose.clear();
     for (const auto& body : rb) {
+        const Engine::Node& node = body->GetNode();
+        restPose.push_back({node.LocalPosition(), node.LocalRotation()});
         SetKinematic(body, true);
     }
 }
@@ -56,8 +59,12 @@ void Ragdoll::Activate() {
 }
 
 void Ragdoll::Deactivate() {
-    for (const auto& body : rb) {
-        SetKinematic(body, true);
+    for (std::size_t i = 0; i < rb.size(); ++i) {
+        if (Engine::RigidBody* body = rb[i].Get()) {
+            body->GetNode().SetLocalPosition(restPose[i].position);
+            body->GetNode().SetLocalRotation(restPose[i].rotation);
+        }
+        SetKinematic(rb[i], true);
     }
     if (animation != nullptr) {
         animation->Enable();

@@ -28,7 +28,8 @@ public:
 
     /// Go limp: every body to physics, the animation controller off.
     void Activate();
-    /// Back to animated: every body kinematic, the animation controller on.
+    /// Back to animated: every bone back in the pose it had at OnInit (the pose the animation holds;
+    /// headless there is no other), every body kinematic, the animation controller on.
     void Deactivate();
     /// `freezable` and then the hips kinematic (a body carried on the hero's back).
     void FreezeRootBone();
@@ -53,6 +54,12 @@ private:
     Engine::Ref<Engine::RigidBody> hips;
     std::vector<Engine::Ref<Engine::RigidBody>> freezable;
     std::vector<Engine::Ref<Engine::RigidBody>> rb;
+    /// The local placement of each body's node in `rb` at OnInit.
+    struct Pose {
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+    std::vector<Pose> restPose;
     UnitAnimation* animation = nullptr;  // a sibling: it lives exactly as long as this component
 };
 

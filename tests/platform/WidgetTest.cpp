@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
+#include "platform/ui/WidgetWatch.h"
 
 namespace {
 
@@ -152,6 +153,25 @@ TEST(Widget, StandsCentredOnItsNodesWorldPositionInScreenUnits) {
 
     label.SetSize({-5, std::nanf("")});
     EXPECT_EQ(label.Size(), glm::vec2(0.0f, 0.0f));
+}
+
+TEST(Widget, TheWatchHearsEachChangeOfATextOrAFillAndNoSetThatChangesNothing) {
+    Engine::Context context;
+    std::vector<std::string> heard;
+    Engine::WidgetWatch& watch = context.Service<Engine::WidgetWatch>();
+    watch.AddTextWatcher([&](const Engine::TextLabel& label) { heard.push_back("text " + label.Text()); });
+    watch.AddFillWatcher(
+        [&](const Engine::Image& image) { heard.push_back("fill " + std::to_string(image.FillAmount())); });
+    Engine::TextLabel& label = context.CreateNode("label").AddBehaviour<Engine::TextLabel>();
+    Engine::Image& image = context.CreateNode("image").AddBehaviour<Engine::Image>();
+    label.SetText("20$");
+    label.SetText("20$");
+    label.SetText("");
+    image.SetFillAmount(1.0f);  // full already
+    image.SetFillAmount(0.25f);
+    image.SetFillAmount(-3.0f);
+    image.SetFillAmount(0.0f);
+    EXPECT_EQ(heard, (std::vector<std::string>{"text 20$", "text ", "fill 0.250000", "fill 0.000000"}));
 }
 
 }  // namespace

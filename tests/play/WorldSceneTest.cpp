@@ -28,6 +28,9 @@ protected:
     void SetUp() override {
         TheGame::Play::PlayOptions options;
         options.assets = std::string(THEGAME_SOURCE_DIR) + "/assets";
+        // The yard with the hero alone, as the city level was before its fight and stages: what is
+        // drawn is checked against a scene that stays put while the shipped level grows.
+        options.scene = std::string(THEGAME_SOURCE_DIR) + "/tests/play/data/yard_level.json";
         options.dataDir = data.Path().string();
         std::ostringstream err;
         session = TheGame::Play::PlaySession::Open(options, err);

@@ -52,7 +52,11 @@ struct Picture {
 /// Runs the program for 300 frames and reads its screenshot.
 class Screenshot : public ::testing::Test {
 protected:
-    void SetUp() override { Take(""); }
+    // The yard with the hero alone (the city level before its fight and stages), so that what the
+    // picture must show stays put while the shipped level grows.
+    void SetUp() override {
+        Take(std::string("--scene '") + THEGAME_SOURCE_DIR + "/tests/play/data/yard_level.json'");
+    }
 
     void Take(const std::string& more) {
         shot = directory.Path() / "shot.png";

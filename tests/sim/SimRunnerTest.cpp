@@ -9,12 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "carry/UnstackCounter.h"
+#include "framework/Model.h"
+#include "framework/ModelRegistry.h"
 #include "framework/messages/OpenBossRequest.h"
 #include "platform/core/Context.h"
 #include "platform/data/JsonDocument.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "progress/DataManager.h"
+#include "progress/Level.h"
+#include "progress/LevelManager.h"
 #include "sim/SimRunner.h"
 #include "support/SceneAssets.h"
 #include "support/TempDirectory.h"
@@ -51,8 +56,48 @@ protected:
     }
 };
 
+/// Does what the carried stack does at its own moments: a delivery at the police point in frame
+/// `countAtFrame`, the delivery of the beaten boss (the level's Complete) in `completeAtFrame`.
+class Deliverer : public Engine::Behaviour {
+public:
+    int countAtFrame = 0;
+    int completeAtFrame = 0;
+
+protected:
+    void OnFrame(float) override {
+        const int frame = static_cast<int>(GetContext().Time().frame);
+        if (frame == countAtFrame) {
+            for (TheGame::Models::Model* model :
+                 GetContext().Service<TheGame::Models::ModelRegistry>().All()) {
+                TheGame::Components::UnstackCounter* counter = nullptr;
+                if (model->TryGet(counter)) {
+                    counter->Count();
+                }
+            }
+        }
+        if (frame == completeAtFrame) {
+            if (TheGame::Levels::Level* level = TheGame::Levels::LevelManager::Current(GetContext())) {
+                level->Complete();
+            }
+        }
+    }
+};
+
 void RegisterEarner(Engine::TypeRegistry& registry) {
     registry.Behaviour<Earner>("Earner").Field("atFrame", &Earner::atFrame);
+    registry.Behaviour<Deliverer>("Deliverer")
+        .Field("countAtFrame", &Deliverer::countAtFrame)
+        .Field("completeAtFrame", &Deliverer::completeAtFrame);
+}
+
+/// The shipped assets folder, copied whole, for a test to change.
+void CopyShippedAssets(const SceneAssets& assets) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kAssets)) {
+        if (entry.is_regular_file()) {
+            assets.Write(std::filesystem::relative(entry.path(), kAssets).generic_string(),
+                         TempDirectory::ReadFile(entry.path()));
+        }
+    }
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -245,9 +290,7 @@ TEST_F(SimRunner, OneSeedGivesTheSameTraceByteForByte) {
 
 TEST_F(SimRunner, TheLevelComesFromTheSavedProgressAndZeroOrOutsideTheListMeansOne) {
     SceneAssets assets;
-    for (const char* file : {"project_settings.json", "config/game_config.json", "scenes/base.json"}) {
-        assets.Write(file, TempDirectory::ReadFile(kAssets / file));
-    }
+    CopyShippedAssets(assets);
     assets.Write("scenes/one.json", R"({"nodes": [{"id": "one"}]})");
     assets.Write("scenes/two.json", R"({"nodes": [{"id": "two"}]})");
     assets.Write("build_list.json",
@@ -386,10 +429,7 @@ TEST_F(SimRunner, ABadBuildListOrSettingsOrConfigurationExitsWithTwo) {
     };
     for (const auto& [broken, text] : cases) {
         SceneAssets assets;
-        for (const char* file : {"project_settings.json", "config/game_config.json", "scenes/base.json",
-                                 "scenes/city.json", "build_list.json"}) {
-            assets.Write(file, TempDirectory::ReadFile(kAssets / file));
-        }
+        CopyShippedAssets(assets);
         assets.Write(broken, text);
         const Result result = Run({"--assets", assets.Root().string(), "--frames", "1"});
         EXPECT_EQ(result.code, 2) << broken;
@@ -491,6 +531,102 @@ TEST_F(SimRunner, ARunRefusedForABadSceneLeavesAnEarlierTraceAsItWas) {
     const Result result = Run({"--scene", bad, "--frames", "2", "--trace", trace.string()});
     EXPECT_EQ(result.code, 2);
     EXPECT_EQ(TempDirectory::ReadFile(trace), "{\"frame\":1}\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A level of the test's own beside the shipped assets: the shipped HUD, a police point, and the
+// deliverer doing a delivery in frame 2 and the boss's in frame 3.
+const char* kLevelScene = R"({"nodes": [
+    {"id": "controllers", "behaviours": [{"type": "UnitController"}, {"type": "UIController"}]},
+    {"id": "level", "behaviours": [{"type": "Level", "Environment": "environment"}]},
+    {"id": "environment"},
+    {"id": "police", "behaviours": [{"type": "UnitView", "components": [
+        {"type": "Mask", "mask": 3}, {"type": "UnstackCounter"}]}]},
+    {"id": "deliverer", "behaviours": [{"type": "Deliverer", "countAtFrame": 2, "completeAtFrame": 3}]},
+    {"id": "ui", "children": [{"id": "hud", "template": "templates/hud.json"}]}]})";
+
+/// The trace's records of the given types, each as "<type> <member>=<value> ...", in order.
+std::vector<std::string> Records(const std::string& trace, const std::vector<std::string>& types) {
+    std::vector<std::string> found;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        Engine::JsonDocument document = Engine::JsonDocument::Parse(line, "trace");
+        const std::string type = document.Ok() ? *document.Root().Member("type")->GetString() : "";
+        if (std::find(types.begin(), types.end(), type) == types.end()) {
+            continue;
+        }
+        std::string text = type;
+        for (const std::string& name : document.Root().MemberNames()) {
+            if (name != "frame" && name != "time" && name != "type") {
+                text += " " + name + "=" + document.Root().Member(name)->Dump();
+            }
+        }
+        found.push_back(text);
+    }
+    return found;
+}
+
+TEST_F(SimRunner, TheTraceFollowsTheTutorTheProgressTheTilesAndTheSwitchToTheNextLevel) {
+    // Two stages of three are done: a delivery counts one of the stage's 5, the boss's delivery
+    // completes the last stage, and the win screen's next button goes to the next level, the city.
+    StoreProgress(Replaced(kFreshRecord, "\"currentStage\":0", "\"currentStage\":2"));
+    const std::string input =
+        scenes.Write("next.json", R"({"events": [{"time": 0.1, "press": "hud_win_next"}]})").string();
+    const std::string trace = (scenes.Root() / "trace.jsonl").string();
+    const Result result = Run({"--scene", WriteScene("stage.json", kLevelScene), "--frames", "12", "--input",
+                               input, "--trace", trace});
+    ASSERT_EQ(result.code, 0) << result.err;
+    const std::vector<std::string> records =
+        Records(TempDirectory::ReadFile(trace), {"tutor", "progress", "tile", "unload", "scene", "input"});
+    const std::vector<std::string> expected{R"(scene name="base" buildIndex=0)",
+                                            R"(scene name="stage" buildIndex=-1)",
+                                            R"(tile node="tile0#1" stage=0 look="closed")",
+                                            R"(tile node="tile1#1" stage=1 look="closed")",
+                                            R"(tile node="tile2#1" stage=2 look="closed")",
+                                            R"(tutor text="Beat Bandits")",
+                                            R"(tile node="tile0#1" stage=0 look="open")",
+                                            R"(tile node="tile1#1" stage=1 look="open")",
+                                            R"(progress fill=0.2)",
+                                            R"(tutor text="")",
+                                            R"(tile node="tile2#1" stage=2 look="open")",
+                                            R"(input press="hud_win_next" taken=true)",
+                                            R"(unload name="stage" buildIndex=-1)",
+                                            R"(scene name="city" buildIndex=1)",
+                                            R"(tile node="tile0#2" stage=0 look="closed")",
+                                            R"(tile node="tile1#2" stage=1 look="closed")",
+                                            R"(tile node="tile2#2" stage=2 look="closed")",
+                                            R"(tile node="tile0#2" stage=0 look="open")",
+                                            R"(tile node="tile1#2" stage=1 look="open")",
+                                            R"(tile node="tile2#2" stage=2 look="open")"};
+    EXPECT_EQ(records, expected);
+    EXPECT_NE(StoredProgress().find(R"("currentPass":1,"currentLevel":1,"currentStage":3)"),
+              std::string::npos)
+        << StoredProgress();
+}
+
+TEST_F(SimRunner, ATileTemplateOrMeshTheConfigurationNamesThatIsNotThereStopsTheRun) {
+    SceneAssets assets;
+    CopyShippedAssets(assets);
+    std::string config = TempDirectory::ReadFile(kAssets / "config/game_config.json");
+    config = Replaced(config, "templates/tile_stage1.json", "templates/tile_stage9.json");
+    config = Replaced(config, "\"hero_cloak_2\"", "\"hero_clok_2\"");
+    assets.Write("config/game_config.json", config);
+    const Result result = Run({"--assets", assets.Root().string(), "--frames", "1"});
+    EXPECT_EQ(result.code, 2);
+    const std::string file = (assets.Root() / "config/game_config.json").generic_string();
+    const std::vector<std::string> lines = result.ErrLines();
+    ASSERT_GE(lines.size(), 3u) << result.err;
+    EXPECT_EQ(lines[0],
+              "thegame-sim: " + file +
+                  ": /LevelProgression/1/Tile: the stage tile template \"templates/tile_stage9.json\" "
+                  "cannot be loaded");
+    EXPECT_NE(lines[1].find("tile_stage9.json"), std::string::npos) << "then why: " << lines[1];
+    EXPECT_EQ(lines.back(),
+              "thegame-sim: " + file +
+                  ": /UpgradesLevel/2/SkinCloak: the mesh \"hero_clok_2\" is not in the mesh catalogue");
 }
 
 }  // namespace

@@ -120,6 +120,23 @@ TEST_F(RagdollTest, AnActivatedSkeletonFallsAndItsJointsHoldItTogether) {
     EXPECT_LT(glm::length(legNode.Position() - hipsNode.Position()), 0.9f);
 }
 
+TEST_F(RagdollTest, DeactivateStandsAFallenSkeletonUpInItsFirstPoseAndItFollowsTheUnitAgain) {
+    Spawn();
+    const glm::vec3 hipsRest = hipsNode.LocalPosition();
+    const glm::vec3 legRest = legNode.LocalPosition();
+    ragdoll->Activate();
+    Frame(150);
+    ASSERT_GT(glm::length(hipsNode.LocalPosition() - hipsRest), 0.3f);
+
+    ragdoll->Deactivate();
+    Frame();
+    EXPECT_LT(glm::length(hipsNode.LocalPosition() - hipsRest), 1e-4f);
+    EXPECT_LT(glm::length(legNode.LocalPosition() - legRest), 1e-4f);
+    root.SetPosition({3, 0, 0});
+    Frame(30);
+    EXPECT_LT(glm::length(hipsNode.Position() - (glm::vec3(3, 0, 0) + hipsRest)), 1e-4f);
+}
+
 TEST_F(RagdollTest, MoveRootBoneSetsTheHipsLocalPlacement) {
     Spawn();
     const glm::quat turned = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 0, 1));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <filesystem>
+#include <string>
 
 namespace Engine {
 
@@ -93,11 +95,27 @@ void Context::RunCreated(std::vector<Ref<Behaviour>> created) {
 
 Node& Context::Instantiate(const Template& source, const glm::vec3& position, const glm::quat& rotation,
                            Node* parent) {
-    BuildScope scope(*this);
-    Node& root = source.Build(*this, parent);
-    root.SetPosition(position);
-    root.SetRotation(rotation);
-    return root;
+    Node* made = nullptr;
+    {
+        BuildScope scope(*this);
+        Node& root = source.Build(*this, parent);
+        root.SetPosition(position);
+        root.SetRotation(rotation);
+        std::string base = root.SceneId();
+        if (base.empty()) {
+            base = std::filesystem::path(source.Name()).stem().string();
+        }
+        if (base.empty()) {
+            base = "instance";
+        }
+        const int number = ++instanceCounts[base];
+        root.SetSceneId(base + "#" + std::to_string(number));
+        made = &root;
+    }
+    if (instanceObserver) {
+        instanceObserver(*made, source);
+    }
+    return *made;
 }
 
 void Context::Destroy(Node& node) {

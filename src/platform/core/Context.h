@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,8 +74,17 @@ public:
     void Destroy(Behaviour& behaviour);
     /// Builds a template under `parent` with its root at a world position and rotation; the new
     /// behaviours get OnCreate once the whole tree exists, and OnStart before the next phase.
+    ///
+    /// The root's scene id becomes "<id>#<n>": the id of the template's root node (or, when it has
+    /// none, the template's file name without folder and extension) and a running number counted
+    /// from 1 for each such id in this context. The same instances made in the same order get the
+    /// same ids in every run, so tools can name them ("bandit#3", "bandit#3/bandit_hips"). Scene
+    /// files cannot hold a '#' in an id, so these never clash with a designer's.
     Node& Instantiate(const Template& source, const glm::vec3& position, const glm::quat& rotation,
                       Node* parent = nullptr);
+    /// Told of every instance Instantiate makes, once it is placed and its behaviours are created.
+    using InstanceObserver = std::function<void(Node& root, const Template& source)>;
+    void SetInstanceObserver(InstanceObserver observer) { instanceObserver = std::move(observer); }
     const std::vector<Node*>& Roots() const { return roots; }
     /// Nodes and behaviours that exist (destroyed ones count until they are freed at the end of the
     /// frame): what a long run must keep bounded.
@@ -147,6 +157,8 @@ private:
     std::vector<std::function<void()>> posted;
     std::vector<std::function<void(float)>> fixedStepSystems;
     std::function<void()> renderHook;
+    InstanceObserver instanceObserver;
+    std::map<std::string, int, std::less<>> instanceCounts;
     std::vector<ServiceEntry> services;
 };
 

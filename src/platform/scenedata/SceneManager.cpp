@@ -167,10 +167,12 @@ void SceneManager::DestroyScene(SceneHandle scene) {
     for (Node* node : RootsOf(scene)) {
         node->Destroy();
     }
+    const SceneInfo gone = *info;
     loaded.erase(info);
     if (activeScene == scene) {
         activeScene = loaded.empty() ? 0 : loaded.front().handle;
     }
+    sceneUnloaded.Emit(gone);
 }
 
 bool SceneManager::SetActiveScene(SceneHandle scene) {
@@ -261,6 +263,10 @@ Subscription SceneManager::SubscribeSceneLoaded(Ref<Object> owner,
 
 Subscription SceneManager::SubscribeSceneLoadedUnbound(std::function<void(const SceneLoaded&)> handler) {
     return sceneLoaded.Connect({}, false, std::move(handler));
+}
+
+Subscription SceneManager::SubscribeSceneUnloadedUnbound(std::function<void(const SceneInfo&)> handler) {
+    return sceneUnloaded.Connect({}, false, std::move(handler));
 }
 
 }  // namespace Engine

@@ -120,6 +120,9 @@ public:
     /// Told of every scene built, after its behaviours were created and before they start.
     Subscription SubscribeSceneLoaded(Ref<Object> owner, std::function<void(const SceneLoaded&)> handler);
     Subscription SubscribeSceneLoadedUnbound(std::function<void(const SceneLoaded&)> handler);
+    /// Told of every scene unloaded (in the background, or replaced by a single load), once its nodes
+    /// are destroyed, with what it was.
+    Subscription SubscribeSceneUnloadedUnbound(std::function<void(const SceneInfo&)> handler);
 
 private:
     struct Checked {
@@ -141,6 +144,7 @@ private:
     SceneHandle activeScene = 0;
     SceneHandle nextHandle = 1;
     Signal<SceneLoaded> sceneLoaded;
+    Signal<SceneInfo> sceneUnloaded;
     std::function<void(const std::vector<JsonError>&)> loadErrorHandler;
     std::vector<std::shared_ptr<std::future<Checked>>> background;
 };

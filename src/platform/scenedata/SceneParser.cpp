@@ -219,6 +219,11 @@ void SceneParser::IndexNode(const JsonValue& node) {
             Fault(*id, "a node id is not empty");
         } else if (text->find('/') != std::string::npos) {
             Fault(*id, fmt::format("node id \"{}\" holds a '/', which separates the ids of a path", *text));
+        } else if (text->find('#') != std::string::npos) {
+            Fault(*id,
+                  fmt::format("node id \"{}\" holds a '#', which marks the instances made while the game "
+                              "runs",
+                              *text));
         } else if (auto existing = ids.find(*text); existing != ids.end()) {
             Fault(*id, fmt::format("duplicate node id \"{}\" (first used at {})", *text,
                                    existing->second.pointer));
@@ -603,6 +608,14 @@ std::optional<ValueSpec> SceneParser::ParseValue(const JsonValue& value, const V
             if (!ok) {
                 return std::nullopt;
             }
+            if (value.Size() < type.minCount) {
+                Fault(value, fmt::format("holds {} {}; at least {} are needed", value.Size(),
+                                         value.Size() == 1 ? "item" : "items", type.minCount));
+                return std::nullopt;
+            }
+            if (type.element->kind == FieldKind::Object && !CheckPartners(value, items)) {
+                return std::nullopt;
+            }
             return ValueSpec{std::move(items)};
         }
         case FieldKind::Object:
@@ -611,6 +624,33 @@ std::optional<ValueSpec> SceneParser::ParseValue(const JsonValue& value, const V
             return ParseStruct(value, type);
     }
     return std::nullopt;
+}
+
+bool SceneParser::CheckPartners(const JsonValue& list, const std::vector<ValueSpec>& items) {
+    const auto typeOf = [](const ValueSpec& item) -> const TypeInfo* {
+        const auto* object = std::get_if<std::shared_ptr<const ObjectSpec>>(&item.data);
+        return object != nullptr && *object ? (*object)->type.get() : nullptr;
+    };
+    bool ok = true;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const TypeInfo* type = typeOf(items[i]);
+        if (type == nullptr) {
+            continue;
+        }
+        for (const std::type_index& needed : type->needs) {
+            const bool present = std::any_of(items.begin(), items.end(), [&](const ValueSpec& other) {
+                const TypeInfo* t = typeOf(other);
+                return t != nullptr && t->type == needed;
+            });
+            if (!present) {
+                std::shared_ptr<const TypeInfo> info = registry.Find(needed);
+                Fault(*list.At(i), fmt::format("{} needs a {} beside it in this list, and there is none",
+                                               type->name, info ? info->name : ShortTypeName(needed)));
+                ok = false;
+            }
+        }
+    }
+    return ok;
 }
 
 std::optional<ValueSpec> SceneParser::ParseObject(const JsonValue& value, const ValueType& type) {

@@ -32,7 +32,8 @@ namespace Engine {
 /// - Positions, rotations and scales are local to the parent. A rotation is [x, y, z] in degrees
 ///   (turned about z, then x, then y) or a quaternion [x, y, z, w].
 /// - An "id" is unique in its file and is what references name. "a/b" names the node "b" inside
-///   the template instance "a".
+///   the template instance "a". Ids hold no '/' and no '#' (instances made while the game runs are
+///   named "<id>#<n>", see Context::Instantiate).
 /// - A node with "template" is an instance of that template file (a path under the assets folder);
 ///   it may set its id, name, placement and active flag, but no behaviours or children of its own.
 /// - A template file holds exactly one root node.
@@ -74,6 +75,8 @@ private:
                                            std::initializer_list<std::string_view> reserved);
     std::optional<ValueSpec> ParseValue(const JsonValue& value, const ValueType& type);
     std::optional<ValueSpec> ParseObject(const JsonValue& value, const ValueType& type);
+    /// Every component of a list has the partners its type needs in the same list.
+    bool CheckPartners(const JsonValue& list, const std::vector<ValueSpec>& items);
     std::optional<ValueSpec> ParseStruct(const JsonValue& value, const ValueType& type);
     std::optional<ValueSpec> ParseCurve(const JsonValue& value);
     std::optional<ValueSpec> ParseEvent(const JsonValue& value);

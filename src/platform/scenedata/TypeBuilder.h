@@ -2,9 +2,11 @@
 
 // The fluent half of a registration: lists a type's scene settings as pointers to members.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "platform/scenedata/TypeInfo.h"
@@ -81,6 +83,22 @@ public:
             type.min = min;
             type.max = max;
         }
+        return *this;
+    }
+
+    /// The last field, a list, must hold at least `count` items.
+    TypeBuilder& AtLeast(std::size_t count) {
+        if (!info->fields.empty()) {
+            info->fields.back().type.minCount = count;
+        }
+        return *this;
+    }
+
+    /// Components only: a component of exactly type S must stand in the same list as this one
+    /// (a partner this one looks up and cannot work without).
+    template <typename S>
+    TypeBuilder& Needs() {
+        info->needs.emplace_back(typeid(S));
         return *this;
     }
 

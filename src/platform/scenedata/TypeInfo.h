@@ -67,6 +67,9 @@ struct TypeInfo {
     void (*thrower)() = nullptr;
     /// Behaviours that take a scene event's trigger action (animation controllers); empty otherwise.
     std::function<void(Behaviour& self, const std::string& trigger)> trigger;
+    /// Components: the exact types of the components that must stand beside this one in the same
+    /// list (the partners it cannot work without).
+    std::vector<std::type_index> needs;
     /// The settings of a freshly constructed object, in field order: the constructor's defaults.
     std::function<std::vector<FieldValue>()> defaults;
 

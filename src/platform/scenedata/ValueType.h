@@ -3,6 +3,7 @@
 // What a scene setting holds, as the scene loader checks it: the kind of value, and for references,
 // lists, components and structs what they point at or contain.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -48,8 +49,9 @@ struct ValueType {
     /// default to what the type holds).
     std::optional<double> min;
     std::optional<double> max;
-    /// List: the type of each element.
+    /// List: the type of each element, and how many elements it holds at least.
     std::shared_ptr<const ValueType> element;
+    std::size_t minCount = 0;
     /// Behaviour: whether a behaviour whose type throws with `thrower` is one of `type`.
     bool (*accepts)(Thrower thrower) = nullptr;
 

@@ -26,6 +26,7 @@ public:
 
     float FillAmount() const { return fillAmount; }
     /// Kept in 0..1: values outside are clamped, and a value that is not a number (0 ÷ 0) empties it.
+    /// A change is told to the context's WidgetWatch.
     void SetFillAmount(float value);
 
 private:

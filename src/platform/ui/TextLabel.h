@@ -13,7 +13,8 @@ namespace Engine {
 class TextLabel : public Widget {
 public:
     const std::string& Text() const { return text; }
-    void SetText(std::string value) { text = std::move(value); }
+    /// A change is told to the context's WidgetWatch.
+    void SetText(std::string value);
     const Color& GetColor() const { return color; }
     void SetColor(const Color& value) { color = value; }
     float FontSize() const { return fontSize; }

@@ -3,6 +3,7 @@
 #include <glm/gtc/epsilon.hpp>
 
 #include "platform/core/Context.h"
+#include "platform/scene/FactoryTemplate.h"
 #include "platform/scenedata/ProjectSettings.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/SceneTestTypes.h"
@@ -210,6 +211,34 @@ TEST_F(SceneBuild, ATemplateInstancedMidRunIsPlacedUnderItsParentAndStartsThatFr
     EXPECT_EQ(machine->started, 1);
 }
 
+TEST_F(SceneBuild, InstancesMadeAtRunTimeAreNumberedByTheirRootIdAndCanBeFoundByIt) {
+    Load(kScene);
+    std::vector<std::string> told;
+    context.SetInstanceObserver([&](Engine::Node& root, const Engine::Template& source) {
+        told.push_back(root.SceneId() + " " + source.Name());
+    });
+    Engine::TemplateHandle box = MachineAt("boss").product;
+    Engine::FactoryTemplate unnamed("templates/crate.json",
+                                    [](Engine::Context& c, Engine::Node* parent) -> Engine::Node& {
+                                        return c.CreateNode("Crate", parent);
+                                    });
+
+    Engine::Node& first = context.Instantiate(*box, glm::vec3(0), glm::quat(1, 0, 0, 0));
+    Engine::Node& crate = context.Instantiate(unnamed, glm::vec3(0), glm::quat(1, 0, 0, 0));
+    Engine::Node& second =
+        context.Instantiate(*box, glm::vec3(0), glm::quat(1, 0, 0, 0), scenes.FindNode("world"));
+
+    EXPECT_EQ(first.SceneId(), "box#1");
+    EXPECT_EQ(crate.SceneId(), "crate#1");
+    EXPECT_EQ(second.SceneId(), "box#2");
+    EXPECT_EQ(told, (std::vector<std::string>{"box#1 " + box->Name(), "crate#1 templates/crate.json",
+                                              "box#2 " + box->Name()}));
+    EXPECT_EQ(scenes.FindNode("box#2"), &second);
+    EXPECT_EQ(scenes.FindNode("box#2/axle"), second.FindChild("axle"));
+    // The scene's own instance of the box keeps the id its file gave it.
+    EXPECT_NE(scenes.FindNode("main/left"), nullptr);
+}
+
 TEST_F(SceneBuild, ATemplateMayNameItselfInASetting) {
     assets.Write(
         "templates/spawner.json",
@@ -323,6 +352,22 @@ TEST_F(SceneManagement, UnloadingDestroysTheScenesNodesInTheNextFrameAndThenCall
     scenes.UnloadSceneAsync(one.scene, [&] { ++calls; });
     context.Step(1.0f / 60.0f);
     EXPECT_EQ(calls, 2);
+}
+
+TEST_F(SceneManagement, UnloadSubscribersHearOfEachSceneUnloadedOnceItsNodesAreGone) {
+    const auto base = scenes.LoadScene(0, Engine::LoadSceneMode::Single);
+    const auto one = scenes.LoadScene(1, Engine::LoadSceneMode::Additive, true);
+    std::vector<std::string> unloaded;
+    scenes.SubscribeSceneUnloadedUnbound([&](const Engine::SceneInfo& scene) {
+        unloaded.push_back(scene.name + "/" + std::to_string(scene.buildIndex) + "/" +
+                           (scenes.RootsOf(scene.handle).empty() ? "gone" : "still there"));
+    });
+    scenes.UnloadSceneAsync(one.scene);
+    scenes.UnloadSceneAsync(one.scene);  // not loaded any more by then: nothing to tell
+    context.Step(1.0f / 60.0f);
+    scenes.LoadScene(1, Engine::LoadSceneMode::Single);  // replaces the base scene
+    EXPECT_EQ(unloaded, (std::vector<std::string>{"one/1/gone", "base/0/gone"}));
+    (void)base;
 }
 
 TEST_F(SceneManagement, ASingleLoadReplacesTheLoadedScenes) {

@@ -57,6 +57,12 @@ public:
     float stiffness = 2.0f;
 };
 
+/// Catches a gear's teeth, so it cannot stand in a list without a Gear; it stops at two points at least.
+class Pawl : public Part {
+public:
+    std::vector<float> stops{0.0f, 1.0f};
+};
+
 /// Counts its lifecycle calls, so tests can see when a built behaviour was created and started.
 class Machine : public Engine::Behaviour {
 public:
@@ -105,6 +111,7 @@ inline void RegisterSceneTestTypes(Engine::TypeRegistry& registry) {
         .Field("spare", &Gear::spare)
         .Field("OnTurn", &Gear::OnTurn);
     registry.Component<Spring>("Spring").Field("stiffness", &Spring::stiffness);
+    registry.Component<Pawl>("Pawl").Needs<Gear>().Field("stops", &Pawl::stops).AtLeast(2);
     registry.Behaviour<Machine>("Machine")
         .Field("power", &Machine::power)
         .Required()

@@ -323,16 +323,18 @@ TEST_P(LeftoverTest, TheNewestCompleteTextIsPutInPlaceAndTheRestRemoved) {
     if (c.prefs != nullptr) {
         TempDirectory::WriteFile(File(), c.prefs);
     }
-    // Named as an instance of this process that no longer exists.
+    // Named as an instance of this process that no longer exists. They all get one time, as the writes
+    // of one run within a file time's tick do, so that their numbering decides (written one after
+    // another on a busy machine, they could straddle a tick).
+    const auto stamp = c.prefs != nullptr ? std::filesystem::last_write_time(File())
+                                          : std::filesystem::file_time_type::clock::now();
     for (const auto& [number, text] : c.leftovers) {
         const std::filesystem::path leftover =
             directory.Path() /
             ("prefs.json.tmp-" + std::to_string(::getpid()) + "-999999-" + std::to_string(number));
         TempDirectory::WriteFile(leftover, text);
-        if (c.leftoversOlder) {
-            std::filesystem::last_write_time(
-                leftover, std::filesystem::last_write_time(File()) - std::chrono::seconds(10));
-        }
+        std::filesystem::last_write_time(
+            leftover, c.leftoversOlder ? stamp - std::chrono::seconds(10) : stamp + std::chrono::seconds(1));
     }
 
     auto store = Open();

@@ -1,0 +1,175 @@
+#include "sim/UnitRecorder.h"
+
+#include <cmath>
+#include <glm/gtc/constants.hpp>
+
+#include "combat/AICivil.h"
+#include "combat/AIMovement.h"
+#include "combat/Health.h"
+#include "framework/ObjectView.h"
+#include "framework/messages/RegisterViewRequest.h"
+#include "platform/animation/Animator.h"
+#include "platform/core/Context.h"
+#include "platform/physics/RigidBody.h"
+#include "units/Ragdoll.h"
+
+namespace TheGame::Sim {
+
+namespace {
+
+template <typename T>
+std::shared_ptr<T> FirstOf(const Components::ComponentList& components) {
+    for (const auto& component : components) {
+        if (component && typeid(*component) == typeid(T)) {
+            return std::static_pointer_cast<T>(component);
+        }
+    }
+    return nullptr;
+}
+
+/// Degrees about the vertical, from +z (0) toward +x (90), in -180..180.
+float Yaw(const Engine::Node& node) {
+    const glm::vec3 forward = node.Forward();
+    return glm::degrees(std::atan2(forward.x, forward.z));
+}
+
+}  // namespace
+
+std::string UnitRecorder::IdOf(const Engine::Node& node) {
+    const std::string own = node.SceneId().empty() ? node.Name() : node.SceneId();
+    if (own.find('#') != std::string::npos) {
+        return own;
+    }
+    for (const Engine::Node* above = node.Parent(); above != nullptr; above = above->Parent()) {
+        if (above->SceneId().find('#') != std::string::npos) {
+            return above->SceneId() + "/" + own;
+        }
+    }
+    return own;
+}
+
+UnitRecorder::UnitRecorder(Engine::Context& context, Emit emit) : context(context), emit(std::move(emit)) {
+    context.SetInstanceObserver([this](Engine::Node& root, const Engine::Template& source) {
+        RunEvent event;
+        event.type = "instance";
+        event.Set("node", IdOf(root)).Set("template", source.Name()).Set("position", root.Position());
+        this->emit(std::move(event));
+    });
+    registrations = context.Bus().SubscribeUnbound<Messages::RegisterViewRequest>(
+        [this](const Messages::RegisterViewRequest& request) {
+            if (const Objects::ObjectView* view = request.view.Get()) {
+                Registered(*view);
+            }
+        });
+    context.Service<Engine::AnimatorWatch>().SetWatcher(
+        [this](const Engine::Animator& animator, const Engine::Animator::Request& request) {
+            if (request.kind != Engine::Animator::RequestKind::Bool &&
+                request.kind != Engine::Animator::RequestKind::Trigger) {
+                return;  // the movement floats change every frame: for the animation, not the trace
+            }
+            const std::string node = IdOf(animator.GetNode());
+            if (request.kind == Engine::Animator::RequestKind::Bool) {
+                // Some bools are sent every frame ("IsStacked"): only a change is news.
+                auto [last, added] = bools.try_emplace(node + "/" + request.name, request.boolValue);
+                if (!added && last->second == request.boolValue) {
+                    return;
+                }
+                last->second = request.boolValue;
+            }
+            RunEvent event;
+            event.type = "animation";
+            event.Set("node", node).Set("name", request.name);
+            if (request.kind == Engine::Animator::RequestKind::Bool) {
+                event.Set("value", request.boolValue);
+            }
+            this->emit(std::move(event));
+        });
+}
+
+void UnitRecorder::Registered(const Objects::ObjectView& view) {
+    Unit unit;
+    unit.view = Engine::Ref<Objects::ObjectView>(const_cast<Objects::ObjectView*>(&view));
+    unit.id = IdOf(view.GetNode());
+    const std::shared_ptr<Components::Health> health = FirstOf<Components::Health>(view.components);
+    unit.health = health;
+    unit.ragdoll = FirstOf<Components::Ragdoll>(view.components);
+    unit.civil = FirstOf<Components::AICivil>(view.components);
+    if (const auto legs = FirstOf<Components::AIMovement>(view.components); legs && legs->LookOnly()) {
+        unit.guard = legs;
+        unit.facing = Yaw(view.GetNode());
+    }
+    if (health) {
+        health->OnDie.AddListener([limp = unit.limpAtDeath, ragdoll = unit.ragdoll] {
+            const std::shared_ptr<Components::Ragdoll> bones = ragdoll.lock();
+            const Engine::RigidBody* hips = bones ? bones->Hips().Get() : nullptr;
+            *limp = hips != nullptr && !hips->IsKinematic();
+        });
+        // Told at once of the value before the unit's initialisation (0), which is no change.
+        auto first = std::make_shared<bool>(true);
+        health->CurrentHealth.SubscribeUnbound([this, id = unit.id, first](const int& value) {
+            if (std::exchange(*first, false)) {
+                return;
+            }
+            RunEvent event;
+            event.type = "health";
+            event.Set("node", id).Set("value", static_cast<std::int64_t>(value));
+            emit(std::move(event));
+        });
+    }
+    units.push_back(std::move(unit));
+}
+
+void UnitRecorder::AfterFrame() {
+    for (Unit& unit : units) {
+        if (!unit.gone) {
+            Poll(unit);
+        }
+    }
+}
+
+void UnitRecorder::Poll(Unit& unit) {
+    const Objects::ObjectView* view = unit.view.Get();
+    if (view == nullptr) {
+        unit.gone = true;
+        RunEvent event;
+        event.type = "destroyed";
+        event.Set("node", unit.id);
+        emit(std::move(event));
+        return;
+    }
+    if (const std::shared_ptr<Components::Health> health = unit.health.lock();
+        health && health->Dead() != unit.dead) {
+        unit.dead = health->Dead();
+        RunEvent event;
+        event.type = unit.dead ? "death" : "revive";
+        event.Set("node", unit.id);
+        if (unit.dead) {
+            event.Set("limp", *unit.limpAtDeath);
+        } else {
+            event.Set("position", health->StartPosition());
+        }
+        emit(std::move(event));
+    }
+    if (const std::shared_ptr<Components::AICivil> civil = unit.civil.lock();
+        civil && civil->GetModel() != nullptr && civil->TargetPoint() != unit.corner) {
+        unit.corner = civil->TargetPoint();
+        RunEvent event;
+        event.type = "corner";
+        event.Set("node", unit.id).Set("corner", static_cast<std::int64_t>(unit.corner));
+        emit(std::move(event));
+    }
+    if (!unit.guard.expired()) {
+        const float yaw = Yaw(view->GetNode());
+        float turned = std::fmod(std::abs(yaw - unit.facing), 360.0f);
+        turned = std::min(turned, 360.0f - turned);
+        if (turned >= kFacingStep) {
+            unit.facing = yaw;
+            RunEvent event;
+            event.type = "facing";
+            event.Set("node", unit.id).Set("yaw", std::round(yaw));
+            emit(std::move(event));
+        }
+    }
+}
+
+}  // namespace TheGame::Sim

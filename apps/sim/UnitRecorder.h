@@ -1,0 +1,83 @@
+#pragma once
+
+// What the runner records of the units of a run: templates instanced while it runs, views whose node
+// is destroyed, every change of a unit's health, deaths and revives, the animation triggers sent and
+// each change of an animation bool, the corner a civilian walks to and where a look-only guard
+// faces. It watches through the engine's and the game's public parts only.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Ref.h"
+#include "platform/reactive/Subscription.h"
+#include "sim/RunEvent.h"
+
+namespace Engine {
+class Context;
+class Node;
+}  // namespace Engine
+
+namespace TheGame::Objects {
+class ObjectView;
+}
+namespace TheGame::Components {
+class AICivil;
+class AIMovement;
+class Health;
+class Ragdoll;
+}  // namespace TheGame::Components
+
+namespace TheGame::Sim {
+
+class UnitRecorder {
+public:
+    using Emit = std::function<void(RunEvent event)>;
+
+    /// The id the trace gives a node, which --watch and scripted input accept: its scene id; inside
+    /// an instance made at run time, the instance's id, a '/' and its own ("bandit#3/bandit_hips").
+    static std::string IdOf(const Engine::Node& node);
+
+    /// Starts listening. Call before the scenes load, so that every view is heard as it registers.
+    UnitRecorder(Engine::Context& context, Emit emit);
+    UnitRecorder(const UnitRecorder&) = delete;
+    UnitRecorder& operator=(const UnitRecorder&) = delete;
+
+    /// Records what polling shows (deaths, revives, destroyed views, corners, facings); after every
+    /// frame.
+    void AfterFrame();
+
+private:
+    struct Unit {
+        Engine::Ref<Objects::ObjectView> view;
+        std::string id;
+        std::weak_ptr<Components::Health> health;
+        std::weak_ptr<Components::Ragdoll> ragdoll;
+        std::weak_ptr<Components::AICivil> civil;
+        std::weak_ptr<Components::AIMovement> guard;  // look-only legs only
+        bool dead = false;
+        /// Whether the ragdoll had let go when the unit's death handling ran; the carried stack may
+        /// freeze the body again before the frame ends.
+        std::shared_ptr<bool> limpAtDeath = std::make_shared<bool>(false);
+        bool gone = false;
+        int corner = -1;
+        float facing = 0.0f;
+    };
+
+    void Registered(const Objects::ObjectView& view);
+    void Poll(Unit& unit);
+
+    /// A guard's turn is recorded once it has turned this far (degrees) from the facing last recorded.
+    static constexpr float kFacingStep = 15.0f;
+
+    Engine::Context& context;
+    Emit emit;
+    std::vector<Unit> units;
+    /// The last value sent of each animator's bool, by "node id/name".
+    std::map<std::string, bool> bools;
+    Engine::Subscription registrations;
+};
+
+}  // namespace TheGame::Sim

@@ -1,0 +1,99 @@
+// One rendered frame of a fight on the default level's yard: the hero walking a circle through N
+// bandits (the shipped template) who all see him, chase him over the navigation surface, and trade
+// punches with him. What a frame costs: every detector's walk of the registry, every Combat's walk,
+// every agent's new path to the moving hero, the ragdoll bones and the physics step.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "combat/Combat.h"
+#include "combat/Health.h"
+#include "framework/UnitController.h"
+#include "framework/UnitView.h"
+#include "game/RegisterGameTypes.h"
+#include "platform/animation/Animator.h"
+#include "platform/core/Context.h"
+#include "platform/navigation/NavigationSurface.h"
+#include "platform/scenedata/SceneManager.h"
+#include "platform/scenedata/TypeRegistry.h"
+#include "platform/storage/PreferenceStore.h"
+#include "platform/ui/Joystick.h"
+#include "progress/DataManager.h"
+#include "progress/GameConfigLoader.h"
+#include "units/Control.h"
+#include "units/Mask.h"
+#include "units/Movement.h"
+#include "units/Target.h"
+#include "units/UnitAnimation.h"
+#include "units/UnitDetector.h"
+
+namespace {
+
+using namespace TheGame::Components;
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+Engine::TemplateHandle Template(Engine::SceneManager& scenes, const char* path) {
+    std::vector<Engine::JsonError> errors;
+    Engine::TemplateHandle found = scenes.LoadTemplate(path, errors);
+    if (!found) {
+        throw std::runtime_error(std::string(path) + " cannot be loaded: " + errors.front().ToString());
+    }
+    return found;
+}
+
+void FightFrame(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    Engine::Context context;
+    TheGame::RegisterGameTypes(context.Service<Engine::TypeRegistry>());
+    TheGame::Data::DataManager::UseStore(context, Engine::PreferenceStore::InMemory());
+    TheGame::Configurations::GameConfigLoader::SetAssetRoot(context, "assets");
+    Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    context.Instantiate(*Template(scenes, "templates/yard.json"), glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+    context.CreateNode("navigation").AddBehaviour<Engine::NavigationSurface>();
+    context.CreateNode("controllers").AddBehaviour<TheGame::Controllers::UnitController>();
+
+    // The hero, who can take the whole crowd's punches for as long as the benchmark runs.
+    Engine::Node& stickNode = context.CreateNode("joystick");
+    auto& stick = stickNode.AddBehaviour<Engine::Joystick>();
+    Engine::Node& hero = context.CreateNode("hero");
+    hero.SetPosition({0, 0, -8});
+    auto& animator = hero.AddBehaviour<Engine::Animator>();
+    hero.AddBehaviour<TheGame::Objects::UnitView>().components = {
+        std::make_shared<Movement>(),
+        std::make_shared<Control>(&stick),
+        std::make_shared<UnitAnimation>(&animator),
+        std::make_shared<Mask>(MaskType::Player),
+        std::make_shared<Target>(0.5f),
+        std::make_shared<UnitDetector>(false, std::vector<MaskType>{MaskType::Bot}, 1.5f),
+        std::make_shared<Health>(1'000'000'000, false),
+        std::make_shared<Combat>(1.8f)};
+
+    // The bandits, in rings around the hero's circle, all within sight of him.
+    Engine::TemplateHandle bandit = Template(scenes, "templates/bandit.json");
+    Engine::Node& crowd = context.CreateNode("crowd");
+    for (int i = 0; i < count; ++i) {
+        const float angle = static_cast<float>(i) * 2.39996f;
+        const float reach = 3.0f + 5.0f * std::sqrt(static_cast<float>(i % 97) / 97.0f);
+        context.Instantiate(*bandit,
+                            glm::vec3(reach * std::sin(angle), 0.0f, -8.0f + reach * std::cos(angle)),
+                            glm::quat(1, 0, 0, 0), &crowd);
+    }
+    context.Step(kFrame);
+
+    float t = 0.0f;
+    for (auto _ : state) {
+        t += kFrame;
+        stick.SetAxes(std::cos(t * 0.5f), std::sin(t * 0.5f));
+        context.Step(kFrame);
+    }
+    state.counters["bandits"] = static_cast<double>(count);
+    state.SetComplexityN(count);
+}
+BENCHMARK(FightFrame)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond)->Complexity();
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "progress/Level.h"
+
+#include "framework/Model.h"
+#include "framework/ModelRegistry.h"
+#include "framework/messages/NavigateToSpawn.h"
+#include "platform/core/Context.h"
+#include "platform/scenedata/TypeRegistry.h"
+#include "progress/DataManager.h"
+#include "progress/GameConfigLoader.h"
+#include "progress/LevelManager.h"
+#include "ui/UI_Gameplay.h"
+
+namespace TheGame::Levels {
+
+Engine::Node& Level::StageParent() const {
+    Engine::Node* environment = Environment.Get();
+    return environment != nullptr ? *environment : GetNode();
+}
+
+void Level::OnCreate() {
+    LevelManager::LoadStages(GetContext(), *this);
+}
+
+void Level::OnStart() {
+    StartRoutine(ActivateStages());
+}
+
+Engine::Routine Level::ActivateStages() {
+    // The stage tiles made with the level register before the end of its first frame.
+    co_await Engine::EndOfFrame();
+    Engine::Context& context = GetContext();
+    context.GetLog().Write("St");
+    if (!Data::DataManager::Current(context).tutorialCompleted.Value()) {
+        context.Bus().Publish(Messages::NavigateToSpawn{});
+    }
+    LevelManager::ActivateStages(context);
+}
+
+void Level::Complete() {
+    Engine::Context& context = GetContext();
+    Data::Data& progress = Data::DataManager::Current(context);
+    if (!progress.tutorialCompleted.Value()) {
+        progress.tutorialCompleted.SetValue(true);
+    }
+    LevelManager::CompleteCurrentStage(context);
+    LevelManager::ActivateStages(context);
+
+    const auto stageCount = Configurations::GameConfigLoader::Config(context).LevelProgression.size();
+    if (progress.currentStage < 0 || static_cast<std::size_t>(progress.currentStage) < stageCount) {
+        return;
+    }
+    for (Models::Model* model : context.Service<Models::ModelRegistry>().All()) {
+        Components::UI_Gameplay* hud = nullptr;
+        if (model->TryGet(hud)) {
+            hud->ShowWinScreen();
+            return;
+        }
+    }
+}
+
+void Level::Describe(Engine::TypeRegistry& registry) {
+    registry.Behaviour<Level>("Level").Field("Environment", &Level::Environment).Required();
+}
+
+}  // namespace TheGame::Levels

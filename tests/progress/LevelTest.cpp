@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "progress/DataText.h"
+#include "progress/LevelScene.h"
+
+namespace LevelTests {
+namespace {
+
+class LevelFlow : public LevelScene {};
+
+TEST_F(LevelFlow, AFreshPlayerSeesEveryTileClosedAndTheStartRoutineOpensNone) {
+    Prepare(3);
+    Start();
+    EXPECT_EQ(Looks(), "---") << "the tiles register in the first frame";
+    Frame();
+    EXPECT_EQ(Looks(), "ccc");
+    EXPECT_EQ(navigationRequests, 3) << "each tile closes once when it registers";
+    EXPECT_EQ(spawnGuides, 1) << "the tutorial sends the player to the bandits";
+    ASSERT_FALSE(context.GetLog().Lines().empty());
+    EXPECT_EQ(context.GetLog().Lines().back().text, "St");
+    EXPECT_EQ(LevelManager::ActivateStages(context), nullptr) << "no stage is open";
+}
+
+TEST_F(LevelFlow, TilesGoUnderTheEnvironmentAtTheirStagesPlaceWithoutRotation) {
+    Prepare(3);
+    Start();
+    Level* level = LevelManager::Current(context);
+    ASSERT_NE(level, nullptr);
+    const auto& stages = LevelManager::Stages(context);
+    ASSERT_EQ(stages.size(), 3u);
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+        const Engine::Node& tile = stages[i].Get()->GetNode();
+        EXPECT_EQ(tile.Parent(), level->Environment.Get()) << i;
+        EXPECT_EQ(tile.Position(),
+                  glm::vec3(10.0f * static_cast<float>(i), 0.0f, 20.0f * static_cast<float>(i)));
+        EXPECT_EQ(tile.Rotation(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    }
+}
+
+TEST_F(LevelFlow, StageTwoOfFiveOpensTheFirstTwoAndACompletionOpensTheThirdAlone) {
+    Prepare(5);
+    Progress().currentStage = 2;
+    Start();
+    Frame();
+    EXPECT_EQ(Looks(), "ooccc");
+    EXPECT_EQ(navigationRequests, 5 + 2);
+    EXPECT_EQ(LevelManager::ActivateStages(context), LevelManager::Stages(context)[1].Get())
+        << "the last open stage's tile; opening them again asks for nothing";
+    EXPECT_EQ(navigationRequests, 7);
+
+    saves.clear();
+    LevelManager::Current(context)->Complete();
+    EXPECT_EQ(Progress().currentStage, 3);
+    EXPECT_EQ(Looks(), "ooocc");
+    EXPECT_EQ(navigationRequests, 8) << "tiles 0 and 1 were open already";
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_NE(saves[0].find(R"("currentStage":3,"tutorialCompleted":{"value":true})"), std::string::npos)
+        << "the tutorial is completed before the stage is saved: " << saves[0];
+}
+
+TEST_F(LevelFlow, ACompletionAtTheTopKeepsTheStageAndStillSaves) {
+    Prepare(5);
+    Progress().currentStage = 5;
+    Progress().tutorialCompleted.SetValue(true);
+    Start();
+    Frame();
+    EXPECT_EQ(Looks(), "ooooo");
+    EXPECT_EQ(spawnGuides, 0) << "no guidance once the tutorial is done";
+    const int before = navigationRequests;
+    saves.clear();
+    LevelManager::Current(context)->Complete();
+    EXPECT_EQ(Progress().currentStage, 5);
+    EXPECT_EQ(saves.size(), 1u);
+    EXPECT_EQ(navigationRequests, before);
+}
+
+TEST_F(LevelFlow, TheLastStagesCompletionShowsTheWinScreenAndNoEarlierOne) {
+    Prepare(2, 1, true);
+    Progress().currentStage = 0;
+    Start();
+    Frame();
+    Engine::Node* win = scenes.FindNode("level1_win");
+    ASSERT_NE(win, nullptr);
+    LevelManager::Current(context)->Complete();
+    EXPECT_FALSE(win->ActiveSelf()) << "one stage of two";
+    LevelManager::Current(context)->Complete();
+    EXPECT_TRUE(win->ActiveSelf());
+}
+
+// Each case: DefaultSceneIndex, scenes in the build list, currentLevel before, the levels that
+// successive advances give.
+struct Advance {
+    const char* name;
+    int defaultSceneIndex;
+    int sceneCount;
+    int start;
+    std::vector<int> levels;
+};
+
+class LevelAdvance : public LevelScene, public ::testing::WithParamInterface<Advance> {};
+
+TEST_P(LevelAdvance, RunsFromTheDefaultSceneToTheLastAndStartsAgain) {
+    const Advance& advance = GetParam();
+    Prepare(1, advance.sceneCount - 1, false, advance.defaultSceneIndex);
+    ASSERT_EQ(scenes.SceneCount(), advance.sceneCount);
+    Progress().currentLevel = advance.start;
+    for (std::size_t i = 0; i < advance.levels.size(); ++i) {
+        LevelManager::MarkCurrentAsComplete(context);
+        EXPECT_EQ(Progress().currentLevel, advance.levels[i]) << "advance " << i + 1;
+        EXPECT_EQ(Progress().currentPass, static_cast<int>(i) + 1);
+        EXPECT_EQ(saves.size(), i + 1) << "every advance is saved";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LevelAdvance,
+                         ::testing::Values(Advance{"FromZero", 1, 4, 0, {1, 2, 3, 1, 2}},
+                                           Advance{"BelowTheDefault", 2, 4, 0, {2, 3, 2}},
+                                           Advance{"AtTheLast", 2, 4, 3, {2}},
+                                           Advance{"OneLevel", 1, 2, 1, {1, 1}}),
+                         [](const ::testing::TestParamInfo<Advance>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(LevelFlow, ASwitchUnloadsInTheNextFrameAndLoadsTheNextLevelInTheFrameAfter) {
+    Prepare(2, 2);
+    Progress().currentStage = 1;
+    Start(1);
+    Frame();
+    Level* first = LevelManager::Current(context);
+    ASSERT_NE(first, nullptr);
+    const Engine::SceneHandle firstScene = first->GetNode().Scene();
+    std::vector<std::string> events;
+    scenes.SubscribeSceneUnloadedUnbound([&](const Engine::SceneInfo& scene) {
+        events.push_back("unload " + scene.name + "@" + std::to_string(context.Time().frame));
+    });
+    scenes.SubscribeSceneLoadedUnbound([&](const Engine::SceneLoaded& loaded) {
+        events.push_back("load " + scenes.Info(loaded.scene)->name + "@" +
+                         std::to_string(context.Time().frame));
+    });
+
+    Progress().currentLevel = 2;
+    const std::uint64_t asked = context.Time().frame;
+    LevelManager::LoadNextOrReloadCurrent(context);
+    Frame();
+    EXPECT_EQ(LevelManager::Current(context), nullptr) << "the old level is gone, the new one not there yet";
+    Frame();
+    EXPECT_EQ(events, (std::vector<std::string>{"unload level1@" + std::to_string(asked + 1),
+                                                "load level2@" + std::to_string(asked + 2)}));
+    EXPECT_FALSE(scenes.IsLoaded(firstScene));
+    Level* second = LevelManager::Current(context);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetNode().SceneId(), "level2_level");
+    EXPECT_EQ(second->Index(), 2);
+    EXPECT_EQ(scenes.ActiveScene(), second->GetNode().Scene());
+    for (const auto& stage : LevelManager::Stages(context)) {
+        ASSERT_NE(stage.Get(), nullptr);
+        EXPECT_EQ(stage.Get()->GetNode().Parent(), second->Environment.Get())
+            << "the new tiles go under the new level's environment";
+    }
+    EXPECT_EQ(Looks(), "oc") << "the new level opened the completed stage at the end of its first frame";
+}
+
+// Each case: currentLevel when the switch is asked for, and the build index that loads.
+struct Reload {
+    const char* name;
+    int currentLevel;
+    int loaded;
+    bool saved;
+};
+
+class LevelReload : public LevelScene, public ::testing::WithParamInterface<Reload> {};
+
+TEST_P(LevelReload, ZeroAndLevelsOutsideTheListFallBackToOne) {
+    const Reload& reload = GetParam();
+    Prepare(1, 2);  // build indices 0, 1, 2
+    Start(1);
+    Frame();
+    Progress().currentLevel = reload.currentLevel;
+    saves.clear();
+    LevelManager::LoadNextOrReloadCurrent(context);
+    Frame(2);
+    EXPECT_EQ(Progress().currentLevel, reload.loaded);
+    EXPECT_EQ(saves.size(), reload.saved ? 1u : 0u);
+    Level* level = LevelManager::Current(context);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(scenes.Info(level->GetNode().Scene())->buildIndex, reload.loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LevelReload,
+                         ::testing::Values(Reload{"Zero", 0, 1, true}, Reload{"Negative", -3, 1, true},
+                                           Reload{"TheSceneCount", 3, 1, true}, Reload{"Beyond", 7, 1, true},
+                                           Reload{"TheSecond", 2, 2, false}, Reload{"TheSame", 1, 1, false}),
+                         [](const ::testing::TestParamInfo<Reload>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(LevelFlow, WithoutALevelInPlayTheSwitchLoadsAtOnce) {
+    Prepare(1, 2);
+    ASSERT_TRUE(scenes.LoadScene(0, Engine::LoadSceneMode::Single).Ok());
+    Progress().currentLevel = 2;
+    LevelManager::LoadNextOrReloadCurrent(context);
+    Frame();
+    Level* level = LevelManager::Current(context);
+    ASSERT_NE(level, nullptr) << "loaded in the next frame: there was nothing to unload";
+    EXPECT_EQ(level->GetNode().SceneId(), "level2_level");
+}
+
+TEST_F(LevelFlow, TheWinScreensNextButtonAdvancesTheLevelAndLoadsItOnce) {
+    Prepare(1, 2, true);
+    Start(1);
+    Frame();
+    Engine::Button* next = scenes.FindNode("level1_next")->GetBehaviour<Engine::Button>();
+    EXPECT_FALSE(next->Press()) << "hidden until the last stage is completed";
+    LevelManager::Current(context)->Complete();
+    saves.clear();
+    ASSERT_TRUE(next->Press());
+    EXPECT_FALSE(next->Press()) << "the screen hides at the first press";
+    EXPECT_EQ(Progress().currentLevel, 2);
+    EXPECT_EQ(Progress().currentPass, 1);
+    EXPECT_EQ(saves.size(), 1u);
+    Frame(2);
+    Level* level = LevelManager::Current(context);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->GetNode().SceneId(), "level2_level");
+    Engine::Node* win = scenes.FindNode("level2_win");
+    ASSERT_NE(win, nullptr);
+    EXPECT_FALSE(win->ActiveSelf()) << "the next level starts without its win screen";
+}
+
+TEST_F(LevelFlow, AStageWhoseTemplateCannotBeLoadedHasNoTileAndTheLogSaysWhy) {
+    Prepare(3);
+    assets.Write("templates/tile1.json", R"({"nodes": [{"id": "tile", "behaviours": [{"type": "Nope"}]}]})");
+    Start();
+    Frame();
+    EXPECT_EQ(Looks(), "c-c");
+    bool named = false;
+    for (const auto& line : context.GetLog().Lines()) {
+        named = named || line.text.find("templates/tile1.json") != std::string::npos;
+    }
+    EXPECT_TRUE(named);
+}
+
+}  // namespace
+}  // namespace LevelTests
