@@ -119,6 +119,29 @@ void AddCylinder(std::vector<float>& v, std::vector<std::uint32_t>& i) {
     }
 }
 
+void AddDisc(std::vector<float>& v, std::vector<std::uint32_t>& i) {
+    constexpr int kSegments = 32;
+    const float pi = std::numbers::pi_v<float>;
+    v.insert(v.end(), {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f});
+    for (int s = 0; s <= kSegments; ++s) {
+        const float around = 2.0f * pi * static_cast<float>(s) / kSegments;
+        v.insert(v.end(), {std::cos(around), 0.0f, std::sin(around), 0.0f, 1.0f, 0.0f});
+    }
+    for (std::uint32_t s = 1; s <= kSegments; ++s) {
+        i.insert(i.end(), {0, s, s + 1});
+    }
+}
+
+void AddArrow(std::vector<float>& v, std::vector<std::uint32_t>& i) {
+    // A shaft half as wide as the head, flat, pointing along +z.
+    const glm::vec2 outline[] = {{-0.12f, -0.5f}, {0.12f, -0.5f}, {0.12f, 0.05f}, {0.3f, 0.05f},
+                                 {0.0f, 0.5f},    {-0.3f, 0.05f}, {-0.12f, 0.05f}};
+    for (const glm::vec2 p : outline) {
+        v.insert(v.end(), {p.x, 0.0f, p.y, 0.0f, 1.0f, 0.0f});
+    }
+    i.insert(i.end(), {0, 1, 2, 0, 2, 6, 3, 4, 5});
+}
+
 }  // namespace
 
 GlRenderer::~GlRenderer() {
@@ -194,16 +217,34 @@ std::string GlRenderer::Init() {
     indices.clear();
     AddCylinder(vertices, indices);
     Upload(meshes[static_cast<int>(Primitive::Shape::Cylinder)], vertices, indices);
+    vertices.clear();
+    indices.clear();
+    AddDisc(vertices, indices);
+    Upload(meshes[static_cast<int>(Primitive::Shape::Disc)], vertices, indices);
+    vertices.clear();
+    indices.clear();
+    AddArrow(vertices, indices);
+    Upload(meshes[static_cast<int>(Primitive::Shape::Arrow)], vertices, indices);
     return {};
 }
 
-void GlRenderer::DrawOne(const Primitive& primitive) {
+void GlRenderer::DrawOne(const Primitive& primitive, int flatLayer) {
     const Mesh& mesh = meshes[static_cast<int>(primitive.shape)];
+    // Flat shapes lie on one another (a danger zone's fill on the zone): each later one is drawn a
+    // little nearer, so that it shows on top instead of flickering through.
+    const bool flat = primitive.shape == Primitive::Shape::Disc || primitive.shape == Primitive::Shape::Arrow;
+    if (flat) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -4.0f * static_cast<float>(flatLayer + 1));
+    }
     glUniformMatrix4fv(uniformModel, 1, GL_FALSE, glm::value_ptr(primitive.transform));
     glUniform4f(uniformColor, primitive.color.r, primitive.color.g, primitive.color.b, primitive.color.a);
     glUniform1i(uniformChecker, primitive.role == Primitive::Role::Ground ? 1 : 0);
     glBindVertexArray(mesh.vertexArray);
     glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    if (flat) {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
 }
 
 void GlRenderer::Draw(const std::vector<Primitive>& primitives, const CameraView& camera, int windowWidth,
@@ -229,9 +270,15 @@ void GlRenderer::Draw(const std::vector<Primitive>& primitives, const CameraView
     glUniformMatrix4fv(uniformViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform3fv(uniformEye, 1, glm::value_ptr(camera.eye));
     constexpr float kSolid = 0.999f;
+    int flatLayer = 0;
+    const auto draw = [&](const Primitive& primitive) {
+        const bool flat =
+            primitive.shape == Primitive::Shape::Disc || primitive.shape == Primitive::Shape::Arrow;
+        DrawOne(primitive, flat ? flatLayer++ : 0);
+    };
     for (const Primitive& primitive : primitives) {
         if (primitive.color.a >= kSolid) {
-            DrawOne(primitive);
+            draw(primitive);
         }
     }
     // See-through shapes over everything solid, without hiding one another.
@@ -240,7 +287,7 @@ void GlRenderer::Draw(const std::vector<Primitive>& primitives, const CameraView
     glDepthMask(GL_FALSE);
     for (const Primitive& primitive : primitives) {
         if (primitive.color.a < kSolid) {
-            DrawOne(primitive);
+            draw(primitive);
         }
     }
     glDepthMask(GL_TRUE);

@@ -40,6 +40,13 @@ bool PlaySession::Load(std::ostream& err) {
     if (!loader.ChooseLevel(*context, options.scene, level)) {
         return false;
     }
+    if (!options.input.empty()) {
+        std::vector<Engine::JsonError> errors;
+        script = Sim::InputScript::Load(options.input, errors);
+        if (!script) {
+            return loader.Fail(errors);
+        }
+    }
     // A recording that cannot be written is known before anyone plays.
     if (!options.record.empty()) {
         std::ofstream probe(options.record, std::ios::binary | std::ios::app);
@@ -96,8 +103,39 @@ std::string PlaySession::IdPathOf(const Engine::Node& node) {
     return {};
 }
 
+void PlaySession::ApplyScript(double nextTime) {
+    const std::vector<Sim::InputScript::Event>& events = script->Events();
+    while (nextScripted < events.size() && events[nextScripted].time <= nextTime + 1e-9) {
+        const std::size_t index = nextScripted++;
+        // Posted, so that it lands in the frame's first phase with that frame's time, as in the runner.
+        context->Post([this, index] {
+            const Sim::InputScript::Event& event = script->Events()[index];
+            Engine::Node* node = context->Service<Engine::SceneManager>().FindNode(event.node);
+            if (event.kind == Sim::InputScript::Event::Kind::Joystick) {
+                Engine::Joystick* pad = node != nullptr ? node->GetBehaviour<Engine::Joystick>() : nullptr;
+                if (pad != nullptr) {
+                    pad->SetAxes(event.axes.x, event.axes.y);
+                } else {
+                    scriptProblems.push_back(event.source + ": no joystick \"" + event.node + "\"");
+                }
+            } else {
+                Engine::Button* button = node != nullptr ? node->GetBehaviour<Engine::Button>() : nullptr;
+                if (button != nullptr) {
+                    button->Press();
+                } else {
+                    scriptProblems.push_back(event.source + ": no button \"" + event.node + "\"");
+                }
+            }
+        });
+    }
+}
+
 void PlaySession::Frame(float frameTime) {
-    if (Engine::Joystick* pad = PlayerJoystick()) {
+    const float played =
+        options.frameTime ? static_cast<float>(*options.frameTime) : std::clamp(frameTime, 0.0f, maximumStep);
+    if (script) {
+        ApplyScript(context->Time().time + static_cast<double>(played));
+    } else if (Engine::Joystick* pad = PlayerJoystick()) {
         const glm::vec2 axes = stick.Axes();
         pad->SetAxes(axes.x, axes.y);
         // What the game reads: the joystick may limit what it is given further.
@@ -123,10 +161,13 @@ void PlaySession::Frame(float frameTime) {
         });
     }
     pendingPresses.clear();
-    context->Step(std::clamp(frameTime, 0.0f, maximumStep));
+    context->Step(played);
 }
 
 bool PlaySession::Finish(std::ostream& err) {
+    for (const std::string& problem : scriptProblems) {
+        err << "thegame-play: warning: " << problem << "; the input was skipped\n";
+    }
     if (options.record.empty()) {
         return true;
     }

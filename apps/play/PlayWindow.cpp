@@ -214,7 +214,7 @@ void PlayWindow::Render() {
     const glm::vec2 origin = view.origin * density;
     const glm::vec2 size = view.size * density;
     const auto pixel = [](float value) { return static_cast<int>(std::lround(value)); };
-    renderer->Draw(WorldScene::Collect(session.GetContext()), view.world, drawableWidth, drawableHeight,
+    renderer->Draw(world.Collect(session.GetContext()), view.world, drawableWidth, drawableHeight,
                    pixel(origin.x), pixel(static_cast<float>(drawableHeight) - origin.y - size.y),
                    pixel(size.x), pixel(size.y));
     widgets = WidgetLayout::Collect(session.GetContext(), view);
