@@ -17,6 +17,7 @@
 #include "platform/ui/Joystick.h"
 #include "progress/DataManager.h"
 #include "progress/DataText.h"
+#include "sim/CameraRecorder.h"
 #include "sim/InputScript.h"
 #include "sim/LevelLoader.h"
 #include "sim/LevelRecorder.h"
@@ -111,7 +112,12 @@ void ListTypes(const Engine::TypeRegistry& registry, std::ostream& out) {
             out << fmt::format(
                 "    {}: {}{}{}{}\n", field.name, Describe(field.type, registry),
                 field.type.minCount > 0 ? fmt::format(", at least {}", field.type.minCount) : "",
-                field.required ? ", required" : "", i < defaults.size() ? " = " + Show(defaults[i]) : "");
+                field.required ? ", required"
+                : field.requiredWhenField.empty()
+                    ? ""
+                    : fmt::format(", required while {} is {}", field.requiredWhenField,
+                                  field.requiredWhenValue ? "true" : "false"),
+                i < defaults.size() ? " = " + Show(defaults[i]) : "");
         }
         if (!type->needs.empty()) {
             std::string partners;
@@ -194,6 +200,7 @@ private:
     std::unique_ptr<UnitRecorder> unitRecorder;
     std::unique_ptr<LevelRecorder> levelRecorder;
     std::unique_ptr<RewardRecorder> rewardRecorder;
+    std::unique_ptr<CameraRecorder> cameraRecorder;
     // Declared last, so destroyed first: whatever its teardown still logs, publishes or saves
     // reaches listeners that write to the sink above, which must still be there.
     std::unique_ptr<Engine::Context> context;
@@ -305,6 +312,8 @@ void Simulation::Listen() {
         std::make_unique<LevelRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
     rewardRecorder =
         std::make_unique<RewardRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    cameraRecorder =
+        std::make_unique<CameraRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
 }
 
 Simulation::Outcome Simulation::ChooseLevel(Level& level) {
@@ -364,6 +373,7 @@ void Simulation::Play() {
         context->Step(frameTime);
         unitRecorder->AfterFrame();
         levelRecorder->AfterFrame();
+        cameraRecorder->AfterFrame();
         CheckPlainFields();
         RecordWatches();
     }

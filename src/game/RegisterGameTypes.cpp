@@ -1,5 +1,7 @@
 #include "game/RegisterGameTypes.h"
 
+#include "boss/RegisterBossTypes.h"
+#include "camera/RegisterCameraTypes.h"
 #include "carry/RegisterCarryTypes.h"
 #include "combat/RegisterCombatTypes.h"
 #include "framework/RegisterFrameworkTypes.h"
@@ -15,10 +17,12 @@ void RegisterGameTypes(Engine::TypeRegistry& registry) {
     Engine::RegisterEngineTypes(registry);
     RegisterFrameworkTypes(registry);
     RegisterUnitTypes(registry);
+    RegisterCameraTypes(registry);
     RegisterCombatTypes(registry);
     RegisterUITypes(registry);
     RegisterCarryTypes(registry);
     RegisterProgressTypes(registry);
+    RegisterBossTypes(registry);
     // One line per subsystem, e.g. RegisterUnitTypes(registry); (src/units/RegisterUnitTypes.h).
 }
 
