@@ -61,6 +61,23 @@ struct Picture {
            << ", " << base.y << ", " << base.z << ")";
 }
 
+/// Whether a pixel's hue and saturation are nearer `color`'s than any of `others`'.
+::testing::AssertionResult NearestIs(const glm::vec3& pixel, const Engine::Color& color,
+                                     const std::vector<Engine::Color>& others) {
+    const auto share = [](const glm::vec3& c) { return c / std::max(1e-3f, c.x + c.y + c.z); };
+    const auto distance = [&](const Engine::Color& c) {
+        return glm::length(share(pixel) - share(glm::vec3(c.r, c.g, c.b)));
+    };
+    for (const Engine::Color& other : others) {
+        if (distance(other) <= distance(color)) {
+            return ::testing::AssertionFailure()
+                   << "pixel (" << pixel.x << ", " << pixel.y << ", " << pixel.z << ") is nearer (" << other.r
+                   << ", " << other.g << ", " << other.b << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 /// Runs the program for 300 frames and reads its screenshot.
 class Screenshot : public ::testing::Test {
 protected:
@@ -227,7 +244,12 @@ TEST_F(ScreenshotOfTheCity, ShowsTheHeroWhereTheCameraPutsHimTheSavedCoinsAndAnE
     const glm::vec2 chest = InWindow(hero->Position() + glm::vec3(0.0f, 0.9f, 0.0f));
     const Engine::Color outfit =
         session->GetContext().Service<Engine::MeshCatalogue>().ColorOf("hero_body_0").value();
-    EXPECT_TRUE(Shows(picture.At(chest), outfit)) << "the hero's chest at " << chest.x << ", " << chest.y;
+    // The camera may see him through an obstacle it has faded, so the pixel need only be nearer his
+    // colour than the ground's, the obstacles' or the sky's.
+    EXPECT_TRUE(NearestIs(picture.At(chest), outfit,
+                          {TheGame::Play::WorldScene::kGround, TheGame::Play::WorldScene::kObstacle,
+                           Engine::Color{0.62f, 0.74f, 0.86f, 1.0f}}))
+        << "the hero's chest at " << chest.x << ", " << chest.y;
 
     // The coin label shows the saved coins.
     const int coins = TheGame::Data::DataManager::Current(session->GetContext()).currentCoins.Value();
