@@ -309,7 +309,8 @@ void PlayWindow::DrawLines() {
         for (std::size_t i = 1; i < points.size(); ++i) {
             const std::optional<glm::vec2> from = view.world.Project(points[i - 1], view.size);
             const std::optional<glm::vec2> to = view.world.Project(points[i], view.size);
-            if (from && to) {
+            // A line pulled in to one point (a hook put away) shows nothing.
+            if (from && to && points[i - 1] != points[i]) {
                 draw->AddLine(ImVec2(view.origin.x + from->x, view.origin.y + from->y),
                               ImVec2(view.origin.x + to->x, view.origin.y + to->y), color, 3.0f);
             }

@@ -153,6 +153,40 @@ TEST_F(WorldSceneTest, SceneryShowsItsMeshsColourTintedByTheRenderersOwn) {
     EXPECT_EQ(crateShape().color, (Engine::Color{own.r * 0.5f, own.g, 0.0f, 1.0f}));
 }
 
+TEST_F(WorldSceneTest, AMeshWithoutAColliderShowsAsItsCataloguesShapeSizedByItsNode) {
+    // A danger zone as a fight lays it: a disc of radius 1 scaled to the zone's radius, its fill a
+    // child scaled from nothing to the whole zone.
+    Engine::Context& context = session->GetContext();
+    context.Service<Engine::MeshCatalogue>().Use(
+        {"zone", "zone_fill", "marker"},
+        {Engine::Color{1, 0, 0, 1}, Engine::Color{1, 0.5f, 0, 1}, std::nullopt},
+        {Engine::MeshShape::Disc, Engine::MeshShape::Disc, std::nullopt});
+    Engine::Node& zone = context.CreateNode("zone");
+    zone.SetPosition(glm::vec3(3, 0.01f, 2));
+    zone.SetLocalScale(glm::vec3(1.5f));
+    zone.AddBehaviour<Engine::MeshRenderer>().SetSharedMesh("zone");
+    Engine::Node& fill = context.CreateNode("fill");
+    fill.SetParent(&zone, false);
+    fill.SetLocalScale(glm::vec3(0.5f));
+    fill.AddBehaviour<Engine::MeshRenderer>().SetSharedMesh("zone_fill");
+    Engine::Node& marker = context.CreateNode("marker");
+    marker.AddBehaviour<Engine::MeshRenderer>().SetSharedMesh("marker");
+
+    const auto meshes = Of(Primitive::Role::Mesh);
+    ASSERT_EQ(meshes.size(), 3u);
+    EXPECT_EQ(meshes[0].shape, Primitive::Shape::Disc);
+    EXPECT_EQ(meshes[0].color, (Engine::Color{1, 0, 0, 1}));
+    EXPECT_NEAR(glm::length(Where(meshes[0]) - glm::vec3(3, 0.01f, 2)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(glm::vec3(meshes[0].transform[0])), 1.5f, 1e-5f);
+    EXPECT_EQ(meshes[1].shape, Primitive::Shape::Disc);
+    EXPECT_NEAR(glm::length(glm::vec3(meshes[1].transform[0])), 0.75f, 1e-5f);
+    EXPECT_EQ(meshes[2].shape, Primitive::Shape::Box) << "a mesh the catalogue gives no shape";
+    EXPECT_EQ(meshes[2].color, WorldScene::kUnworn);
+
+    zone.Hide();  // the zone is put away between attacks
+    EXPECT_EQ(Of(Primitive::Role::Mesh).size(), 1u);
+}
+
 TEST_F(WorldSceneTest, AHiddenUnitShowsNothing) {
     session->Hero()->Hide();
     EXPECT_TRUE(Of(Primitive::Role::Unit).empty());
