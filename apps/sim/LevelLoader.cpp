@@ -11,6 +11,7 @@
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "platform/storage/DataDirectory.h"
+#include "platform/storage/FileSystem.h"
 #include "platform/storage/PreferenceStore.h"
 #include "progress/DataManager.h"
 #include "progress/GameConfigCheck.h"
@@ -75,7 +76,24 @@ bool LevelLoader::LoadAssets(Engine::Context& context) {
     return true;
 }
 
-bool LevelLoader::OpenProgress(Engine::Context& context, const std::string& dataDir, bool reset) {
+bool LevelLoader::OpenProgress(Engine::Context& context, const std::string& dataDir, bool reset,
+                               const std::string& startSave) {
+    // A starting record is checked whole before the data directory is even looked at, so that a
+    // broken one leaves the player's progress as it was.
+    std::string startText;
+    if (!startSave.empty()) {
+        if (std::optional<Engine::FileError> error =
+                Engine::FileSystem::Local().ReadFile(startSave, startText, kMaxStartSaveBytes)) {
+            return Fail("--start-save: " + error->ToString());
+        }
+        const std::vector<std::string> problems = DataManager::Problems(context, startText);
+        for (const std::string& problem : problems) {
+            err << program << ": " << startSave << ": " << problem << '\n';
+        }
+        if (!problems.empty()) {
+            return Fail("--start-save " + startSave + ": not a whole progress record; nothing was stored");
+        }
+    }
     const Engine::DataDirectory::Located directory = Engine::DataDirectory::Prepare(
         dataDir, Engine::DataDirectory::Environment::FromProcess(), Engine::FileSystem::Local());
     if (!directory.Ok()) {
@@ -85,6 +103,11 @@ bool LevelLoader::OpenProgress(Engine::Context& context, const std::string& data
     if (reset) {
         if (std::optional<Engine::FileError> error = DataManager::Reset(context)) {
             return Fail("the fresh progress could not be stored: " + error->ToString());
+        }
+    }
+    if (!startSave.empty()) {
+        if (std::optional<Engine::FileError> error = DataManager::Install(context, startText)) {
+            return Fail("the progress of " + startSave + " could not be stored: " + error->ToString());
         }
     }
     for (const std::string& warning : DataManager::LoadWarnings(context)) {

@@ -5,6 +5,7 @@
 // configuration and the mesh catalogue, the saved progress of the data directory, then the level the progress
 // names (or a scene file) beside the scene at build index 0, both checked whole before anything is built.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,9 +47,14 @@ public:
     /// The build list, the game configuration and the mesh catalogue of the assets folder, and the
     /// configuration checked whole against them (the scenes and meshes it names are there).
     bool LoadAssets(Engine::Context& context);
+    /// A progress record is a few hundred bytes; a starting file far beyond that is the wrong file.
+    static constexpr std::size_t kMaxStartSaveBytes = 64 * 1024;
+
     /// The saved progress from the data directory of the flag or the environment; `reset` starts it
-    /// afresh, stored at once. Warnings about the stored text go to `err`.
-    bool OpenProgress(Engine::Context& context, const std::string& dataDir, bool reset);
+    /// afresh, stored at once; a `startSave` file's record, checked whole first, then replaces it,
+    /// stored at once. Warnings about the stored text go to `err`.
+    bool OpenProgress(Engine::Context& context, const std::string& dataDir, bool reset,
+                      const std::string& startSave = {});
     /// The scene file `sceneFile`, or the level the saved progress names (0 and indices outside the
     /// build list mean 1), checked with the scene at build index 0.
     bool ChooseLevel(Engine::Context& context, const std::string& sceneFile, Level& level);

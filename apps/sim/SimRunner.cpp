@@ -17,7 +17,9 @@
 #include "platform/ui/Joystick.h"
 #include "progress/DataManager.h"
 #include "progress/DataText.h"
+#include "sim/BossRecorder.h"
 #include "sim/CameraRecorder.h"
+#include "sim/ClimbRecorder.h"
 #include "sim/InputScript.h"
 #include "sim/LevelLoader.h"
 #include "sim/LevelRecorder.h"
@@ -200,7 +202,9 @@ private:
     std::unique_ptr<UnitRecorder> unitRecorder;
     std::unique_ptr<LevelRecorder> levelRecorder;
     std::unique_ptr<RewardRecorder> rewardRecorder;
+    std::unique_ptr<ClimbRecorder> climbRecorder;
     std::unique_ptr<CameraRecorder> cameraRecorder;
+    std::unique_ptr<BossRecorder> bossRecorder;
     // Declared last, so destroyed first: whatever its teardown still logs, publishes or saves
     // reaches listeners that write to the sink above, which must still be there.
     std::unique_ptr<Engine::Context> context;
@@ -247,7 +251,7 @@ Simulation::Outcome Simulation::Setup() {
 }
 
 Simulation::Outcome Simulation::OpenProgress() {
-    if (!loader.OpenProgress(*context, options.dataDir, options.reset)) {
+    if (!loader.OpenProgress(*context, options.dataDir, options.reset, options.startSave)) {
         return 2;
     }
     return std::nullopt;
@@ -312,8 +316,12 @@ void Simulation::Listen() {
         std::make_unique<LevelRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
     rewardRecorder =
         std::make_unique<RewardRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    climbRecorder =
+        std::make_unique<ClimbRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
     cameraRecorder =
         std::make_unique<CameraRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    bossRecorder =
+        std::make_unique<BossRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
 }
 
 Simulation::Outcome Simulation::ChooseLevel(Level& level) {

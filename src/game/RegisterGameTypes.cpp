@@ -1,6 +1,7 @@
 #include "game/RegisterGameTypes.h"
 
 #include "boss/RegisterBossTypes.h"
+#include "boss/RegisterClimbTypes.h"
 #include "camera/RegisterCameraTypes.h"
 #include "carry/RegisterCarryTypes.h"
 #include "combat/RegisterCombatTypes.h"
@@ -23,6 +24,7 @@ void RegisterGameTypes(Engine::TypeRegistry& registry) {
     RegisterCarryTypes(registry);
     RegisterProgressTypes(registry);
     RegisterBossTypes(registry);
+    RegisterClimbTypes(registry);
     // One line per subsystem, e.g. RegisterUnitTypes(registry); (src/units/RegisterUnitTypes.h).
 }
 
