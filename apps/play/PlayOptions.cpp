@@ -21,6 +21,9 @@ std::variant<PlayOptions, int> ParsePlayOptions(int argc, const char* const* arg
         "--data-dir", options.dataDir,
         "Directory of the saved progress (default: $THEGAME_DATA_DIR, else $XDG_DATA_HOME/thegame, else "
         "~/.local/share/thegame)");
+    app.add_option("--start-save", options.startSave,
+                   "Start from the progress record in this file, stored in the data directory first (as "
+                   "thegame-sim --start-save does)");
     auto* frames = app.add_option("--frames", options.frames, "Close the window after this many frames")
                        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1'000'000'000'000ULL}));
     app.add_option("--screenshot", options.screenshot,

@@ -17,6 +17,9 @@ struct PlayOptions {
     /// The assets folder: build list, project settings, configuration, scenes, templates, meshes.
     std::string assets = "assets";
     std::string dataDir;
+    /// Starts from the progress record in this file, checked whole and stored in the data directory
+    /// first (thegame-sim's --start-save).
+    std::string startSave;
     /// Ends the session after this many rendered frames.
     std::optional<std::uint64_t> frames;
     /// Writes the picture of the last frame to this PNG file.

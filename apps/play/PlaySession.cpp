@@ -33,7 +33,7 @@ bool PlaySession::Load(std::ostream& err) {
     }
     maximumStep = context->Time().maximumStep;
     recorder = InputRecorder(context->Time().fixedStep);
-    if (!loader.OpenProgress(*context, options.dataDir, false)) {
+    if (!loader.OpenProgress(*context, options.dataDir, false, options.startSave)) {
         return false;
     }
     Sim::LevelLoader::Level level;

@@ -47,6 +47,7 @@ TEST(PlayOptions, TakesTheRunnersLevelFlagsAndTheWindowsOwn) {
     EXPECT_TRUE(std::get<PlayOptions>(Parse({})).vsync);
     EXPECT_FALSE(std::get<PlayOptions>(Parse({})).frameTime.has_value());
     EXPECT_EQ(std::get<PlayOptions>(Parse({"--input", "i.json"})).input, "i.json");
+    EXPECT_EQ(std::get<PlayOptions>(Parse({"--start-save", "s.json"})).startSave, "s.json");
 }
 
 struct BadFlags {

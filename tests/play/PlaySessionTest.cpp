@@ -189,6 +189,28 @@ TEST(PlaySession, ABadSceneIsNamedAndNothingOpens) {
     EXPECT_NE(err.str().find("Joystik"), std::string::npos) << err.str();
 }
 
+TEST(PlaySession, StartsFromAStartingRecordAndRefusesABrokenOneLeavingTheProgressAsItWas) {
+    TempDirectory data;
+    PlayOptions options = Options(data);
+    options.startSave = kAssets + "/saves/mid_tutorial.json";
+    std::ostringstream err;
+    {
+        std::unique_ptr<PlaySession> session = PlaySession::Open(options, err);
+        ASSERT_NE(session, nullptr) << err.str();
+        EXPECT_TRUE(TheGame::Data::DataManager::Current(session->GetContext()).firstArrested.Value());
+        ASSERT_TRUE(session->Finish(err));
+    }
+    options.startSave = (data.Path() / "broken.json").string();
+    TempDirectory::WriteFile(options.startSave, "{\"currentCoins\": ");
+    EXPECT_EQ(PlaySession::Open(options, err), nullptr);
+    EXPECT_NE(err.str().find("broken.json"), std::string::npos) << err.str();
+    options.startSave.clear();
+    std::unique_ptr<PlaySession> again = PlaySession::Open(options, err);
+    ASSERT_NE(again, nullptr) << err.str();
+    EXPECT_TRUE(TheGame::Data::DataManager::Current(again->GetContext()).firstArrested.Value())
+        << "the stored progress is the starting record's still";
+}
+
 TEST(PlaySession, ARecordingThatCannotBeWrittenIsRefusedBeforePlay) {
     TempDirectory data;
     PlayOptions options = Options(data);
