@@ -228,23 +228,13 @@ std::string GlRenderer::Init() {
     return {};
 }
 
-void GlRenderer::DrawOne(const Primitive& primitive, int flatLayer) {
+void GlRenderer::DrawOne(const Primitive& primitive) {
     const Mesh& mesh = meshes[static_cast<int>(primitive.shape)];
-    // Flat shapes lie on one another (a danger zone's fill on the zone): each later one is drawn a
-    // little nearer, so that it shows on top instead of flickering through.
-    const bool flat = primitive.shape == Primitive::Shape::Disc || primitive.shape == Primitive::Shape::Arrow;
-    if (flat) {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(-1.0f, -4.0f * static_cast<float>(flatLayer + 1));
-    }
     glUniformMatrix4fv(uniformModel, 1, GL_FALSE, glm::value_ptr(primitive.transform));
     glUniform4f(uniformColor, primitive.color.r, primitive.color.g, primitive.color.b, primitive.color.a);
     glUniform1i(uniformChecker, primitive.role == Primitive::Role::Ground ? 1 : 0);
     glBindVertexArray(mesh.vertexArray);
     glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
-    if (flat) {
-        glDisable(GL_POLYGON_OFFSET_FILL);
-    }
 }
 
 void GlRenderer::Draw(const std::vector<Primitive>& primitives, const CameraView& camera, int windowWidth,
@@ -270,12 +260,7 @@ void GlRenderer::Draw(const std::vector<Primitive>& primitives, const CameraView
     glUniformMatrix4fv(uniformViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform3fv(uniformEye, 1, glm::value_ptr(camera.eye));
     constexpr float kSolid = 0.999f;
-    int flatLayer = 0;
-    const auto draw = [&](const Primitive& primitive) {
-        const bool flat =
-            primitive.shape == Primitive::Shape::Disc || primitive.shape == Primitive::Shape::Arrow;
-        DrawOne(primitive, flat ? flatLayer++ : 0);
-    };
+    const auto draw = [&](const Primitive& primitive) { DrawOne(primitive); };
     for (const Primitive& primitive : primitives) {
         if (primitive.color.a >= kSolid) {
             draw(primitive);

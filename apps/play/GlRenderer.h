@@ -37,7 +37,7 @@ private:
         unsigned buffers[2] = {0, 0};
         int indexCount = 0;
     };
-    void DrawOne(const Primitive& primitive, int flatLayer);
+    void DrawOne(const Primitive& primitive);
     void Upload(Mesh& mesh, const std::vector<float>& vertices, const std::vector<std::uint32_t>& indices);
 
     unsigned program = 0;

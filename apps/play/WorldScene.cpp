@@ -88,6 +88,18 @@ Engine::Node* UnitNow(Engine::Node& node) {
     return topmostBody;
 }
 
+// How far a flat shape is lifted over each shown mesh it lies on.
+constexpr float kFlatLift = 0.01f;
+
+int MeshesAbove(const Engine::Node& node) {
+    int count = 0;
+    for (const Engine::Node* at = node.Parent(); at != nullptr; at = at->Parent()) {
+        const auto* mesh = at->GetBehaviour<Engine::MeshRenderer>();
+        count += mesh != nullptr && mesh->IsActiveAndEnabled() && mesh->HasMesh() ? 1 : 0;
+    }
+    return count;
+}
+
 Primitive::Shape ShapeOf(Engine::MeshShape shape) {
     switch (shape) {
         case Engine::MeshShape::Sphere:
@@ -182,7 +194,14 @@ std::vector<Primitive> WorldScene::Collect(Engine::Context& context) {
                 node.GetBehaviour<Engine::Collider>() == nullptr) {
                 const Primitive::Shape shape =
                     ShapeOf(catalogue.ShapeOf(mesh->SharedMesh()).value_or(Engine::MeshShape::Box));
-                out.push_back({shape, Primitive::Role::Mesh, node.WorldMatrix(),
+                // Flat shapes laid on one another (a danger zone's fill on the zone) are lifted a
+                // centimetre for each shown mesh above them in the tree, so the inner one shows on
+                // top instead of flickering through the one below.
+                glm::mat4 placed = node.WorldMatrix();
+                if (shape == Primitive::Shape::Disc || shape == Primitive::Shape::Arrow) {
+                    placed[3].y += kFlatLift * static_cast<float>(MeshesAbove(node));
+                }
+                out.push_back({shape, Primitive::Role::Mesh, placed,
                                ShownColor(*mesh, mesh->SharedMesh(), catalogue, kUnworn)});
             }
             continue;

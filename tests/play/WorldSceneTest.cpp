@@ -180,6 +180,8 @@ TEST_F(WorldSceneTest, AMeshWithoutAColliderShowsAsItsCataloguesShapeSizedByItsN
     EXPECT_NEAR(glm::length(glm::vec3(meshes[0].transform[0])), 1.5f, 1e-5f);
     EXPECT_EQ(meshes[1].shape, Primitive::Shape::Disc);
     EXPECT_NEAR(glm::length(glm::vec3(meshes[1].transform[0])), 0.75f, 1e-5f);
+    EXPECT_GT(Where(meshes[1]).y, Where(meshes[0]).y + 0.005f) << "the fill lies over the zone";
+    EXPECT_LT(Where(meshes[1]).y, Where(meshes[0]).y + 0.05f);
     EXPECT_EQ(meshes[2].shape, Primitive::Shape::Box) << "a mesh the catalogue gives no shape";
     EXPECT_EQ(meshes[2].color, WorldScene::kUnworn);
 
