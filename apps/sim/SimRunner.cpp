@@ -23,6 +23,7 @@
 #include "platform/ui/Joystick.h"
 #include "progress/DataManager.h"
 #include "progress/DataText.h"
+#include "progress/GameConfigLoader.h"
 #include "sim/BossRecorder.h"
 #include "sim/CameraRecorder.h"
 #include "sim/ClimbRecorder.h"
