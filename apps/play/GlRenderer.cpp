@@ -119,6 +119,29 @@ void AddCylinder(std::vector<float>& v, std::vector<std::uint32_t>& i) {
     }
 }
 
+void AddDisc(std::vector<float>& v, std::vector<std::uint32_t>& i) {
+    constexpr int kSegments = 32;
+    const float pi = std::numbers::pi_v<float>;
+    v.insert(v.end(), {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f});
+    for (int s = 0; s <= kSegments; ++s) {
+        const float around = 2.0f * pi * static_cast<float>(s) / kSegments;
+        v.insert(v.end(), {std::cos(around), 0.0f, std::sin(around), 0.0f, 1.0f, 0.0f});
+    }
+    for (std::uint32_t s = 1; s <= kSegments; ++s) {
+        i.insert(i.end(), {0, s, s + 1});
+    }
+}
+
+void AddArrow(std::vector<float>& v, std::vector<std::uint32_t>& i) {
+    // A shaft half as wide as the head, flat, pointing along +z.
+    const glm::vec2 outline[] = {{-0.12f, -0.5f}, {0.12f, -0.5f}, {0.12f, 0.05f}, {0.3f, 0.05f},
+                                 {0.0f, 0.5f},    {-0.3f, 0.05f}, {-0.12f, 0.05f}};
+    for (const glm::vec2 p : outline) {
+        v.insert(v.end(), {p.x, 0.0f, p.y, 0.0f, 1.0f, 0.0f});
+    }
+    i.insert(i.end(), {0, 1, 2, 0, 2, 6, 3, 4, 5});
+}
+
 }  // namespace
 
 GlRenderer::~GlRenderer() {
@@ -194,6 +217,14 @@ std::string GlRenderer::Init() {
     indices.clear();
     AddCylinder(vertices, indices);
     Upload(meshes[static_cast<int>(Primitive::Shape::Cylinder)], vertices, indices);
+    vertices.clear();
+    indices.clear();
+    AddDisc(vertices, indices);
+    Upload(meshes[static_cast<int>(Primitive::Shape::Disc)], vertices, indices);
+    vertices.clear();
+    indices.clear();
+    AddArrow(vertices, indices);
+    Upload(meshes[static_cast<int>(Primitive::Shape::Arrow)], vertices, indices);
     return {};
 }
 
@@ -229,9 +260,10 @@ void GlRenderer::Draw(const std::vector<Primitive>& primitives, const CameraView
     glUniformMatrix4fv(uniformViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform3fv(uniformEye, 1, glm::value_ptr(camera.eye));
     constexpr float kSolid = 0.999f;
+    const auto draw = [&](const Primitive& primitive) { DrawOne(primitive); };
     for (const Primitive& primitive : primitives) {
         if (primitive.color.a >= kSolid) {
-            DrawOne(primitive);
+            draw(primitive);
         }
     }
     // See-through shapes over everything solid, without hiding one another.
@@ -240,7 +272,7 @@ void GlRenderer::Draw(const std::vector<Primitive>& primitives, const CameraView
     glDepthMask(GL_FALSE);
     for (const Primitive& primitive : primitives) {
         if (primitive.color.a < kSolid) {
-            DrawOne(primitive);
+            draw(primitive);
         }
     }
     glDepthMask(GL_TRUE);

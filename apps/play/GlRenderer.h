@@ -1,7 +1,7 @@
 #pragma once
 
 // Draws the world's primitives with OpenGL 3.3 core: one small shader with a sun and sky light, a
-// mesh each for the unit box, sphere and cylinder, and a faint checker on the ground so that
+// mesh each for the unit box, sphere, cylinder, disc and arrow, and a faint checker on the ground so that
 // walking shows.
 
 #include <cstdint>
@@ -46,7 +46,7 @@ private:
     int uniformColor = -1;
     int uniformChecker = -1;
     int uniformEye = -1;
-    Mesh meshes[3];
+    Mesh meshes[5];
 };
 
 }  // namespace TheGame::Play

@@ -28,6 +28,9 @@ std::variant<PlayOptions, int> ParsePlayOptions(int argc, const char* const* arg
            "Directory of the saved progress (default: $THEGAME_DATA_DIR, else $XDG_DATA_HOME/thegame, else "
            "~/.local/share/thegame)")
         ->check(Sim::NotEmpty("directory name"));
+    app.add_option("--start-save", options.startSave,
+                   "Start from the progress record in this file, stored in the data directory first (as "
+                   "thegame-sim --start-save does)");
     auto* frames = app.add_option("--frames", options.frames, "Close the window after this many frames")
                        ->transform(Sim::DecimalIn(1'000'000'000'000ULL,
                                                   "a whole number of frames from 1 to 1000000000000"))
@@ -35,9 +38,18 @@ std::variant<PlayOptions, int> ParsePlayOptions(int argc, const char* const* arg
     app.add_option("--screenshot", options.screenshot,
                    "Write the last frame as a PNG file to this path (needs --frames)")
         ->needs(frames);
-    app.add_option("--record", options.record,
-                   "Write what the player did (joystick values and button presses by game time) to this "
-                   "file, as an input script that thegame-sim --input replays");
+    auto* record =
+        app.add_option("--record", options.record,
+                       "Write what the player did (joystick values and button presses by game time) to this "
+                       "file, as an input script that thegame-sim --input replays");
+    auto* input = app.add_option("--input", options.input,
+                                 "Play this input script (as thegame-sim --input does) instead of the "
+                                 "keyboard and the mouse's stick; clicks still press buttons");
+    record->excludes(input);
+    app.add_option("--frame-time", options.frameTime,
+                   "Play this many seconds of game time a frame, whatever the frame really took "
+                   "(default: the real frame time, capped by the maximum step)")
+        ->check(CLI::Range(1e-4, 1.0));
     app.add_option("--width", options.width, "Width of the window in pixels")->check(CLI::Range(160, 7680));
     app.add_option("--height", options.height, "Height of the window in pixels")
         ->check(CLI::Range(120, 4320));

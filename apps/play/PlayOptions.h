@@ -17,12 +17,21 @@ struct PlayOptions {
     /// The assets folder: build list, project settings, configuration, scenes, templates, meshes.
     std::string assets = "assets";
     std::string dataDir;
+    /// Starts from the progress record in this file, checked whole and stored in the data directory
+    /// first (thegame-sim's --start-save).
+    std::string startSave;
     /// Ends the session after this many rendered frames.
     std::optional<std::uint64_t> frames;
     /// Writes the picture of the last frame to this PNG file.
     std::string screenshot;
     /// Writes what the player did, as an input script for thegame-sim --input.
     std::string record;
+    /// Plays this input script (thegame-sim's --input) in place of the player's stick; clicks still
+    /// press buttons.
+    std::string input;
+    /// Each frame plays this many seconds of game time instead of the time it really took, as the
+    /// runner's frames do: a screenshot then shows the same moment on any machine.
+    std::optional<double> frameTime;
     /// The window's size in pixels; by default the shape of the game camera's screen, 900 high, or
     /// 1280 by 720 for a level without a camera.
     std::optional<int> width;

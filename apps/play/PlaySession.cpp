@@ -5,50 +5,19 @@
 #include <algorithm>
 #include <fstream>
 
-#include "game/RegisterGameTypes.h"
 #include "platform/core/Context.h"
-#include "platform/render/MeshCatalogue.h"
-#include "platform/scenedata/ProjectSettings.h"
 #include "platform/scenedata/SceneManager.h"
-#include "platform/scenedata/TypeRegistry.h"
-#include "platform/storage/DataDirectory.h"
-#include "platform/storage/PreferenceStore.h"
 #include "platform/ui/Button.h"
-#include "progress/DataManager.h"
-#include "progress/GameConfigCheck.h"
-#include "progress/GameConfigLoader.h"
+#include "sim/LevelLoader.h"
 
 namespace TheGame::Play {
 
-namespace {
-
-void Fail(std::ostream& err, const std::string& line) {
-    err << "thegame-play: " << line << '\n';
-}
-void Fail(std::ostream& err, const std::vector<Engine::JsonError>& errors) {
-    for (const Engine::JsonError& error : errors) {
-        Fail(err, error.ToString());
-    }
-}
-
-}  // namespace
-
-PlaySession::PlaySession(const PlayOptions& options, float fixedStep)
-    : options(options), recorder(fixedStep) {}
+PlaySession::PlaySession(const PlayOptions& options) : options(options) {}
 
 PlaySession::~PlaySession() = default;
 
 std::unique_ptr<PlaySession> PlaySession::Open(const PlayOptions& options, std::ostream& err) {
-    const std::filesystem::path assets = options.assets;
-    Engine::ProjectSettings settings;
-    if (auto errors = Engine::ProjectSettings::Load(assets, settings); !errors.empty()) {
-        Fail(err, errors);
-        return nullptr;
-    }
-    const Engine::EngineSettings engine = settings.ForEngine(options.seed);
-    std::unique_ptr<PlaySession> session(new PlaySession(options, engine.fixedStep));
-    session->maximumStep = engine.maximumStep;
-    session->context = std::make_unique<Engine::Context>(engine);
+    std::unique_ptr<PlaySession> session(new PlaySession(options));
     if (!session->Load(err)) {
         return nullptr;
     }
@@ -56,94 +25,37 @@ std::unique_ptr<PlaySession> PlaySession::Open(const PlayOptions& options, std::
 }
 
 bool PlaySession::Load(std::ostream& err) {
-    const std::filesystem::path assets = options.assets;
-    RegisterGameTypes(context->Service<Engine::TypeRegistry>());
-    Engine::SceneManager& scenes = context->Service<Engine::SceneManager>();
-    scenes.SetAssetRoot(assets);
-    if (auto errors = scenes.LoadBuildList(); !errors.empty()) {
-        Fail(err, errors);
+    // The runner's own stages, so that the window plays exactly the level the runner would.
+    Sim::LevelLoader loader("thegame-play", options.assets, err);
+    context = loader.MakeContext(options.seed);
+    if (!context || !loader.LoadAssets(*context)) {
         return false;
     }
-    if (auto errors = Configurations::GameConfigLoader::LoadFile(assets / "config" / "game_config.json");
-        !errors.empty()) {
-        Fail(err, errors);
+    maximumStep = context->Time().maximumStep;
+    recorder = InputRecorder(context->Time().fixedStep);
+    if (!loader.OpenProgress(*context, options.dataDir, false, options.startSave)) {
         return false;
     }
-    // The window colours units by the meshes they wear; a catalogue it cannot read is a fault of the
-    // assets like any other.
-    if (auto errors =
-            context->Service<Engine::MeshCatalogue>().LoadFile(assets / "meshes" / "catalogue.json");
-        !errors.empty()) {
-        Fail(err, errors);
+    Sim::LevelLoader::Level level;
+    if (!loader.ChooseLevel(*context, options.scene, level)) {
         return false;
     }
-    if (auto errors = Configurations::GameConfigCheck::Names(
-            Configurations::GameConfigLoader::Config(*context),
-            (assets / Configurations::GameConfigLoader::kAssetPath).generic_string(), scenes,
-            context->Service<Engine::MeshCatalogue>());
-        !errors.empty()) {
-        Fail(err, errors);
-        return false;
-    }
-
-    const Engine::DataDirectory::Located directory = Engine::DataDirectory::Prepare(
-        options.dataDir, Engine::DataDirectory::Environment::FromProcess(), Engine::FileSystem::Local());
-    if (!directory.Ok()) {
-        Fail(err, "unusable data directory: " + directory.error->ToString());
-        return false;
-    }
-    Data::DataManager::UseStore(Engine::PreferenceStore::Open(directory.path));
-    for (const std::string& warning : Data::DataManager::LoadWarnings()) {
-        Fail(err, "warning: " + warning);
-    }
-
-    // The level as the runner chooses it: the scene of --scene, or the one the saved progress names
-    // (0 and indices outside the build list mean 1), beside the scene at build index 0.
-    int level = Data::DataManager::Current().currentLevel;
-    if (level <= 0 || level >= scenes.SceneCount()) {
-        level = 1;
-    }
-    const bool withBase = scenes.SceneCount() > 0 && (!options.scene.empty() || level != 0);
-    std::vector<Engine::JsonError> faults;
-    if (withBase) {
-        faults = scenes.CheckSceneFile(assets / scenes.GetBuildList().Path(0));
-    }
-    std::vector<Engine::JsonError> levelFaults;
-    if (!options.scene.empty()) {
-        levelFaults = scenes.CheckSceneFile(options.scene);
-    } else if (scenes.GetBuildList().Contains(level)) {
-        levelFaults = scenes.CheckSceneFile(assets / scenes.GetBuildList().Path(level));
-    } else {
-        levelFaults.push_back(
-            Engine::JsonError{(assets / Engine::BuildList::kFileName).generic_string(), "",
-                              fmt::format("no level scene at build index {}; the list holds {} scenes", level,
-                                          scenes.SceneCount())});
-    }
-    faults.insert(faults.end(), levelFaults.begin(), levelFaults.end());
-    if (!faults.empty()) {
-        Fail(err, faults);
-        return false;
+    if (!options.input.empty()) {
+        std::vector<Engine::JsonError> errors;
+        script = Sim::InputScript::Load(options.input, errors);
+        if (!script) {
+            return loader.Fail(errors);
+        }
     }
     // A recording that cannot be written is known before anyone plays.
     if (!options.record.empty()) {
         std::ofstream probe(options.record, std::ios::binary | std::ios::app);
         if (!probe) {
-            Fail(err, fmt::format("{}: the recording cannot be written: {}", options.record,
-                                  std::error_code(errno, std::generic_category()).message()));
-            return false;
+            return loader.Fail(fmt::format("{}: the recording cannot be written: {}", options.record,
+                                           std::error_code(errno, std::generic_category()).message()));
         }
     }
-    if (withBase) {
-        if (auto base = scenes.LoadScene(0, Engine::LoadSceneMode::Single); !base.Ok()) {
-            Fail(err, base.errors);
-            return false;
-        }
-    }
-    const Engine::SceneManager::LoadResult loaded =
-        options.scene.empty() ? scenes.LoadScene(level, Engine::LoadSceneMode::Additive, true)
-                              : scenes.LoadSceneFile(options.scene, Engine::LoadSceneMode::Additive, true);
-    if (!loaded.Ok()) {
-        Fail(err, loaded.errors);
+    if (!loader.LoadLevel(*context, level)) {
         return false;
     }
     context->AddFixedStepSystem([this](float) { ++fixedSteps; });
@@ -191,8 +103,39 @@ std::string PlaySession::IdPathOf(const Engine::Node& node) {
     return {};
 }
 
+void PlaySession::ApplyScript(double nextTime) {
+    const std::vector<Sim::InputScript::Event>& events = script->Events();
+    while (nextScripted < events.size() && events[nextScripted].time <= nextTime + 1e-9) {
+        const std::size_t index = nextScripted++;
+        // Posted, so that it lands in the frame's first phase with that frame's time, as in the runner.
+        context->Post([this, index] {
+            const Sim::InputScript::Event& event = script->Events()[index];
+            Engine::Node* node = context->Service<Engine::SceneManager>().FindNode(event.node);
+            if (event.kind == Sim::InputScript::Event::Kind::Joystick) {
+                Engine::Joystick* pad = node != nullptr ? node->GetBehaviour<Engine::Joystick>() : nullptr;
+                if (pad != nullptr) {
+                    pad->SetAxes(event.axes.x, event.axes.y);
+                } else {
+                    scriptProblems.push_back(event.source + ": no joystick \"" + event.node + "\"");
+                }
+            } else {
+                Engine::Button* button = node != nullptr ? node->GetBehaviour<Engine::Button>() : nullptr;
+                if (button != nullptr) {
+                    button->Press();
+                } else {
+                    scriptProblems.push_back(event.source + ": no button \"" + event.node + "\"");
+                }
+            }
+        });
+    }
+}
+
 void PlaySession::Frame(float frameTime) {
-    if (Engine::Joystick* pad = PlayerJoystick()) {
+    const float played =
+        options.frameTime ? static_cast<float>(*options.frameTime) : std::clamp(frameTime, 0.0f, maximumStep);
+    if (script) {
+        ApplyScript(context->Time().time + static_cast<double>(played));
+    } else if (Engine::Joystick* pad = PlayerJoystick()) {
         const glm::vec2 axes = stick.Axes();
         pad->SetAxes(axes.x, axes.y);
         // What the game reads: the joystick may limit what it is given further.
@@ -218,10 +161,13 @@ void PlaySession::Frame(float frameTime) {
         });
     }
     pendingPresses.clear();
-    context->Step(std::clamp(frameTime, 0.0f, maximumStep));
+    context->Step(played);
 }
 
 bool PlaySession::Finish(std::ostream& err) {
+    for (const std::string& problem : scriptProblems) {
+        err << "thegame-play: warning: " << problem << "; the input was skipped\n";
+    }
     if (options.record.empty()) {
         return true;
     }
@@ -229,7 +175,7 @@ bool PlaySession::Finish(std::ostream& err) {
     file << recorder.Script().ToText();
     file.flush();
     if (!file) {
-        Fail(err, fmt::format("{}: the recording cannot be written", options.record));
+        err << "thegame-play: " << options.record << ": the recording cannot be written\n";
         return false;
     }
     return true;

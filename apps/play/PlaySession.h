@@ -17,6 +17,7 @@
 #include "play/InputRecorder.h"
 #include "play/PlayOptions.h"
 #include "play/StickInput.h"
+#include "sim/InputScript.h"
 
 namespace Engine {
 class Button;
@@ -36,8 +37,9 @@ public:
     PlaySession& operator=(const PlaySession&) = delete;
     ~PlaySession();
 
-    /// One rendered frame: the stick's axes and the pressed buttons go to the game, then the context
-    /// steps by the frame time capped by the maximum step.
+    /// One rendered frame: the stick's axes (or, with --input, the script's events that are due, as
+    /// the runner applies them) and the pressed buttons go to the game, then the context steps by the
+    /// frame time capped by the maximum step (or by --frame-time).
     void Frame(float frameTime);
 
     StickInput& Stick() { return stick; }
@@ -59,23 +61,30 @@ public:
     std::uint64_t FixedSteps() const { return fixedSteps; }
     const InputRecorder& Recorder() const { return recorder; }
 
-    /// Writes the recording to --record's file, when one is named. False, with a line on `err`,
-    /// when it cannot be written.
+    /// Events of the --input script that found no joystick or button to act on, where they are written.
+    const std::vector<std::string>& ScriptProblems() const { return scriptProblems; }
+
+    /// Writes a warning for each skipped scripted event, and the recording to --record's file, when one
+    /// is named. False, with a line on `err`, when it cannot be written.
     bool Finish(std::ostream& err);
 
 private:
-    explicit PlaySession(const PlayOptions& options, float fixedStep);
+    explicit PlaySession(const PlayOptions& options);
     bool Load(std::ostream& err);
+    void ApplyScript(double nextTime);
 
     PlayOptions options;
     StickInput stick;
-    InputRecorder recorder;
+    InputRecorder recorder{0.02f};
     struct PendingPress {
         std::string path;
         Engine::Ref<Engine::Button> button;
         bool clicked = false;  // pressed through `button` alone: a click on a button that went does nothing
     };
     std::vector<PendingPress> pendingPresses;
+    std::optional<Sim::InputScript> script;
+    std::size_t nextScripted = 0;
+    std::vector<std::string> scriptProblems;
     std::uint64_t fixedSteps = 0;
     float maximumStep = 0.333f;
     Engine::Ref<Engine::Joystick> joystick;

@@ -214,7 +214,7 @@ void PlayWindow::Render() {
     const glm::vec2 origin = view.origin * density;
     const glm::vec2 size = view.size * density;
     const auto pixel = [](float value) { return static_cast<int>(std::lround(value)); };
-    renderer->Draw(WorldScene::Collect(session.GetContext()), view.world, drawableWidth, drawableHeight,
+    renderer->Draw(world.Collect(session.GetContext()), view.world, drawableWidth, drawableHeight,
                    pixel(origin.x), pixel(static_cast<float>(drawableHeight) - origin.y - size.y),
                    pixel(size.x), pixel(size.y));
     widgets = WidgetLayout::Collect(session.GetContext(), view);
@@ -309,7 +309,8 @@ void PlayWindow::DrawLines() {
         for (std::size_t i = 1; i < points.size(); ++i) {
             const std::optional<glm::vec2> from = view.world.Project(points[i - 1], view.size);
             const std::optional<glm::vec2> to = view.world.Project(points[i], view.size);
-            if (from && to) {
+            // A line pulled in to one point (a hook put away) shows nothing.
+            if (from && to && points[i - 1] != points[i]) {
                 draw->AddLine(ImVec2(view.origin.x + from->x, view.origin.y + from->y),
                               ImVec2(view.origin.x + to->x, view.origin.y + to->y), color, 3.0f);
             }

@@ -14,6 +14,7 @@
 #include "play/GlRenderer.h"
 #include "play/ScreenView.h"
 #include "play/WidgetLayout.h"
+#include "play/WorldScene.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -57,6 +58,7 @@ private:
     bool imgui = false;
     bool closed = false;
     std::unique_ptr<GlRenderer> renderer;
+    WorldScene world;
     int drawableWidth = 0;
     int drawableHeight = 0;
     // What the last frame showed, in window units: the screen's place, and the widgets that clicks

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/animation/Animator.h"
 #include "platform/core/Context.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
@@ -36,33 +37,19 @@ const Engine::SkinnedMeshRenderer* FirstWornMesh(const Engine::Node& node) {
     return nullptr;
 }
 
-bool AnyLimpBone(const Engine::Node& node, bool isRoot) {
-    if (!isRoot) {
-        const auto* body = node.GetBehaviour<Engine::RigidBody>();
-        if (body != nullptr && body->IsActiveAndEnabled() && !body->IsKinematic()) {
-            return true;
-        }
-    }
-    for (const Engine::Node* child : node.Children()) {
-        if (AnyLimpBone(*child, false)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 /// The colour a renderer shows: its mesh's colour in the catalogue (else `otherwise`), tinted by
-/// its own override of the base colour when it has one, channel by channel, as the materials read
-/// it: a faded obstacle is its colour see-through, and one restored to opaque white its colour again.
+/// the renderer's own base colour when it has one. The camera fades an obstacle to white at a low
+/// alpha and restores it to opaque white, which leaves the mesh's colour as it was.
 Engine::Color ShownColor(const Engine::Renderer& renderer, const std::string& mesh,
                          Engine::MeshCatalogue& catalogue, const Engine::Color& otherwise) {
-    const Engine::Color base = catalogue.ColorOf(mesh).value_or(otherwise);
+    Engine::Color color = catalogue.ColorOf(mesh).value_or(otherwise);
     for (const std::string_view property : {"_BaseColor", "_Color"}) {
         if (std::optional<Engine::Color> tint = renderer.PropertyBlock().GetColor(property)) {
-            return Engine::Color{base.r * tint->r, base.g * tint->g, base.b * tint->b, base.a * tint->a};
+            color = Engine::Color{color.r * tint->r, color.g * tint->g, color.b * tint->b, color.a * tint->a};
+            break;
         }
     }
-    return base;
+    return color;
 }
 
 /// The shown mesh renderer with a mesh on a scenery node; null when it has none.
@@ -76,15 +63,55 @@ const Engine::MeshRenderer* SceneryMesh(const Engine::Node& node) {
     return nullptr;
 }
 
-/// The topmost node with a body in the line from `node` up; null when none has one.
-const Engine::Node* UnitRoot(const Engine::Node& node) {
-    const Engine::Node* root = nullptr;
+/// Whether a node or one of its ancestors carries a body: a collider there moves with a unit.
+bool UnderABody(const Engine::Node& node) {
     for (const Engine::Node* at = &node; at != nullptr; at = at->Parent()) {
         if (at->GetBehaviour<Engine::RigidBody>() != nullptr) {
-            root = at;
+            return true;
         }
     }
-    return root;
+    return false;
+}
+
+/// The unit a collider's node belongs to where it stands now: the nearest node from it up with an
+/// animator (a character's root), else the topmost node with a body.
+Engine::Node* UnitNow(Engine::Node& node) {
+    Engine::Node* topmostBody = nullptr;
+    for (Engine::Node* at = &node; at != nullptr; at = at->Parent()) {
+        if (at->GetBehaviour<Engine::Animator>() != nullptr) {
+            return at;
+        }
+        if (at->GetBehaviour<Engine::RigidBody>() != nullptr) {
+            topmostBody = at;
+        }
+    }
+    return topmostBody;
+}
+
+// How far a flat shape is lifted over each shown mesh it lies on.
+constexpr float kFlatLift = 0.01f;
+
+int MeshesAbove(const Engine::Node& node) {
+    int count = 0;
+    for (const Engine::Node* at = node.Parent(); at != nullptr; at = at->Parent()) {
+        const auto* mesh = at->GetBehaviour<Engine::MeshRenderer>();
+        count += mesh != nullptr && mesh->IsActiveAndEnabled() && mesh->HasMesh() ? 1 : 0;
+    }
+    return count;
+}
+
+Primitive::Shape ShapeOf(Engine::MeshShape shape) {
+    switch (shape) {
+        case Engine::MeshShape::Sphere:
+            return Primitive::Shape::Sphere;
+        case Engine::MeshShape::Disc:
+            return Primitive::Shape::Disc;
+        case Engine::MeshShape::Arrow:
+            return Primitive::Shape::Arrow;
+        case Engine::MeshShape::Box:
+            break;
+    }
+    return Primitive::Shape::Box;
 }
 
 void AddShape(const Engine::ColliderShape& shape, const glm::mat4& world, Primitive::Role role,
@@ -131,21 +158,62 @@ void AddShape(const Engine::ColliderShape& shape, const glm::mat4& world, Primit
 std::vector<Primitive> WorldScene::Collect(Engine::Context& context) {
     std::vector<Primitive> out;
     Engine::MeshCatalogue& catalogue = context.Service<Engine::MeshCatalogue>();
+    for (auto it = bones.begin(); it != bones.end();) {
+        it = it->second.node.Alive() ? std::next(it) : bones.erase(it);
+    }
     struct UnitLook {
         Engine::Color color;
         bool limp = false;
+        bool standsOnItsOwn = false;  // its own node has a shown collider
     };
+    // The colliders of units, to be placed once every unit's look is known.
+    struct UnitShape {
+        const Engine::Collider* collider;
+        Engine::Node* unit;
+        bool onUnit;
+    };
+    std::vector<UnitShape> unitShapes;
     std::map<const Engine::Node*, UnitLook> units;
+    const auto lookOf = [&](Engine::Node& unit) -> UnitLook& {
+        auto [entry, added] = units.try_emplace(&unit);
+        if (added) {
+            const Engine::SkinnedMeshRenderer* worn = FirstWornMesh(unit);
+            entry->second.color = kUnworn;
+            if (worn != nullptr) {
+                entry->second.color = ShownColor(*worn, worn->SharedMesh(), catalogue, kUnworn);
+            }
+        }
+        return entry->second;
+    };
     for (const Engine::Ref<Engine::Behaviour>& ref : context.Behaviours()) {
-        const auto* collider = dynamic_cast<const Engine::Collider*>(ref.Get());
+        Engine::Behaviour* behaviour = ref.Get();
+        if (const auto* mesh = dynamic_cast<const Engine::MeshRenderer*>(behaviour)) {
+            // A mesh with a collider beside it shows as that collider, below.
+            const Engine::Node& node = mesh->GetNode();
+            if (mesh->IsActiveAndEnabled() && mesh->HasMesh() &&
+                node.GetBehaviour<Engine::Collider>() == nullptr) {
+                const Primitive::Shape shape =
+                    ShapeOf(catalogue.ShapeOf(mesh->SharedMesh()).value_or(Engine::MeshShape::Box));
+                // Flat shapes laid on one another (a danger zone's fill on the zone) are lifted a
+                // centimetre for each shown mesh above them in the tree, so the inner one shows on
+                // top instead of flickering through the one below.
+                glm::mat4 placed = node.WorldMatrix();
+                if (shape == Primitive::Shape::Disc || shape == Primitive::Shape::Arrow) {
+                    placed[3].y += kFlatLift * static_cast<float>(MeshesAbove(node));
+                }
+                out.push_back({shape, Primitive::Role::Mesh, placed,
+                               ShownColor(*mesh, mesh->SharedMesh(), catalogue, kUnworn)});
+            }
+            continue;
+        }
+        const auto* collider = dynamic_cast<const Engine::Collider*>(behaviour);
         if (collider == nullptr || !collider->IsActiveAndEnabled()) {
             continue;
         }
-        const Engine::Node& node = collider->GetNode();
+        Engine::Node& node = collider->GetNode();
         const Engine::ColliderShape shape = collider->Shape();
         const glm::mat4& world = node.WorldMatrix();
-        const Engine::Node* root = UnitRoot(node);
-        if (root == nullptr) {
+        if (!UnderABody(node)) {
             const float top = shape.kind == Engine::ColliderShape::Kind::Box ? shape.size.y * 0.5f
                               : shape.kind == Engine::ColliderShape::Kind::Sphere
                                   ? shape.radius
@@ -161,21 +229,34 @@ std::vector<Primitive> WorldScene::Collect(Engine::Context& context) {
             AddShape(shape, world, ground ? Primitive::Role::Ground : Primitive::Role::Obstacle, color, out);
             continue;
         }
-        auto [entry, added] = units.try_emplace(root);
-        if (added) {
-            const Engine::SkinnedMeshRenderer* worn = FirstWornMesh(*root);
-            entry->second.color = kUnworn;
-            if (worn != nullptr) {
-                entry->second.color = ShownColor(*worn, worn->SharedMesh(), catalogue, kUnworn);
+        Engine::Node* unit = UnitNow(node);
+        if (unit == &node) {
+            lookOf(*unit).standsOnItsOwn = true;
+        } else {
+            // A bone: of the unit it was first seen in, wherever it has been moved since.
+            auto [entry, added] = bones.try_emplace(&node, Bone{Engine::Ref<Engine::Node>(&node), {}});
+            if (added || !entry->second.node.Alive() || entry->second.node.Get() != &node) {
+                entry->second = Bone{Engine::Ref<Engine::Node>(&node), Engine::Ref<Engine::Node>(unit)};
             }
-            entry->second.limp = AnyLimpBone(*root, true);
+            if (Engine::Node* first = entry->second.unit.Get()) {
+                unit = first;
+            }
+            const auto* body = node.GetBehaviour<Engine::RigidBody>();
+            if (body != nullptr && body->IsActiveAndEnabled() && !body->IsKinematic()) {
+                lookOf(*unit).limp = true;
+            }
         }
-        const bool onRoot = &node == root;
-        if (onRoot == entry->second.limp) {
+        unitShapes.push_back({collider, unit, unit == &node});
+    }
+    for (const UnitShape& placed : unitShapes) {
+        const UnitLook& look = lookOf(*placed.unit);
+        const bool asBones = look.limp || !look.standsOnItsOwn;
+        if (placed.onUnit == asBones) {
             continue;  // a standing unit hides its bones inside it; a limp one has left its body shape
         }
-        AddShape(shape, world, onRoot ? Primitive::Role::Unit : Primitive::Role::Bone, entry->second.color,
-                 out);
+        const Engine::Node& node = placed.collider->GetNode();
+        AddShape(placed.collider->Shape(), node.WorldMatrix(),
+                 placed.onUnit ? Primitive::Role::Unit : Primitive::Role::Bone, look.color, out);
     }
     return out;
 }

@@ -12,29 +12,23 @@
 #include "autopilot/Autopilot.h"
 #include "autopilot/NodeId.h"
 #include "autopilot/ScreenReader.h"
-#include "game/RegisterGameTypes.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/FloatCurve.h"
 #include "platform/core/Context.h"
 #include "platform/diagnostics/TypeName.h"
 #include "platform/navigation/NavigationSurface.h"
-#include "platform/render/MeshCatalogue.h"
-#include "platform/scenedata/ProjectSettings.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
-#include "platform/storage/DataDirectory.h"
-#include "platform/storage/FileSystem.h"
-#include "platform/storage/PreferenceStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Joystick.h"
 #include "progress/DataManager.h"
 #include "progress/DataText.h"
-#include "progress/GameConfigCheck.h"
 #include "progress/GameConfigLoader.h"
 #include "sim/BossRecorder.h"
 #include "sim/CameraRecorder.h"
 #include "sim/ClimbRecorder.h"
 #include "sim/InputScript.h"
+#include "sim/LevelLoader.h"
 #include "sim/LevelRecorder.h"
 #include "sim/RewardRecorder.h"
 #include "sim/Sweep.h"
@@ -49,9 +43,6 @@ namespace {
 using Data::DataManager;
 
 using Engine::ShortTypeName;
-
-/// A progress record is a few hundred bytes; a starting file far beyond that is the wrong file.
-constexpr std::size_t kMaxStartSaveBytes = 64 * 1024;
 
 std::string Describe(const Engine::ValueType& type, const Engine::TypeRegistry& registry) {
     const auto named = [&](std::type_index t) {
@@ -161,12 +152,7 @@ public:
 private:
     /// An exit code that ends the run at once, or nothing to go on.
     using Outcome = std::optional<int>;
-    /// The level scene to play, with or without the scene of build index 0 beside it.
-    struct Level {
-        int index = 1;
-        std::string scenePath;
-        bool withBase = false;
-    };
+    using Level = LevelLoader::Level;
 
     // The run's stages, in order.
     Outcome Setup();
@@ -218,6 +204,8 @@ private:
     std::ostream& err;
     const ExtraTypes& extra;
     const RunHooks& hooks;
+    // The stages the desktop window shares with the runner; after the options it reads.
+    LevelLoader loader{"thegame-sim", options.assets, err};
     std::unique_ptr<RunSink> ownSink;
     RunSink* sink = nullptr;
     std::ofstream traceFile;
@@ -289,86 +277,25 @@ int Simulation::Run() {
 }
 
 Simulation::Outcome Simulation::Setup() {
-    const std::filesystem::path assets = options.assets;
-    Engine::ProjectSettings settings;
-    if (auto errors = Engine::ProjectSettings::Load(assets, settings); !errors.empty()) {
-        return Fail(errors);
+    context = loader.MakeContext(options.seed, extra);
+    if (!context) {
+        return 2;
     }
-    context = std::make_unique<Engine::Context>(settings.ForEngine(options.seed));
     // The trace hears every animator request through the watcher; nothing reads them back later.
     context->Service<Engine::AnimatorWatch>().SetKeptRequests(0);
-    Engine::TypeRegistry& registry = context->Service<Engine::TypeRegistry>();
-    RegisterGameTypes(registry);
-    if (extra) {
-        extra(registry);
-    }
     if (options.listTypes) {
-        ListTypes(registry, out);
+        ListTypes(context->Service<Engine::TypeRegistry>(), out);
         return 0;
     }
-    Engine::SceneManager& scenes = Scenes();
-    scenes.SetAssetRoot(assets);
-    if (auto errors = scenes.LoadBuildList(); !errors.empty()) {
-        return Fail(errors);
-    }
-    Configurations::GameConfigLoader::SetAssetRoot(*context, assets);
-    if (auto errors = Configurations::GameConfigLoader::LoadFile(
-            *context, assets / Configurations::GameConfigLoader::kAssetPath);
-        !errors.empty()) {
-        return Fail(errors);
-    }
-    // The meshes and templates the configuration names must be there before anything is played.
-    Engine::MeshCatalogue& meshes = context->Service<Engine::MeshCatalogue>();
-    if (auto errors = meshes.LoadFile(assets / "meshes" / "catalogue.json"); !errors.empty()) {
-        return Fail(errors);
-    }
-    if (auto errors = Configurations::GameConfigCheck::Names(
-            Configurations::GameConfigLoader::Config(*context),
-            (assets / Configurations::GameConfigLoader::kAssetPath).generic_string(), scenes, meshes);
-        !errors.empty()) {
-        return Fail(errors);
+    if (!loader.LoadAssets(*context)) {
+        return 2;
     }
     return std::nullopt;
 }
 
 Simulation::Outcome Simulation::OpenProgress() {
-    // A starting record is checked whole before the data directory is even looked at, so that a
-    // broken one leaves the player's progress as it was.
-    std::string startText;
-    if (!options.startSave.empty()) {
-        if (std::optional<Engine::FileError> error =
-                Engine::FileSystem::Local().ReadFile(options.startSave, startText, kMaxStartSaveBytes)) {
-            return Fail("--start-save: " + error->ToString());
-        }
-        const std::vector<std::string> problems = DataManager::Problems(*context, startText);
-        for (const std::string& problem : problems) {
-            err << "thegame-sim: " << options.startSave << ": " << problem << '\n';
-        }
-        if (!problems.empty()) {
-            return Fail("--start-save " + options.startSave +
-                        ": not a whole progress record; nothing was stored");
-        }
-    }
-    // The saved progress, from the data directory of the flag or the environment.
-    const Engine::DataDirectory::Located directory = Engine::DataDirectory::Prepare(
-        options.dataDir, Engine::DataDirectory::Environment::FromProcess(), Engine::FileSystem::Local());
-    if (!directory.Ok()) {
-        return Fail("unusable data directory: " + directory.error->ToString());
-    }
-    DataManager::UseStore(*context, Engine::PreferenceStore::Open(directory.path));
-    if (options.reset) {
-        if (std::optional<Engine::FileError> error = DataManager::Reset(*context)) {
-            return Fail("the fresh progress could not be stored: " + error->ToString());
-        }
-    }
-    if (!options.startSave.empty()) {
-        if (std::optional<Engine::FileError> error = DataManager::Install(*context, startText)) {
-            return Fail("the progress of " + options.startSave +
-                        " could not be stored: " + error->ToString());
-        }
-    }
-    for (const std::string& warning : DataManager::LoadWarnings(*context)) {
-        err << "thegame-sim: warning: " << warning << '\n';
+    if (!loader.OpenProgress(*context, options.dataDir, options.reset, options.startSave)) {
+        return 2;
     }
     return std::nullopt;
 }
@@ -459,39 +386,8 @@ void Simulation::Listen() {
 }
 
 Simulation::Outcome Simulation::ChooseLevel(Level& level) {
-    const std::filesystem::path assets = options.assets;
-    Engine::SceneManager& scenes = Scenes();
-    // The level: the scene of --scene, or the one the saved progress names; 0 and indices outside the
-    // build list mean 1. The scene at build index 0 stays loaded beside it.
-    level.index = DataManager::Current(*context).currentLevel;
-    if (level.index <= 0 || level.index >= scenes.SceneCount()) {
-        level.index = 1;
-    }
-    level.scenePath = options.scene;
-    if (level.scenePath.empty() && scenes.GetBuildList().Contains(level.index)) {
-        level.scenePath = (assets / scenes.GetBuildList().Path(level.index)).generic_string();
-    }
-    // Both scenes are checked before anything is printed or built, so that a bad one ends the run
-    // with its faults alone.
-    level.withBase = scenes.SceneCount() > 0 && (!options.scene.empty() || level.index != 0);
-    std::vector<Engine::JsonError> faults;
-    if (level.withBase) {
-        faults = scenes.CheckSceneFile(assets / scenes.GetBuildList().Path(0));
-    }
-    std::vector<Engine::JsonError> levelFaults;
-    if (!options.scene.empty()) {
-        levelFaults = scenes.CheckSceneFile(options.scene);
-    } else if (scenes.GetBuildList().Contains(level.index)) {
-        levelFaults = scenes.CheckSceneFile(assets / scenes.GetBuildList().Path(level.index));
-    } else {
-        levelFaults.push_back(
-            Engine::JsonError{(assets / Engine::BuildList::kFileName).generic_string(), "",
-                              fmt::format("no level scene at build index {}; the list holds {} scenes",
-                                          level.index, scenes.SceneCount())});
-    }
-    faults.insert(faults.end(), levelFaults.begin(), levelFaults.end());
-    if (!faults.empty()) {
-        return Fail(faults);
+    if (!loader.ChooseLevel(*context, options.scene, level)) {
+        return 2;
     }
     return std::nullopt;
 }
@@ -528,18 +424,10 @@ Simulation::Outcome Simulation::LoadLevel(const Level& level) {
         .Set("frameTime", options.frameTime);
     Emit(std::move(start));
 
+    if (!loader.LoadLevel(*context, level)) {
+        return 2;
+    }
     Engine::SceneManager& scenes = Scenes();
-    if (level.withBase) {
-        if (auto base = scenes.LoadScene(0, Engine::LoadSceneMode::Single); !base.Ok()) {
-            return Fail(base.errors);
-        }
-    }
-    const Engine::SceneManager::LoadResult loaded =
-        options.scene.empty() ? scenes.LoadScene(level.index, Engine::LoadSceneMode::Additive, true)
-                              : scenes.LoadSceneFile(options.scene, Engine::LoadSceneMode::Additive, true);
-    if (!loaded.Ok()) {
-        return Fail(loaded.errors);
-    }
     for (const std::string& id : options.watch) {
         Engine::Node* node = scenes.FindNode(id);
         // An instance made while the game runs ("bandit#2") is found once it exists.
@@ -633,7 +521,9 @@ bool Simulation::Reached() const {
 void Simulation::Count(const RunEvent& event) {
     const auto number = [&](std::string_view name) -> std::int64_t {
         const RunEvent::Value* value = event.Find(name);
-        return value != nullptr && std::holds_alternative<std::int64_t>(*value) ? std::get<std::int64_t>(*value) : 0;
+        return value != nullptr && std::holds_alternative<std::int64_t>(*value)
+                   ? std::get<std::int64_t>(*value)
+                   : 0;
     };
     if (event.type == "delivery") {
         ++summary.deliveries;
@@ -643,21 +533,23 @@ void Simulation::Count(const RunEvent& event) {
         summary.coinsSpent += number("price");
     } else if (event.type == "win") {
         const RunEvent::Value* shown = event.Find("shown");
-        winShown = winShown || (shown != nullptr && std::holds_alternative<bool>(*shown) && std::get<bool>(*shown));
+        winShown =
+            winShown || (shown != nullptr && std::holds_alternative<bool>(*shown) && std::get<bool>(*shown));
     } else if (event.type == "death") {
         const RunEvent::Value* hero = event.Find("hero");
         (hero != nullptr && std::holds_alternative<bool>(*hero) && std::get<bool>(*hero) ? summary.deaths
-                                                                                          : summary.beaten)++;
+                                                                                         : summary.beaten)++;
     }
 }
 
 void Simulation::PrintSummary(double wallSeconds) {
     const double game = context->Time().time;
     out << fmt::format(
-        "summary: {:.1f} s of game time in {:.2f} s of wall time ({:.0f} times as fast), {} coins earned in {} "
+        "summary: {:.1f} s of game time in {:.2f} s of wall time ({:.0f} times as fast), {} coins earned in "
+        "{} "
         "deliveries, {} purchases for {} coins, {} bandits beaten, {} deaths of the hero\n",
-        game, wallSeconds, wallSeconds > 0.0 ? game / wallSeconds : 0.0, summary.coinsEarned, summary.deliveries,
-        summary.purchases, summary.coinsSpent, summary.beaten, summary.deaths);
+        game, wallSeconds, wallSeconds > 0.0 ? game / wallSeconds : 0.0, summary.coinsEarned,
+        summary.deliveries, summary.purchases, summary.coinsSpent, summary.beaten, summary.deaths);
 }
 
 int Simulation::Finish() {
@@ -761,8 +653,9 @@ void Simulation::WatchProgress() {
     const auto priceIn = [this](auto table) {
         return [this, table](int row) {
             const auto& rows = Configurations::GameConfigLoader::Config(*context).*table;
-            return row >= 0 && static_cast<std::size_t>(row) < rows.size() ? rows[static_cast<std::size_t>(row)].Price
-                                                                           : 0;
+            return row >= 0 && static_cast<std::size_t>(row) < rows.size()
+                       ? rows[static_cast<std::size_t>(row)].Price
+                       : 0;
         };
     };
     using Configurations::GameConfig;

@@ -46,6 +46,17 @@ TEST_F(MeshCatalogueTest, GivesEachMeshTheColourItIsListedWith) {
     EXPECT_FALSE(catalogue.ColorOf("boots").has_value());
 }
 
+TEST_F(MeshCatalogueTest, GivesAMeshTheShapeItIsListedWith) {
+    EXPECT_TRUE(catalogue
+                    .LoadFile(Write(R"({"meshes": [{"name": "zone", "shape": "disc"}, "body",
+                                       {"name": "arrow", "color": "#ffd21f", "shape": "arrow"}]})"))
+                    .empty());
+    EXPECT_EQ(catalogue.ShapeOf("zone"), Engine::MeshShape::Disc);
+    EXPECT_EQ(catalogue.ShapeOf("arrow"), Engine::MeshShape::Arrow);
+    EXPECT_FALSE(catalogue.ShapeOf("body").has_value());
+    EXPECT_FALSE(catalogue.ShapeOf("boots").has_value());
+}
+
 TEST_F(MeshCatalogueTest, TheShippedCatalogueColoursEveryMesh) {
     ASSERT_TRUE(catalogue.LoadFile(std::filesystem::path(THEGAME_SOURCE_DIR) / "assets/meshes/catalogue.json")
                     .empty());
@@ -88,7 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCatalogue{"ColorIsNoHexText", R"({"meshes": [{"name": "a", "color": "red"}]})", "/meshes/0/color",
                      "expected a colour"},
         BadCatalogue{"ColorIsNoText", R"({"meshes": [{"name": "a", "color": [1, 0, 0]}]})", "/meshes/0/color",
-                     "expected a colour"}),
+                     "expected a colour"},
+        BadCatalogue{"UnknownShape", R"({"meshes": [{"name": "a", "shape": "cone"}]})", "/meshes/0/shape",
+                     "expected a shape"}),
     [](const ::testing::TestParamInfo<BadCatalogue>& param) { return std::string(param.param.name); });
 
 }  // namespace

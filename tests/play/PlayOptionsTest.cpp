@@ -29,9 +29,9 @@ std::variant<PlayOptions, int> Parse(std::vector<std::string> args, std::string*
 }
 
 TEST(PlayOptions, TakesTheRunnersLevelFlagsAndTheWindowsOwn) {
-    auto parsed =
-        Parse({"--scene", "a.json", "--seed", "7", "--data-dir", "/tmp/x", "--frames", "300", "--screenshot",
-               "shot.png", "--record", "r.json", "--width", "640", "--height", "360", "--no-vsync"});
+    auto parsed = Parse({"--scene", "a.json", "--seed", "7", "--data-dir", "/tmp/x", "--frames", "300",
+                         "--screenshot", "shot.png", "--record", "r.json", "--width", "640", "--height",
+                         "360", "--no-vsync", "--frame-time", "0.025"});
     ASSERT_TRUE(std::holds_alternative<PlayOptions>(parsed));
     const PlayOptions& options = std::get<PlayOptions>(parsed);
     EXPECT_EQ(options.scene, "a.json");
@@ -43,7 +43,11 @@ TEST(PlayOptions, TakesTheRunnersLevelFlagsAndTheWindowsOwn) {
     EXPECT_EQ(options.width, 640);
     EXPECT_EQ(options.height, 360);
     EXPECT_FALSE(options.vsync);
+    EXPECT_EQ(options.frameTime, 0.025);
     EXPECT_TRUE(std::get<PlayOptions>(Parse({})).vsync);
+    EXPECT_FALSE(std::get<PlayOptions>(Parse({})).frameTime.has_value());
+    EXPECT_EQ(std::get<PlayOptions>(Parse({"--input", "i.json"})).input, "i.json");
+    EXPECT_EQ(std::get<PlayOptions>(Parse({"--start-save", "s.json"})).startSave, "s.json");
 }
 
 // Whole numbers are decimal, leading zeros and all: "010" is ten, not the octal eight.
@@ -82,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFlags{"FramesBeyondEveryNumber", {"--frames", "99999999999999999999"}, "--frames"},
                       BadFlags{"SeedBeyondItsRange", {"--seed", "4294967296"}, "--seed"},
                       BadFlags{"EmptyDataDirectory", {"--data-dir", ""}, "--data-dir"},
-                      BadFlags{"EmptyScene", {"--scene", ""}, "--scene"}),
+                      BadFlags{"EmptyScene", {"--scene", ""}, "--scene"},
+                      BadFlags{
+                          "RecordWhileReplaying", {"--record", "r.json", "--input", "i.json"}, "--input"},
+                      BadFlags{"FrameTimeTooLong", {"--frame-time", "2"}, "--frame-time"}),
     [](const ::testing::TestParamInfo<BadFlags>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -125,6 +125,57 @@ TEST(PlaySession, TheRecordingHoldsOnlyChangesStampedJustBeforeTheFixedStepThatS
     EXPECT_EQ(events[1].axes, glm::vec2(0, 0));
 }
 
+TEST(PlaySession, AnInputScriptPlaysInTheWindowAsInTheRunner) {
+    TempDirectory data;
+    PlayOptions options = Options(data);
+    options.input = kAssets + "/input/first_fight.json";
+    options.frameTime = 1.0 / 60.0;
+    std::ostringstream err;
+    std::unique_ptr<PlaySession> session = PlaySession::Open(options, err);
+    ASSERT_NE(session, nullptr) << err.str();
+    constexpr std::uint64_t kFrames = 900;  // through the fight and a walk after it
+    for (std::uint64_t frame = 0; frame < kFrames; ++frame) {
+        // Whatever the frame took, it plays the script's frame time; the player's stick is not read.
+        session->Stick().SetKey(Key::Left, frame % 2 == 0);
+        session->Frame(frame % 3 == 0 ? 0.1f : 0.001f);
+    }
+    EXPECT_TRUE(session->ScriptProblems().empty());
+    const glm::vec3 played = session->Hero()->Position();
+    const std::string record = TheGame::Data::DataText::Write(TheGame::Data::DataManager::Current());
+    session.reset();
+
+    const TestSupport::RunnerOutcome replayed = TestSupport::ReplayInRunner(kAssets, options.input, kFrames);
+    const glm::vec3 there = replayed.HeroAt(kFrames - 1);
+    EXPECT_GT(glm::length(glm::vec2(played.x, played.z)), 3.0f) << "the hero went somewhere";
+    EXPECT_NEAR(there.x, played.x, 1e-4f);
+    EXPECT_NEAR(there.z, played.z, 1e-4f);
+    EXPECT_EQ(replayed.record, record);
+}
+
+TEST(PlaySession, AScriptThatCannotBeReadIsNamedAndOneThatMissesANodeIsSkippedWithAWarning) {
+    TempDirectory data;
+    PlayOptions options = Options(data);
+    options.input = (data.Path() / "input.json").string();
+    TempDirectory::WriteFile(options.input, R"({"events": [{"time": 0.1, "joystik": "joystick"}]})");
+    std::ostringstream err;
+    EXPECT_EQ(PlaySession::Open(options, err), nullptr);
+    EXPECT_NE(err.str().find("input.json"), std::string::npos) << err.str();
+
+    TempDirectory::WriteFile(options.input, R"({"events": [{"time": 0.1, "joystick": "stick", "axes": [1, 0]},
+                                                           {"time": 0.2, "press": "nothing"}]})");
+    std::unique_ptr<PlaySession> session = PlaySession::Open(options, err);
+    ASSERT_NE(session, nullptr) << err.str();
+    for (int frame = 0; frame < 20; ++frame) {
+        session->Frame(1.0f / 60);
+    }
+    ASSERT_EQ(session->ScriptProblems().size(), 2u);
+    EXPECT_NE(session->ScriptProblems()[0].find("\"stick\""), std::string::npos);
+    EXPECT_NE(session->ScriptProblems()[1].find("\"nothing\""), std::string::npos);
+    std::ostringstream finished;
+    EXPECT_TRUE(session->Finish(finished));
+    EXPECT_NE(finished.str().find("warning"), std::string::npos) << finished.str();
+}
+
 TEST(PlaySession, ABadSceneIsNamedAndNothingOpens) {
     TempDirectory data;
     TempDirectory scenes;
@@ -136,6 +187,28 @@ TEST(PlaySession, ABadSceneIsNamedAndNothingOpens) {
     EXPECT_EQ(PlaySession::Open(options, err), nullptr);
     EXPECT_NE(err.str().find("broken.json"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("Joystik"), std::string::npos) << err.str();
+}
+
+TEST(PlaySession, StartsFromAStartingRecordAndRefusesABrokenOneLeavingTheProgressAsItWas) {
+    TempDirectory data;
+    PlayOptions options = Options(data);
+    options.startSave = kAssets + "/saves/mid_tutorial.json";
+    std::ostringstream err;
+    {
+        std::unique_ptr<PlaySession> session = PlaySession::Open(options, err);
+        ASSERT_NE(session, nullptr) << err.str();
+        EXPECT_TRUE(TheGame::Data::DataManager::Current(session->GetContext()).firstArrested.Value());
+        ASSERT_TRUE(session->Finish(err));
+    }
+    options.startSave = (data.Path() / "broken.json").string();
+    TempDirectory::WriteFile(options.startSave, "{\"currentCoins\": ");
+    EXPECT_EQ(PlaySession::Open(options, err), nullptr);
+    EXPECT_NE(err.str().find("broken.json"), std::string::npos) << err.str();
+    options.startSave.clear();
+    std::unique_ptr<PlaySession> again = PlaySession::Open(options, err);
+    ASSERT_NE(again, nullptr) << err.str();
+    EXPECT_TRUE(TheGame::Data::DataManager::Current(again->GetContext()).firstArrested.Value())
+        << "the stored progress is the starting record's still";
 }
 
 TEST(PlaySession, ARecordingThatCannotBeWrittenIsRefusedBeforePlay) {

@@ -41,7 +41,7 @@ protected:
 
     std::vector<Primitive> Of(Primitive::Role role) {
         std::vector<Primitive> found;
-        for (const Primitive& primitive : WorldScene::Collect(session->GetContext())) {
+        for (const Primitive& primitive : world.Collect(session->GetContext())) {
             if (primitive.role == role) {
                 found.push_back(primitive);
             }
@@ -55,6 +55,7 @@ protected:
 
     TempDirectory data;
     std::unique_ptr<TheGame::Play::PlaySession> session;
+    WorldScene world;
 };
 
 TEST_F(WorldSceneTest, TheYardIsItsGroundAndItsObstacles) {
@@ -120,7 +121,7 @@ TEST_F(WorldSceneTest, ALimpHeroLiesAsHisBonesInsteadOfHisCapsule) {
     }
 }
 
-TEST_F(WorldSceneTest, SceneryShowsItsMeshsColourTintedByItsRenderersOverride) {
+TEST_F(WorldSceneTest, SceneryShowsItsMeshsColourTintedByTheRenderersOwn) {
     Engine::Node* crate = session->GetContext().Service<Engine::SceneManager>().FindNode("crate_a");
     ASSERT_NE(crate, nullptr);
     auto& renderer = crate->AddBehaviour<Engine::MeshRenderer>();
@@ -135,23 +136,136 @@ TEST_F(WorldSceneTest, SceneryShowsItsMeshsColourTintedByItsRenderersOverride) {
         return Primitive{};
     };
     EXPECT_EQ(crateShape().color, CatalogueColor("hero_cloak_2"));
-    // The camera fades what stands between it and the hero through the renderer's own tint, and
-    // restores it to opaque white, which shows the mesh's colour again.
-    const Engine::Color mesh = CatalogueColor("hero_cloak_2");
+    // The camera fades what stands between it and the hero to white at a low alpha, and gives it
+    // back as opaque white: the crate is see-through in its own colour, then itself again.
+    const Engine::Color own = CatalogueColor("hero_cloak_2");
     Engine::MaterialPropertyBlock faded;
-    faded.SetColor("_BaseColor", Engine::Color{0.5f, 0.5f, 0.5f, 0.3f});
+    faded.SetColor("_BaseColor", Engine::Color{1.0f, 1.0f, 1.0f, 0.2f});
     renderer.SetPropertyBlock(faded);
-    EXPECT_EQ(crateShape().color,
-              (Engine::Color{mesh.r * 0.5f, mesh.g * 0.5f, mesh.b * 0.5f, mesh.a * 0.3f}));
-    faded.SetColor("_BaseColor", Engine::Color{1.0f, 1.0f, 1.0f, 1.0f});
-    renderer.SetPropertyBlock(faded);
-    EXPECT_EQ(crateShape().color, mesh);
+    EXPECT_EQ(crateShape().color, (Engine::Color{own.r, own.g, own.b, 0.2f}));
+    Engine::MaterialPropertyBlock restored;
+    restored.SetColor("_BaseColor", Engine::Color{1.0f, 1.0f, 1.0f, 1.0f});
+    renderer.SetPropertyBlock(restored);
+    EXPECT_EQ(crateShape().color, own);
+    Engine::MaterialPropertyBlock tinted;
+    tinted.SetColor("_Color", Engine::Color{0.5f, 1.0f, 0.0f, 1.0f});
+    renderer.SetPropertyBlock(tinted);
+    EXPECT_EQ(crateShape().color, (Engine::Color{own.r * 0.5f, own.g, 0.0f, 1.0f}));
+}
+
+TEST_F(WorldSceneTest, AMeshWithoutAColliderShowsAsItsCataloguesShapeSizedByItsNode) {
+    // A danger zone as a fight lays it: a disc of radius 1 scaled to the zone's radius, its fill a
+    // child scaled from nothing to the whole zone.
+    Engine::Context& context = session->GetContext();
+    context.Service<Engine::MeshCatalogue>().Use(
+        {"zone", "zone_fill", "marker"},
+        {Engine::Color{1, 0, 0, 1}, Engine::Color{1, 0.5f, 0, 1}, std::nullopt},
+        {Engine::MeshShape::Disc, Engine::MeshShape::Disc, std::nullopt});
+    Engine::Node& zone = context.CreateNode("zone");
+    zone.SetPosition(glm::vec3(3, 0.01f, 2));
+    zone.SetLocalScale(glm::vec3(1.5f));
+    zone.AddBehaviour<Engine::MeshRenderer>().SetSharedMesh("zone");
+    Engine::Node& fill = context.CreateNode("fill");
+    fill.SetParent(&zone, false);
+    fill.SetLocalScale(glm::vec3(0.5f));
+    fill.AddBehaviour<Engine::MeshRenderer>().SetSharedMesh("zone_fill");
+    Engine::Node& marker = context.CreateNode("marker");
+    marker.AddBehaviour<Engine::MeshRenderer>().SetSharedMesh("marker");
+
+    const auto meshes = Of(Primitive::Role::Mesh);
+    ASSERT_EQ(meshes.size(), 3u);
+    EXPECT_EQ(meshes[0].shape, Primitive::Shape::Disc);
+    EXPECT_EQ(meshes[0].color, (Engine::Color{1, 0, 0, 1}));
+    EXPECT_NEAR(glm::length(Where(meshes[0]) - glm::vec3(3, 0.01f, 2)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(glm::vec3(meshes[0].transform[0])), 1.5f, 1e-5f);
+    EXPECT_EQ(meshes[1].shape, Primitive::Shape::Disc);
+    EXPECT_NEAR(glm::length(glm::vec3(meshes[1].transform[0])), 0.75f, 1e-5f);
+    EXPECT_GT(Where(meshes[1]).y, Where(meshes[0]).y + 0.005f) << "the fill lies over the zone";
+    EXPECT_LT(Where(meshes[1]).y, Where(meshes[0]).y + 0.05f);
+    EXPECT_EQ(meshes[2].shape, Primitive::Shape::Box) << "a mesh the catalogue gives no shape";
+    EXPECT_EQ(meshes[2].color, WorldScene::kUnworn);
+
+    zone.Hide();  // the zone is put away between attacks
+    EXPECT_EQ(Of(Primitive::Role::Mesh).size(), 1u);
 }
 
 TEST_F(WorldSceneTest, AHiddenUnitShowsNothing) {
     session->Hero()->Hide();
     EXPECT_TRUE(Of(Primitive::Role::Unit).empty());
     EXPECT_TRUE(Of(Primitive::Role::Bone).empty());
+}
+
+}  // namespace
+
+namespace {
+
+/// The shipped level, played by its shipped first-delivery input at the runner's frame time.
+class WorldSceneOfTheCityTest : public ::testing::Test {
+protected:
+    void PlayUntil(double seconds) {
+        TheGame::Play::PlayOptions options;
+        options.assets = std::string(THEGAME_SOURCE_DIR) + "/assets";
+        options.dataDir = data.Path().string();
+        options.input = options.assets + "/input/first_delivery.json";
+        options.frameTime = 1.0 / 60.0;
+        std::ostringstream err;
+        session = TheGame::Play::PlaySession::Open(options, err);
+        ASSERT_NE(session, nullptr) << err.str();
+        while (session->GetContext().Time().time < seconds) {
+            session->Frame(1.0f / 60);
+            world.Collect(session->GetContext());  // as the window does every frame
+        }
+        EXPECT_TRUE(session->ScriptProblems().empty());
+    }
+    Engine::Color CatalogueColor(const char* mesh) {
+        return session->GetContext().Service<Engine::MeshCatalogue>().ColorOf(mesh).value();
+    }
+
+    TempDirectory data;
+    std::unique_ptr<TheGame::Play::PlaySession> session;
+    WorldScene world;
+};
+
+TEST_F(WorldSceneOfTheCityTest, TheBodiesOnTheHerosBackStayBanditsAndHeStandsUnderThem) {
+    // By eight seconds the tutorial batch is beaten and stacked, and the hero walks to the police.
+    PlayUntil(8.3);
+    const glm::vec3 hero = session->Hero()->Position();
+    int heroShapes = 0;
+    int carriedBones = 0;
+    for (const Primitive& primitive : world.Collect(session->GetContext())) {
+        const glm::vec3 at(primitive.transform[3]);
+        const bool onHim = glm::length(glm::vec2(at.x - hero.x, at.z - hero.z)) < 1.5f;
+        if (primitive.role == Primitive::Role::Unit && onHim) {
+            EXPECT_EQ(primitive.color, CatalogueColor("hero_body_0"));
+            ++heroShapes;
+        }
+        if (primitive.role == Primitive::Role::Bone && onHim) {
+            EXPECT_EQ(primitive.color, CatalogueColor("bandit_body")) << "a bone at height " << at.y;
+            carriedBones += at.y > 1.5f ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(heroShapes, 3) << "the hero's capsule: a cylinder and its two caps";
+    EXPECT_GT(carriedBones, 6) << "the bodies on his back";
+}
+
+TEST_F(WorldSceneOfTheCityTest, TheGuideArrowIsAnArrowOverTheHerosHeadPointingWhereHeMustGo) {
+    PlayUntil(8.3);
+    const glm::vec3 hero = session->Hero()->Position();
+    std::vector<Primitive> arrows;
+    for (const Primitive& primitive : world.Collect(session->GetContext())) {
+        if (primitive.role == Primitive::Role::Mesh && primitive.shape == Primitive::Shape::Arrow) {
+            arrows.push_back(primitive);
+        }
+    }
+    ASSERT_EQ(arrows.size(), 1u);
+    EXPECT_EQ(arrows[0].color, CatalogueColor("guide_arrow"));
+    const glm::vec3 at(arrows[0].transform[3]);
+    EXPECT_NEAR(at.x, hero.x, 1e-3f);
+    EXPECT_NEAR(at.y, hero.y + 2.6f, 1e-3f);
+    // Its tip (+z) points at the police point, at (-8, 0, -8).
+    const glm::vec3 along = glm::normalize(glm::vec3(arrows[0].transform[2]));
+    const glm::vec3 toPolice = glm::normalize(glm::vec3(-8.0f - hero.x, 0.0f, -8.0f - hero.z));
+    EXPECT_GT(glm::dot(glm::normalize(glm::vec3(along.x, 0.0f, along.z)), toPolice), 0.95f);
 }
 
 }  // namespace

@@ -2,14 +2,26 @@
 #include <stb/stb_image.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 
+#include "platform/core/Context.h"
 #include "platform/render/Color.h"
+#include "platform/render/MeshCatalogue.h"
+#include "platform/scene/Node.h"
+#include "platform/scenedata/SceneManager.h"
+#include "platform/ui/TextLabel.h"
 #include "play/FollowCamera.h"
+#include "play/PlaySession.h"
+#include "play/ScreenView.h"
+#include "play/WidgetLayout.h"
 #include "play/WorldScene.h"
+#include "progress/DataManager.h"
 #include "support/TempDirectory.h"
 
 namespace {
@@ -49,6 +61,23 @@ struct Picture {
            << ", " << base.y << ", " << base.z << ")";
 }
 
+/// Whether a pixel's hue and saturation are nearer `color`'s than any of `others`'.
+::testing::AssertionResult NearestIs(const glm::vec3& pixel, const Engine::Color& color,
+                                     const std::vector<Engine::Color>& others) {
+    const auto share = [](const glm::vec3& c) { return c / std::max(1e-3f, c.x + c.y + c.z); };
+    const auto distance = [&](const Engine::Color& c) {
+        return glm::length(share(pixel) - share(glm::vec3(c.r, c.g, c.b)));
+    };
+    for (const Engine::Color& other : others) {
+        if (distance(other) <= distance(color)) {
+            return ::testing::AssertionFailure()
+                   << "pixel (" << pixel.x << ", " << pixel.y << ", " << pixel.z << ") is nearer (" << other.r
+                   << ", " << other.g << ", " << other.b << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 /// Runs the program for 300 frames and reads its screenshot.
 class Screenshot : public ::testing::Test {
 protected:
@@ -58,12 +87,12 @@ protected:
         Take(std::string("--scene '") + THEGAME_SOURCE_DIR + "/tests/play/data/yard_level.json'");
     }
 
-    void Take(const std::string& more) {
+    void Take(const std::string& more, int width = kWidth, int height = kHeight) {
         shot = directory.Path() / "shot.png";
         const std::string command =
             std::string("'") + THEGAME_PLAY_PROGRAM + "' --assets '" + THEGAME_SOURCE_DIR +
             "/assets' --data-dir '" + directory.Path().string() + "' --frames 300 --no-vsync --width " +
-            std::to_string(kWidth) + " --height " + std::to_string(kHeight) + " --screenshot '" +
+            std::to_string(width) + " --height " + std::to_string(height) + " --screenshot '" +
             shot.string() + "' " + more + " > '" + (directory.Path() / "out.txt").string() + "' 2>&1";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
@@ -170,6 +199,95 @@ TEST_F(Screenshot, IsNoBlankPictureAndCarriesTheDebugOverlay) {
     const glm::vec3 panel = picture.At(glm::vec2(14, 14));
     const glm::vec3 sky = picture.At(glm::vec2(kWidth - 10, 10));
     EXPECT_LT(panel.x + panel.y + panel.z, 0.6f * (sky.x + sky.y + sky.z));
+}
+
+/// The shipped level from a fresh save, 300 frames of 0.02 s into it (past the loading screen). What the
+/// picture must show is worked out by the same session played headless beside it, so the checks hold wherever
+/// the level puts its camera, its hero and its HUD as it grows.
+class ScreenshotOfTheCity : public Screenshot {
+protected:
+    static constexpr int kCityWidth = 450;
+    static constexpr int kCityHeight = 800;
+
+    void SetUp() override {
+        Take("--frame-time 0.02", kCityWidth, kCityHeight);
+        TheGame::Play::PlayOptions options;
+        options.assets = std::string(THEGAME_SOURCE_DIR) + "/assets";
+        options.dataDir = headless.Path().string();
+        options.frameTime = 0.02;
+        std::ostringstream err;
+        session = TheGame::Play::PlaySession::Open(options, err);
+        ASSERT_NE(session, nullptr) << err.str();
+        for (int frame = 0; frame < 300; ++frame) {
+            session->Frame(1.0f / 60);
+        }
+        view = TheGame::Play::ScreenView::Of(session->GetContext(), session->Hero(),
+                                             glm::vec2(kCityWidth, kCityHeight));
+    }
+    /// Where a world point shows in the window.
+    glm::vec2 InWindow(const glm::vec3& world) const {
+        const std::optional<glm::vec2> at = view.world.Project(world, view.size);
+        return at ? view.origin + *at : glm::vec2(-1.0f);
+    }
+
+    TempDirectory headless;
+    std::unique_ptr<TheGame::Play::PlaySession> session;
+    TheGame::Play::ScreenView view;
+};
+
+// One picture for the three checks: each run of the program under a software renderer takes a while.
+TEST_F(ScreenshotOfTheCity, ShowsTheHeroWhereTheCameraPutsHimTheSavedCoinsAndAnEmptyStickArea) {
+    ASSERT_EQ(picture.width, kCityWidth);
+    const Engine::Node* hero = session->Hero();
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(view.gameCamera);
+    const glm::vec2 chest = InWindow(hero->Position() + glm::vec3(0.0f, 0.9f, 0.0f));
+    const Engine::Color outfit =
+        session->GetContext().Service<Engine::MeshCatalogue>().ColorOf("hero_body_0").value();
+    // The camera may see him through an obstacle it has faded, so the pixel need only be nearer his
+    // colour than the ground's, the obstacles' or the sky's.
+    EXPECT_TRUE(NearestIs(picture.At(chest), outfit,
+                          {TheGame::Play::WorldScene::kGround, TheGame::Play::WorldScene::kObstacle,
+                           Engine::Color{0.62f, 0.74f, 0.86f, 1.0f}}))
+        << "the hero's chest at " << chest.x << ", " << chest.y;
+
+    // The coin label shows the saved coins.
+    const int coins = TheGame::Data::DataManager::Current(session->GetContext()).currentCoins.Value();
+    const Engine::Node* node = session->GetContext().Service<Engine::SceneManager>().FindNode("hud_coins");
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->GetBehaviour<Engine::TextLabel>()->Text(), std::to_string(coins) + "$");
+    const std::vector<TheGame::Play::WidgetItem> widgets =
+        TheGame::Play::WidgetLayout::Collect(session->GetContext(), view);
+    const auto label = std::find_if(widgets.begin(), widgets.end(), [&](const auto& item) {
+        return item.kind == TheGame::Play::WidgetItem::Kind::Text && item.text == std::to_string(coins) + "$";
+    });
+    ASSERT_NE(label, widgets.end());
+    // The text is drawn in the label's colour, a bright one over the sky and the ground.
+    int bright = 0;
+    for (float y = label->min.y; y <= label->max.y; y += 1.0f) {
+        for (float x = label->min.x; x <= label->max.x; x += 1.0f) {
+            const glm::vec3 p = picture.At(glm::vec2(x, y));
+            bright += p.x + p.y + p.z > 2.6f ? 1 : 0;
+        }
+    }
+    EXPECT_GT(bright, 10) << "the coin label's text";
+
+    // The lower corners of the game's screen, away from the hero: nothing of the stick is drawn
+    // there, only the ground the camera looks at.
+    const glm::vec2 feet = InWindow(hero->Position());
+    int ground = 0;
+    int looked = 0;
+    for (float y = view.origin.y + view.size.y * 0.8f; y < view.origin.y + view.size.y - 2.0f; y += 6.0f) {
+        for (float x = view.origin.x + 4.0f; x < view.origin.x + view.size.x - 4.0f; x += 6.0f) {
+            if (glm::length(glm::vec2(x, y) - feet) < 80.0f) {
+                continue;
+            }
+            ++looked;
+            ground += Shows(picture.At(glm::vec2(x, y)), TheGame::Play::WorldScene::kGround) ? 1 : 0;
+        }
+    }
+    ASSERT_GT(looked, 100);
+    EXPECT_GT(ground, looked * 9 / 10) << "the stick's area";
 }
 
 }  // namespace

@@ -7,6 +7,23 @@
 
 namespace Engine {
 
+namespace {
+
+std::optional<MeshShape> ShapeNamed(std::string_view name) {
+    constexpr std::pair<std::string_view, MeshShape> kShapes[] = {{"box", MeshShape::Box},
+                                                                  {"sphere", MeshShape::Sphere},
+                                                                  {"disc", MeshShape::Disc},
+                                                                  {"arrow", MeshShape::Arrow}};
+    for (const auto& [known, shape] : kShapes) {
+        if (known == name) {
+            return shape;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void MeshCatalogue::EnsureLoaded() {
     if (!loaded) {
         loaded = true;
@@ -28,6 +45,12 @@ std::optional<Color> MeshCatalogue::ColorOf(std::string_view name) {
     EnsureLoaded();
     const auto found = std::find(names.begin(), names.end(), name);
     return found == names.end() ? std::nullopt : colors[static_cast<std::size_t>(found - names.begin())];
+}
+
+std::optional<MeshShape> MeshCatalogue::ShapeOf(std::string_view name) {
+    EnsureLoaded();
+    const auto found = std::find(names.begin(), names.end(), name);
+    return found == names.end() ? std::nullopt : shapes[static_cast<std::size_t>(found - names.begin())];
 }
 
 const std::vector<JsonError>& MeshCatalogue::Errors() {
@@ -65,16 +88,18 @@ std::vector<JsonError> MeshCatalogue::LoadFile(const std::filesystem::path& path
     std::vector<std::string> read;
     std::unordered_set<std::string> seen;  // a search of `read` would make a long list take its square
     std::vector<std::optional<Color>> readColors;
+    std::vector<std::optional<MeshShape>> readShapes;
     for (std::size_t i = 0; i < list->Size(); ++i) {
         const JsonValue item = *list->At(i);
         std::optional<std::string> name;
         std::optional<Color> color;
+        std::optional<MeshShape> shape;
         JsonValue nameValue = item;
         if (item.IsObject()) {
             for (const std::string& member : item.MemberNames()) {
-                if (member != "name" && member != "color") {
-                    faults.push_back(item.Member(member)->Error("unknown member \"" + member +
-                                                                "\"; expected \"name\" or \"color\""));
+                if (member != "name" && member != "color" && member != "shape") {
+                    faults.push_back(item.Member(member)->Error(
+                        "unknown member \"" + member + "\"; expected \"name\", \"color\" or \"shape\""));
                 }
             }
             std::optional<JsonValue> nameMember = item.Member("name");
@@ -88,6 +113,14 @@ std::vector<JsonError> MeshCatalogue::LoadFile(const std::filesystem::path& path
                 color = text ? Color::FromHex(*text) : std::nullopt;
                 if (!color) {
                     faults.push_back(colorMember->Error("expected a colour \"#rrggbb\" or \"#rrggbbaa\""));
+                }
+            }
+            if (std::optional<JsonValue> shapeMember = item.Member("shape")) {
+                std::optional<std::string> text = shapeMember->GetString();
+                shape = text ? ShapeNamed(*text) : std::nullopt;
+                if (!shape) {
+                    faults.push_back(
+                        shapeMember->Error("expected a shape \"box\", \"sphere\", \"disc\" or \"arrow\""));
                 }
             }
         }
@@ -105,19 +138,24 @@ std::vector<JsonError> MeshCatalogue::LoadFile(const std::filesystem::path& path
         }
         read.push_back(std::move(*name));
         readColors.push_back(color);
+        readShapes.push_back(shape);
     }
     if (faults.empty()) {
         names = std::move(read);
         colors = std::move(readColors);
+        shapes = std::move(readShapes);
     }
     return faults;
 }
 
-void MeshCatalogue::Use(std::vector<std::string> meshNames, std::vector<std::optional<Color>> meshColors) {
+void MeshCatalogue::Use(std::vector<std::string> meshNames, std::vector<std::optional<Color>> meshColors,
+                        std::vector<std::optional<MeshShape>> meshShapes) {
     loaded = true;
     names = std::move(meshNames);
     colors = std::move(meshColors);
     colors.resize(names.size());
+    shapes = std::move(meshShapes);
+    shapes.resize(names.size());
     errors.clear();
 }
 

@@ -13,11 +13,17 @@
 
 namespace Engine {
 
+/// The simple shape a plain drawing shows a mesh as where no collider gives it one: the box from
+/// -0.5 to 0.5, the sphere of radius 1, the flat disc of radius 1 in the plane y 0, or the flat arrow
+/// one long pointing along +z.
+enum class MeshShape { Box, Sphere, Disc, Arrow };
+
 /// The mesh catalogue of one context (`context.Service<MeshCatalogue>()`). On first use it reads
 /// kDefaultPath, a JSON object whose "meshes" member lists the meshes, each by its name alone or
-/// with the colour a plain drawing shows it in (the desktop window's):
+/// with the colour and the shape a plain drawing shows it in (the desktop window's):
 ///
-///     {"meshes": [{"name": "hero_body_0", "color": "#4a6fa5"}, "hero_cloak_0", ...]}
+///     {"meshes": [{"name": "hero_body_0", "color": "#4a6fa5"}, "hero_cloak_0",
+///                 {"name": "guide_arrow", "color": "#ffd21f", "shape": "arrow"}, ...]}
 class MeshCatalogue {
 public:
     /// Relative to the working directory (the project's root).
@@ -27,6 +33,9 @@ public:
     const std::vector<std::string>& Names();
     /// The colour the catalogue gives the mesh; nothing for a mesh listed without one or not listed.
     std::optional<Color> ColorOf(std::string_view name);
+    /// The shape the catalogue gives the mesh ("box", "sphere", "disc" or "arrow"); nothing for a
+    /// mesh listed without one or not listed.
+    std::optional<MeshShape> ShapeOf(std::string_view name);
     /// Why the catalogue in use is not the file's whole list; empty when it is.
     const std::vector<JsonError>& Errors();
 
@@ -34,14 +43,16 @@ public:
     /// catalogue in use stays as it was).
     std::vector<JsonError> LoadFile(const std::filesystem::path& path);
     /// Puts a list of names in use (tests, tools).
-    void Use(std::vector<std::string> meshNames, std::vector<std::optional<Color>> meshColors = {});
+    void Use(std::vector<std::string> meshNames, std::vector<std::optional<Color>> meshColors = {},
+             std::vector<std::optional<MeshShape>> meshShapes = {});
 
 private:
     void EnsureLoaded();
 
     bool loaded = false;
     std::vector<std::string> names;
-    std::vector<std::optional<Color>> colors;  // beside names, one each
+    std::vector<std::optional<Color>> colors;      // beside names, one each
+    std::vector<std::optional<MeshShape>> shapes;  // beside names, one each
     std::vector<JsonError> errors;
 };
 
