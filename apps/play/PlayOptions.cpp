@@ -46,6 +46,11 @@ std::variant<PlayOptions, int> ParsePlayOptions(int argc, const char* const* arg
                                  "Play this input script (as thegame-sim --input does) instead of the "
                                  "keyboard and the mouse's stick; clicks still press buttons");
     record->excludes(input);
+    app.add_flag("--autopilot", options.autopilot,
+                 "Let the autopilot play, as thegame-sim --autopilot does, and watch it (instead of the "
+                 "keyboard, the mouse and --input; nothing to --record)")
+        ->excludes(input)
+        ->excludes(record);
     app.add_option("--frame-time", options.frameTime,
                    "Play this many seconds of game time a frame, whatever the frame really took "
                    "(default: the real frame time, capped by the maximum step)")

@@ -29,6 +29,9 @@ struct PlayOptions {
     /// Plays this input script (thegame-sim's --input) in place of the player's stick; clicks still
     /// press buttons.
     std::string input;
+    /// The autopilot plays (as thegame-sim --autopilot does) in place of the keyboard and the mouse;
+    /// the player watches.
+    bool autopilot = false;
     /// Each frame plays this many seconds of game time instead of the time it really took, as the
     /// runner's frames do: a screenshot then shows the same moment on any machine.
     std::optional<double> frameTime;

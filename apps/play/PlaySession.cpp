@@ -6,11 +6,20 @@
 #include <fstream>
 
 #include "platform/core/Context.h"
+#include "platform/navigation/NavigationSurface.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/ui/Button.h"
 #include "sim/LevelLoader.h"
 
 namespace TheGame::Play {
+
+namespace {
+
+/// The autopilot looks at the screen every this many frames, as in the runner: a player reacts a
+/// few times a tenth of a second, not every frame.
+constexpr std::uint64_t kPilotFrames = 3;
+
+}  // namespace
 
 PlaySession::PlaySession(const PlayOptions& options) : options(options) {}
 
@@ -46,6 +55,18 @@ bool PlaySession::Load(std::ostream& err) {
         if (!script) {
             return loader.Fail(errors);
         }
+    }
+    if (options.autopilot) {
+        screen = std::make_unique<Autopilot::ScreenReader>(*context);
+        // The way a player would find: over the navigation surface of the level in play.
+        pilot = std::make_unique<Autopilot::Autopilot>([this](const glm::vec3& from, const glm::vec3& to) {
+            auto* ground = context->FindFirstActive<Engine::NavigationSurface>();
+            if (ground == nullptr) {
+                return std::vector<glm::vec3>{};
+            }
+            Engine::NavigationPath way = ground->CalculatePath(from, to);
+            return way.Found() ? way.corners : std::vector<glm::vec3>{};
+        });
     }
     // A recording that cannot be written is known before anyone plays.
     if (!options.record.empty()) {
@@ -130,10 +151,40 @@ void PlaySession::ApplyScript(double nextTime) {
     }
 }
 
+void PlaySession::ApplyPilot() {
+    if (context->Time().frame % kPilotFrames != 0) {
+        return;
+    }
+    const Autopilot::Autopilot::Input decided = pilot->Decide(screen->Read());
+    if (!pilotStick || *pilotStick != decided.stick) {
+        if (Engine::Joystick* pad = context->FindFirstActive<Engine::Joystick>()) {
+            pilotStick = decided.stick;
+            // Posted, so that it lands in the frame's first phase, as the runner's input does.
+            context->Post([pad = Engine::Ref<Engine::Joystick>(pad), axes = decided.stick] {
+                if (Engine::Joystick* alive = pad.Get()) {
+                    alive->SetAxes(axes.x, axes.y);
+                }
+            });
+        }
+    }
+    for (const std::string& id : decided.presses) {
+        context->Post([this, id] {
+            Engine::Node* node = context->Service<Engine::SceneManager>().FindNode(id);
+            if (Engine::Button* button = node != nullptr ? node->GetBehaviour<Engine::Button>() : nullptr) {
+                button->Press();
+            }
+        });
+    }
+}
+
 void PlaySession::Frame(float frameTime) {
     const float played =
         options.frameTime ? static_cast<float>(*options.frameTime) : std::clamp(frameTime, 0.0f, maximumStep);
-    if (script) {
+    if (pilot) {
+        // The player watches: his stick and clicks do nothing.
+        pendingPresses.clear();
+        ApplyPilot();
+    } else if (script) {
         ApplyScript(context->Time().time + static_cast<double>(played));
     } else if (Engine::Joystick* pad = PlayerJoystick()) {
         const glm::vec2 axes = stick.Axes();

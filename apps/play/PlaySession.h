@@ -2,7 +2,8 @@
 
 // One session of thegame-play without the window around it: the engine context with the level
 // loaded as thegame-sim loads it, the player's input on the way to the joystick and buttons, and the
-// recording of that input. The window feeds it events and frame times; tests do the same.
+// recording of that input, or the autopilot playing in the player's place. The window feeds it
+// events and frame times; tests do the same.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "autopilot/Autopilot.h"
+#include "autopilot/ScreenReader.h"
 #include "platform/core/Ref.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Joystick.h"
@@ -39,7 +42,9 @@ public:
 
     /// One rendered frame: the stick's axes (or, with --input, the script's events that are due, as
     /// the runner applies them) and the pressed buttons go to the game, then the context steps by the
-    /// frame time capped by the maximum step (or by --frame-time).
+    /// frame time capped by the maximum step (or by --frame-time). With --autopilot the autopilot's
+    /// stick and presses go in their place, decided as the runner decides them; the player's stick
+    /// and clicks are not used.
     void Frame(float frameTime);
 
     StickInput& Stick() { return stick; }
@@ -60,6 +65,8 @@ public:
     Engine::Joystick* PlayerJoystick();
     std::uint64_t FixedSteps() const { return fixedSteps; }
     const InputRecorder& Recorder() const { return recorder; }
+    /// The autopilot playing the session (--autopilot); null when the player plays.
+    const Autopilot::Autopilot* Pilot() const { return pilot.get(); }
 
     /// Events of the --input script that found no joystick or button to act on, where they are written.
     const std::vector<std::string>& ScriptProblems() const { return scriptProblems; }
@@ -72,6 +79,7 @@ private:
     explicit PlaySession(const PlayOptions& options);
     bool Load(std::ostream& err);
     void ApplyScript(double nextTime);
+    void ApplyPilot();
 
     PlayOptions options;
     StickInput stick;
@@ -85,6 +93,10 @@ private:
     std::optional<Sim::InputScript> script;
     std::size_t nextScripted = 0;
     std::vector<std::string> scriptProblems;
+    std::unique_ptr<Autopilot::ScreenReader> screen;
+    std::unique_ptr<Autopilot::Autopilot> pilot;
+    /// The stick the autopilot last set; it is set again only when it changes, as in the runner.
+    std::optional<glm::vec2> pilotStick;
     std::uint64_t fixedSteps = 0;
     float maximumStep = 0.333f;
     Engine::Ref<Engine::Joystick> joystick;

@@ -383,6 +383,10 @@ void PlayWindow::DrawOverlay() {
     ImGui::TextUnformatted(
         fmt::format("stick {:+.2f} {:+.2f}", static_cast<double>(axes.x), static_cast<double>(axes.y))
             .c_str());
+    if (const TheGame::Autopilot::Autopilot* pilot = session.Pilot()) {
+        ImGui::TextUnformatted(
+            fmt::format("autopilot: {}{}", pilot->Intent(), pilot->Stuck() ? " (stuck)" : "").c_str());
+    }
     ImGui::End();
 
     // The thumb of the on-screen stick while it is dragged.

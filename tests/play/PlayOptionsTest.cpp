@@ -48,6 +48,8 @@ TEST(PlayOptions, TakesTheRunnersLevelFlagsAndTheWindowsOwn) {
     EXPECT_FALSE(std::get<PlayOptions>(Parse({})).frameTime.has_value());
     EXPECT_EQ(std::get<PlayOptions>(Parse({"--input", "i.json"})).input, "i.json");
     EXPECT_EQ(std::get<PlayOptions>(Parse({"--start-save", "s.json"})).startSave, "s.json");
+    EXPECT_FALSE(std::get<PlayOptions>(Parse({})).autopilot);
+    EXPECT_TRUE(std::get<PlayOptions>(Parse({"--autopilot", "--seed", "3"})).autopilot);
 }
 
 // Whole numbers are decimal, leading zeros and all: "010" is ten, not the octal eight.
@@ -89,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFlags{"EmptyScene", {"--scene", ""}, "--scene"},
                       BadFlags{
                           "RecordWhileReplaying", {"--record", "r.json", "--input", "i.json"}, "--input"},
+                      BadFlags{"AutopilotWhileReplaying", {"--autopilot", "--input", "i.json"}, "--input"},
+                      BadFlags{"AutopilotWhileRecording", {"--record", "r.json", "--autopilot"}, "--record"},
                       BadFlags{"FrameTimeTooLong", {"--frame-time", "2"}, "--frame-time"}),
     [](const ::testing::TestParamInfo<BadFlags>& param) { return std::string(param.param.name); });
 

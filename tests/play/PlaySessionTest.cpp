@@ -152,6 +152,48 @@ TEST(PlaySession, AnInputScriptPlaysInTheWindowAsInTheRunner) {
     EXPECT_EQ(replayed.record, record);
 }
 
+TEST(PlaySession, TheAutopilotPlaysTheWindowAsItPlaysTheRunnerWhileThePlayerWatches) {
+    TempDirectory data;
+    PlayOptions options = Options(data);
+    options.autopilot = true;
+    options.seed = 5;
+    options.frameTime = 1.0 / 60.0;
+    std::ostringstream err;
+    std::unique_ptr<PlaySession> session = PlaySession::Open(options, err);
+    ASSERT_NE(session, nullptr) << err.str();
+    ASSERT_NE(session->Pilot(), nullptr);
+    const glm::vec3 start = session->Hero()->Position();
+    constexpr std::uint64_t kFrames = 600;  // ten seconds of game time
+    std::vector<std::pair<std::uint64_t, glm::vec3>> path;
+    for (std::uint64_t frame = 0; frame < kFrames; ++frame) {
+        // The player's keys change nothing while the autopilot plays, nor the frame's real time.
+        session->Stick().SetKey(Key::Left, frame < 300);
+        session->Frame(frame % 3 == 0 ? 0.1f : 0.001f);
+        if (frame % 100 == 99) {
+            path.emplace_back(frame, session->Hero()->Position());
+        }
+    }
+    const glm::vec3 played = session->Hero()->Position();
+    const std::string record = TheGame::Data::DataText::Write(TheGame::Data::DataManager::Current());
+    EXPECT_TRUE(session->Recorder().Script().Events().empty());
+    session.reset();
+
+    EXPECT_GT(glm::length(glm::vec2(played.x - start.x, played.z - start.z)), 3.0f)
+        << "the autopilot walked the hero from his start";
+    TheGame::Sim::SimOptions runner;
+    runner.assets = kAssets;
+    runner.autopilot = true;
+    runner.seed = options.seed;
+    const TestSupport::RunnerOutcome piloted = TestSupport::RunInRunner(runner, kFrames);
+    for (const auto& [frame, position] : path) {
+        const glm::vec3 there = piloted.HeroAt(frame);
+        EXPECT_NEAR(there.x, position.x, 1e-4f) << "at frame " << frame;
+        EXPECT_NEAR(there.y, position.y, 1e-4f) << "at frame " << frame;
+        EXPECT_NEAR(there.z, position.z, 1e-4f) << "at frame " << frame;
+    }
+    EXPECT_EQ(piloted.record, record);
+}
+
 TEST(PlaySession, AScriptThatCannotBeReadIsNamedAndOneThatMissesANodeIsSkippedWithAWarning) {
     TempDirectory data;
     PlayOptions options = Options(data);

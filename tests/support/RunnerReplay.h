@@ -51,13 +51,11 @@ inline std::map<std::uint64_t, glm::vec3> HeroPositions(const std::filesystem::p
     return positions;
 }
 
-inline RunnerOutcome ReplayInRunner(const std::string& assets, const std::filesystem::path& input,
-                                    std::uint64_t frames) {
+/// Runs the runner with `options` (assets, input, seed ...) for `frames` frames from a fresh data
+/// directory, tracing the hero.
+inline RunnerOutcome RunInRunner(TheGame::Sim::SimOptions options, std::uint64_t frames) {
     TempDirectory data;
-    TheGame::Sim::SimOptions options;
-    options.assets = assets;
     options.dataDir = data.Path().string();
-    options.input = input.string();
     options.frames = frames;
     options.trace = (data.Path() / "trace.jsonl").string();
     options.watch = {"hero"};
@@ -73,6 +71,14 @@ inline RunnerOutcome ReplayInRunner(const std::string& assets, const std::filesy
         outcome.record.pop_back();
     }
     return outcome;
+}
+
+inline RunnerOutcome ReplayInRunner(const std::string& assets, const std::filesystem::path& input,
+                                    std::uint64_t frames) {
+    TheGame::Sim::SimOptions options;
+    options.assets = assets;
+    options.input = input.string();
+    return RunInRunner(std::move(options), frames);
 }
 
 /// The first of the runner's frames, at its 1/60 s, after which exactly `steps` fixed steps of
