@@ -167,14 +167,16 @@ TEST(PlaySession, TheAutopilotPlaysTheWindowAsItPlaysTheRunnerWhileThePlayerWatc
     std::vector<std::pair<std::uint64_t, glm::vec3>> path;
     for (std::uint64_t frame = 0; frame < kFrames; ++frame) {
         // The player's keys change nothing while the autopilot plays, nor the frame's real time.
-        session->Stick().SetKey(Key::Left, frame < 300);
+        session->Stick().SetKey(Key::Left, frame < 450);
         session->Frame(frame % 3 == 0 ? 0.1f : 0.001f);
-        if (frame % 100 == 99) {
-            path.emplace_back(frame, session->Hero()->Position());
+        if (frame % 50 == 49) {
+            // The runner numbers a frame by the frames played when it ends.
+            path.emplace_back(frame + 1, session->Hero()->Position());
         }
     }
     const glm::vec3 played = session->Hero()->Position();
     const std::string record = TheGame::Data::DataText::Write(TheGame::Data::DataManager::Current());
+    // Nothing the player did is recorded.
     EXPECT_TRUE(session->Recorder().Script().Events().empty());
     session.reset();
 
