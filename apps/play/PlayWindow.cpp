@@ -379,7 +379,13 @@ void PlayWindow::DrawOverlay() {
                                .c_str());
     ImGui::TextUnformatted(fmt::format("game time {:.2f} s", context.Time().time).c_str());
     ImGui::TextUnformatted(fmt::format("seed {}", session.Options().seed).c_str());
-    const glm::vec2 axes = session.Stick().Axes();
+    glm::vec2 axes = session.Stick().Axes();
+    if (session.Pilot() != nullptr) {
+        // The stick the autopilot holds, as the game reads it.
+        if (const Engine::Joystick* pad = session.PlayerJoystick()) {
+            axes = glm::vec2(pad->Horizontal(), pad->Vertical());
+        }
+    }
     ImGui::TextUnformatted(
         fmt::format("stick {:+.2f} {:+.2f}", static_cast<double>(axes.x), static_cast<double>(axes.y))
             .c_str());
