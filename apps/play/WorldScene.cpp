@@ -51,16 +51,18 @@ bool AnyLimpBone(const Engine::Node& node, bool isRoot) {
     return false;
 }
 
-/// The colour a renderer shows: its own override of the base colour when it has one (a faded
-/// obstacle, a flashing unit), else its mesh's colour in the catalogue, else `otherwise`.
+/// The colour a renderer shows: its mesh's colour in the catalogue (else `otherwise`), tinted by
+/// its own override of the base colour when it has one, channel by channel, as the materials read
+/// it: a faded obstacle is its colour see-through, and one restored to opaque white its colour again.
 Engine::Color ShownColor(const Engine::Renderer& renderer, const std::string& mesh,
                          Engine::MeshCatalogue& catalogue, const Engine::Color& otherwise) {
+    const Engine::Color base = catalogue.ColorOf(mesh).value_or(otherwise);
     for (const std::string_view property : {"_BaseColor", "_Color"}) {
-        if (std::optional<Engine::Color> color = renderer.PropertyBlock().GetColor(property)) {
-            return *color;
+        if (std::optional<Engine::Color> tint = renderer.PropertyBlock().GetColor(property)) {
+            return Engine::Color{base.r * tint->r, base.g * tint->g, base.b * tint->b, base.a * tint->a};
         }
     }
-    return catalogue.ColorOf(mesh).value_or(otherwise);
+    return base;
 }
 
 /// The shown mesh renderer with a mesh on a scenery node; null when it has none.

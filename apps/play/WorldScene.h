@@ -33,8 +33,9 @@ struct Primitive {
 /// - a collider on a node without a body in its line of ancestors is scenery: ground when its top
 ///   lies at height 0.05 or below, an obstacle otherwise; scenery with a mesh renderer shows in the
 ///   colour of its mesh;
-/// - a renderer's own override of its base colour ("_BaseColor", else "_Color") wins over its mesh's
-///   colour; an alpha below 1 draws the shape see-through (an obstacle faded by the camera);
+/// - a renderer's own override of its base colour ("_BaseColor", else "_Color") tints its mesh's
+///   colour, channel by channel; an alpha below 1 draws the shape see-through (an obstacle faded by
+///   the camera), and opaque white shows the mesh's own colour;
 /// - a collider under a body belongs to the unit whose root is the topmost node with a body in that
 ///   line; the unit is coloured by the first mesh it wears (the first skinned mesh renderer with a
 ///   mesh, depth first from the root) as the mesh catalogue colours it, else a neutral grey;

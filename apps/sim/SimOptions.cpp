@@ -94,7 +94,15 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
            "Directory of the saved progress (default: $THEGAME_DATA_DIR, else $XDG_DATA_HOME/thegame, else "
            "~/.local/share/thegame)")
         ->check(NotEmpty("directory name"));
-    app.add_flag("--reset", options.reset, "Start from a fresh progress record, stored at once");
+    auto* reset =
+        app.add_flag("--reset", options.reset, "Start from a fresh progress record, stored at once");
+    app.add_option(
+           "--start-save", options.startSave,
+           "Start from the progress record in this file (the text stored under \"DATA\"), stored at once "
+           "in the data directory; a file that is not a whole record is refused")
+        ->check(NotEmpty("file name"))
+        ->check(CLI::ExistingFile)
+        ->excludes(reset);
     app.add_option(
            "--input", options.input,
            "Scripted input: a JSON file of joystick values and button presses by node id and game time")

@@ -22,6 +22,9 @@ struct SimOptions {
     std::string assets = "assets";
     std::string dataDir;
     bool reset = false;
+    /// A file of progress text (as stored under "DATA") to store in the data directory before the
+    /// run starts.
+    std::string startSave;
     std::string input;
     std::string trace;
     std::vector<std::string> watch;

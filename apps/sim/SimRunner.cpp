@@ -17,6 +17,7 @@
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "platform/storage/DataDirectory.h"
+#include "platform/storage/FileSystem.h"
 #include "platform/storage/PreferenceStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Joystick.h"
@@ -24,6 +25,9 @@
 #include "progress/DataText.h"
 #include "progress/GameConfigCheck.h"
 #include "progress/GameConfigLoader.h"
+#include "sim/BossRecorder.h"
+#include "sim/CameraRecorder.h"
+#include "sim/ClimbRecorder.h"
 #include "sim/InputScript.h"
 #include "sim/LevelRecorder.h"
 #include "sim/RewardRecorder.h"
@@ -38,6 +42,9 @@ namespace {
 using Data::DataManager;
 
 using Engine::ShortTypeName;
+
+/// A progress record is a few hundred bytes; a starting file far beyond that is the wrong file.
+constexpr std::size_t kMaxStartSaveBytes = 64 * 1024;
 
 std::string Describe(const Engine::ValueType& type, const Engine::TypeRegistry& registry) {
     const auto named = [&](std::type_index t) {
@@ -117,7 +124,12 @@ void ListTypes(const Engine::TypeRegistry& registry, std::ostream& out) {
             out << fmt::format(
                 "    {}: {}{}{}{}\n", field.name, Describe(field.type, registry),
                 field.type.minCount > 0 ? fmt::format(", at least {}", field.type.minCount) : "",
-                field.required ? ", required" : "", i < defaults.size() ? " = " + Show(defaults[i]) : "");
+                field.required ? ", required"
+                : field.requiredWhenField.empty()
+                    ? ""
+                    : fmt::format(", required while {} is {}", field.requiredWhenField,
+                                  field.requiredWhenValue ? "true" : "false"),
+                i < defaults.size() ? " = " + Show(defaults[i]) : "");
         }
         if (!type->needs.empty()) {
             std::string partners;
@@ -203,6 +215,9 @@ private:
     std::unique_ptr<UnitRecorder> unitRecorder;
     std::unique_ptr<LevelRecorder> levelRecorder;
     std::unique_ptr<RewardRecorder> rewardRecorder;
+    std::unique_ptr<ClimbRecorder> climbRecorder;
+    std::unique_ptr<CameraRecorder> cameraRecorder;
+    std::unique_ptr<BossRecorder> bossRecorder;
     // Declared last, so destroyed first: whatever its teardown still logs, publishes or saves
     // reaches listeners that write to the sink above, which must still be there.
     std::unique_ptr<Engine::Context> context;
@@ -275,6 +290,23 @@ Simulation::Outcome Simulation::Setup() {
 }
 
 Simulation::Outcome Simulation::OpenProgress() {
+    // A starting record is checked whole before the data directory is even looked at, so that a
+    // broken one leaves the player's progress as it was.
+    std::string startText;
+    if (!options.startSave.empty()) {
+        if (std::optional<Engine::FileError> error =
+                Engine::FileSystem::Local().ReadFile(options.startSave, startText, kMaxStartSaveBytes)) {
+            return Fail("--start-save: " + error->ToString());
+        }
+        const std::vector<std::string> problems = DataManager::Problems(*context, startText);
+        for (const std::string& problem : problems) {
+            err << "thegame-sim: " << options.startSave << ": " << problem << '\n';
+        }
+        if (!problems.empty()) {
+            return Fail("--start-save " + options.startSave +
+                        ": not a whole progress record; nothing was stored");
+        }
+    }
     // The saved progress, from the data directory of the flag or the environment.
     const Engine::DataDirectory::Located directory = Engine::DataDirectory::Prepare(
         options.dataDir, Engine::DataDirectory::Environment::FromProcess(), Engine::FileSystem::Local());
@@ -285,6 +317,12 @@ Simulation::Outcome Simulation::OpenProgress() {
     if (options.reset) {
         if (std::optional<Engine::FileError> error = DataManager::Reset(*context)) {
             return Fail("the fresh progress could not be stored: " + error->ToString());
+        }
+    }
+    if (!options.startSave.empty()) {
+        if (std::optional<Engine::FileError> error = DataManager::Install(*context, startText)) {
+            return Fail("the progress of " + options.startSave +
+                        " could not be stored: " + error->ToString());
         }
     }
     for (const std::string& warning : DataManager::LoadWarnings(*context)) {
@@ -352,6 +390,12 @@ void Simulation::Listen() {
         std::make_unique<LevelRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
     rewardRecorder =
         std::make_unique<RewardRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    climbRecorder =
+        std::make_unique<ClimbRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    cameraRecorder =
+        std::make_unique<CameraRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    bossRecorder =
+        std::make_unique<BossRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
 }
 
 Simulation::Outcome Simulation::ChooseLevel(Level& level) {
@@ -450,6 +494,7 @@ void Simulation::Play() {
         context->Step(frameTime);
         unitRecorder->AfterFrame();
         levelRecorder->AfterFrame();
+        cameraRecorder->AfterFrame();
         CheckPlainFields();
         RecordWatches();
     }

@@ -172,6 +172,33 @@ void TimelineWriter::Write(const RunEvent& event) {
                                             : std::string("guide arrow hidden"));
     } else if (event.type == "panel") {
         Line(event.time, field("open") == "true" ? "upgrade panel opens" : "upgrade panel closes");
+    } else if (event.type == "hook") {
+        Line(event.time, fmt::format("{} shoots the hook up to {}", field("node"), Place(event.Find("aim"))));
+    } else if (event.type == "climb" || event.type == "jump") {
+        const bool start = field("phase") == "start";
+        Line(event.time, fmt::format("{} {} {} at {}", field("node"), start ? "starts" : "ends",
+                                     event.type == "climb" ? "the climb" : "the jump down",
+                                     Place(event.Find("position"))));
+    } else if (event.type == "zone") {
+        Line(event.time, fmt::format("{} drops a danger zone on {} at {}", field("node"), field("target"),
+                                     Place(event.Find("position"))));
+    } else if (event.type == "blast") {
+        Line(event.time,
+             fmt::format("{}'s danger zone at {} blasts: {}", field("node"), Place(event.Find("position")),
+                         field("hit") == "true" ? fmt::format("{} is hit", field("target"))
+                                                : std::string("nobody in it")));
+    } else if (event.type == "zoom") {
+        Line(event.time, fmt::format("camera {} zoom level {}", field("node"), field("level")));
+    } else if (event.type == "obstacle") {
+        Line(event.time, field("faded") == "true"
+                             ? fmt::format("{} fades out of the camera's way", field("node"))
+                             : fmt::format("{} shows again", field("node")));
+    } else if (event.type == "building") {
+        if (event.Find("look")) {
+            Line(event.time, fmt::format("building {} shows its {} look", field("node"), field("look")));
+        } else {
+            Line(event.time, fmt::format("building {}'s roof slides {}", field("node"), field("roof")));
+        }
     } else if (event.type == "end") {
         out << fmt::format("end of run: {} frames, {:.3f} s of game time\n", event.frame, event.time);
     } else {

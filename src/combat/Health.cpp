@@ -118,7 +118,8 @@ Engine::Routine Health::Revive() {
     }
     Movement* movement = nullptr;
     if (owner != nullptr && owner->TryGet(movement)) {
-        movement->SetPosition(startPosition);
+        // Put back, not walked back: from a roof or across the yard, through whatever is between.
+        movement->Teleport(startPosition);
     }
     CurrentHealth.SetValue(initialHealth);
     dead = false;

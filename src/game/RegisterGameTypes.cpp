@@ -1,5 +1,8 @@
 #include "game/RegisterGameTypes.h"
 
+#include "boss/RegisterBossTypes.h"
+#include "boss/RegisterClimbTypes.h"
+#include "camera/RegisterCameraTypes.h"
 #include "carry/RegisterCarryTypes.h"
 #include "combat/RegisterCombatTypes.h"
 #include "framework/RegisterFrameworkTypes.h"
@@ -15,10 +18,13 @@ void RegisterGameTypes(Engine::TypeRegistry& registry) {
     Engine::RegisterEngineTypes(registry);
     RegisterFrameworkTypes(registry);
     RegisterUnitTypes(registry);
+    RegisterCameraTypes(registry);
     RegisterCombatTypes(registry);
     RegisterUITypes(registry);
     RegisterCarryTypes(registry);
     RegisterProgressTypes(registry);
+    RegisterBossTypes(registry);
+    RegisterClimbTypes(registry);
     // One line per subsystem, e.g. RegisterUnitTypes(registry); (src/units/RegisterUnitTypes.h).
 }
 

@@ -62,6 +62,41 @@ std::optional<Engine::FileError> DataManager::Reset(Engine::Context& context) {
     return manager.SaveNow();
 }
 
+std::vector<std::string> DataManager::Problems(Engine::Context& context, std::string_view text) {
+    Data record;
+    const DataText::Report report = DataText::Read(text, record);
+    std::vector<std::string> problems = report.lost;
+    if (!report.readable) {
+        return problems;
+    }
+    for (const std::string& missing : report.missing) {
+        problems.push_back("saved progress: member \"" + missing + "\" is missing");
+    }
+    if (Configurations::GameConfigLoader::UsesStandIn(context)) {
+        problems.push_back("the game configuration could not be read, so the levels cannot be checked");
+    } else {
+        BringIntoTables(context, record, problems);
+    }
+    return problems;
+}
+
+std::optional<Engine::FileError> DataManager::Install(Engine::Context& context, std::string_view text) {
+    if (const std::vector<std::string> problems = Problems(context, text); !problems.empty()) {
+        return Engine::FileError{{}, "the progress text is refused: " + problems.front()};
+    }
+    Data record;
+    DataText::Read(text, record);
+    DataManager& manager = Of(context);
+    if (!manager.store) {
+        manager.OpenDefaultStore();
+    }
+    if (std::optional<Engine::FileError> error = manager.store->SetString(kKey, DataText::Write(record))) {
+        return error;
+    }
+    manager.LoadNow();
+    return std::nullopt;
+}
+
 void DataManager::UseStore(Engine::Context& context, std::shared_ptr<Engine::PreferenceStore> next) {
     Of(context).store = std::move(next);
 }
@@ -159,8 +194,8 @@ void DataManager::LoadNow() {
             }
         }
         // Against a stand-in's tables every real level would look out of range.
-        const bool moved =
-            !Configurations::GameConfigLoader::UsesStandIn(context) && BringIntoTables(*record);
+        const bool moved = !Configurations::GameConfigLoader::UsesStandIn(context) &&
+                           BringIntoTables(context, *record, warnings);
         if (!report.KeptEverything() || moved) {
             KeepUnreadable(*text);
         }
@@ -168,7 +203,8 @@ void DataManager::LoadNow() {
     Replace(std::move(record));
 }
 
-bool DataManager::BringIntoTables(Data& record) {
+bool DataManager::BringIntoTables(Engine::Context& context, Data& record,
+                                  std::vector<std::string>& warnings) {
     const Configurations::GameConfig& config = Configurations::GameConfigLoader::Config(context);
     bool moved = false;
     moved |= ClampLevel(record.currentUpgradeLevel, config.UpgradesLevel, "currentUpgradeLevel",

@@ -60,6 +60,17 @@ public:
     /// Current becomes a fresh record, which is saved.
     static std::optional<Engine::FileError> Reset(Engine::Context& context);
 
+    /// What keeps `text` from being the stored progress as it stands: everything Load would mend in
+    /// it (a text that is not a record, a member missing or of the wrong type, an upgrade level or a
+    /// stage outside the configured tables), one line each. Empty when Load would take it whole.
+    /// Reads nothing from the store and writes nothing.
+    static std::vector<std::string> Problems(Engine::Context& context, std::string_view text);
+    /// Stores `text`, which Problems finds whole, under "DATA" in the store in use (as a save of an
+    /// earlier run would have), in its compact form, and loads it as Current. Nothing on success; the
+    /// store's error otherwise, when Current is left as it was. A text with problems is refused
+    /// with an error and stores nothing.
+    static std::optional<Engine::FileError> Install(Engine::Context& context, std::string_view text);
+
     /// The store to keep progress in; the next Load reads from it. The runner sets the store of
     /// its data directory before first use; without one, first use opens the store of the default
     /// data directory. Tests set PreferenceStore::InMemory().
@@ -95,7 +106,8 @@ private:
     void LoadNow();
     std::optional<Engine::FileError> SaveNow();
     void OpenDefaultStore();
-    bool BringIntoTables(Data& record);
+    /// Brings the record's levels and stage into the configured tables, saying what moved.
+    static bool BringIntoTables(Engine::Context& context, Data& record, std::vector<std::string>& warnings);
     void KeepUnreadable(const std::string& text);
     void Replace(std::unique_ptr<Data> record);
 

@@ -104,6 +104,13 @@ void Movement::ReapplyPosition() {
 void Movement::SetPosition(const glm::vec3& pos) {
     currentPosition = pos;
     if (Engine::RigidBody* body = rigidbody.Get()) {
+        body->SlideTo(pos);
+    }
+}
+
+void Movement::Teleport(const glm::vec3& pos) {
+    currentPosition = pos;
+    if (Engine::RigidBody* body = rigidbody.Get()) {
         body->MovePosition(pos);
     }
 }

@@ -39,8 +39,14 @@ public:
     void StopNow();
     /// For callers that moved the node directly: CurrentPosition ← the node's world position.
     void ReapplyPosition();
-    /// CurrentPosition ← pos at once; the body moves there at the next physics step.
+    /// CurrentPosition ← pos at once; the body travels there during the next physics step and
+    /// stops at whatever it runs into on the way (a unit knocked against a wall ends at the wall).
+    /// Its height stays. Callers that move it a step at a time read where it really got to with
+    /// ReapplyPosition.
     void SetPosition(const glm::vec3& pos);
+    /// CurrentPosition ← pos at once; the body is put there at the next physics step, whatever
+    /// stands between, at that height too (a revive brings the unit back where it started).
+    void Teleport(const glm::vec3& pos);
 
     /// The speed factor of the saved speed level.
     float CurrentSpeed() const { return currentSpeed; }

@@ -120,7 +120,7 @@ TEST_F(WorldSceneTest, ALimpHeroLiesAsHisBonesInsteadOfHisCapsule) {
     }
 }
 
-TEST_F(WorldSceneTest, SceneryShowsItsMeshsColourAndARenderersOverrideWins) {
+TEST_F(WorldSceneTest, SceneryShowsItsMeshsColourTintedByItsRenderersOverride) {
     Engine::Node* crate = session->GetContext().Service<Engine::SceneManager>().FindNode("crate_a");
     ASSERT_NE(crate, nullptr);
     auto& renderer = crate->AddBehaviour<Engine::MeshRenderer>();
@@ -135,11 +135,17 @@ TEST_F(WorldSceneTest, SceneryShowsItsMeshsColourAndARenderersOverrideWins) {
         return Primitive{};
     };
     EXPECT_EQ(crateShape().color, CatalogueColor("hero_cloak_2"));
-    // The camera fades what stands between it and the hero through the renderer's own colour.
+    // The camera fades what stands between it and the hero through the renderer's own tint, and
+    // restores it to opaque white, which shows the mesh's colour again.
+    const Engine::Color mesh = CatalogueColor("hero_cloak_2");
     Engine::MaterialPropertyBlock faded;
     faded.SetColor("_BaseColor", Engine::Color{0.5f, 0.5f, 0.5f, 0.3f});
     renderer.SetPropertyBlock(faded);
-    EXPECT_EQ(crateShape().color, (Engine::Color{0.5f, 0.5f, 0.5f, 0.3f}));
+    EXPECT_EQ(crateShape().color,
+              (Engine::Color{mesh.r * 0.5f, mesh.g * 0.5f, mesh.b * 0.5f, mesh.a * 0.3f}));
+    faded.SetColor("_BaseColor", Engine::Color{1.0f, 1.0f, 1.0f, 1.0f});
+    renderer.SetPropertyBlock(faded);
+    EXPECT_EQ(crateShape().color, mesh);
 }
 
 TEST_F(WorldSceneTest, AHiddenUnitShowsNothing) {

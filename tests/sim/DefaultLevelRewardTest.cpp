@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -201,6 +202,49 @@ TEST_F(DefaultLevelReward, APowerLevelIsBoughtAtTheUpgradePointForItsPriceAndASe
     ASSERT_EQ(coins.size(), 3u);
     EXPECT_EQ(coins[2]->frame, buys[0]->frame);
     EXPECT_EQ(coins[2]->Int("value"), coins[2]->Int("previous") - price);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DefaultLevelReward, TheCameraFadesOneGantryAtATimeAndTheBuildingsReactOnTheHerosWay) {
+    // Each fade is followed by its own restore before the next one: never two faded at once.
+    std::vector<std::string> faded;
+    std::string current;
+    for (const Record* obstacle : Of("obstacle")) {
+        const std::string node = obstacle->Text("node");
+        if (obstacle->Text("faded") == "true") {
+            EXPECT_EQ(current, "") << node << " faded while " << current << " still was";
+            current = node;
+            if (std::find(faded.begin(), faded.end(), node) == faded.end()) {
+                faded.push_back(node);
+            }
+        } else {
+            EXPECT_EQ(node, current) << "restored what was not faded";
+            current.clear();
+        }
+    }
+    // The footbridge above the hero's start, then the gantries where he stands at the police and
+    // the upgrade point, where he ends the run.
+    EXPECT_EQ(faded, (std::vector<std::string>{"footbridge", "police_gantry", "upgrade_gantry"}));
+    EXPECT_EQ(current, "upgrade_gantry");
+    ASSERT_FALSE(Of("obstacle").empty());
+    EXPECT_LE(Of("obstacle").front()->frame, 2) << "faded from the first steps";
+
+    std::vector<std::string> buildings;
+    for (const Record* building : Of("building")) {
+        buildings.push_back(building->Text("node") + " " +
+                            (building->document.Root().Member("look") ? building->Text("look")
+                                                                      : "roof " + building->Text("roof")));
+    }
+    // The kiosk opens while the hero unloads at the police point and closes as he leaves; the
+    // garage's roof slides out as he reaches the upgrade point.
+    EXPECT_EQ(buildings, (std::vector<std::string>{"kiosk secondary", "kiosk main", "garage roof out"}));
+    const std::vector<const Record*> deliveries = Of("delivery");
+    ASSERT_FALSE(deliveries.empty());
+    EXPECT_LT(Of("building").front()->frame, deliveries.front()->frame);
+    EXPECT_TRUE(Of("zoom").empty()) << "nothing zooms before the boss";
 }
 
 }  // namespace

@@ -191,6 +191,46 @@ TEST_F(MovementTest, SetPositionTakesEffectAtTheNextStepButCurrentPositionAtOnce
     EXPECT_TRUE(Near(hero->Position(), {7, 0, -3}));
 }
 
+// The boss's knock-back moves the hero a step at a time with SetPosition: a wall on the way stops
+// him at its face, where a revive's Teleport goes through it and changes his height too.
+TEST_F(MovementTest, SetPositionStopsAtAWallWhereTeleportGoesThrough) {
+    Engine::Node& wall = context.CreateNode("wall");
+    wall.SetPosition({2, 1, 0});
+    wall.AddBehaviour<Engine::BoxCollider>().SetSize({1, 4, 4});
+    SpawnHero({0, 0, 0});
+    Frame();
+    control->BlockPosition = true;
+    movement->SetPosition({5, 0, 0});
+    EXPECT_EQ(movement->CurrentPosition(), glm::vec3(5, 0, 0));
+    Frame();
+    // The capsule (radius 0.5) ends just short of the face at x = 1.5.
+    EXPECT_NEAR(hero->Position().x, 1.0f, 0.02f);
+    EXPECT_LE(hero->Position().x, 1.0f);
+    movement->ReapplyPosition();
+    EXPECT_EQ(movement->CurrentPosition(), hero->Position());
+    movement->SetPosition({5, 0, 0});  // pressing on against the wall
+    Frame(3);
+    EXPECT_NEAR(hero->Position().x, 1.0f, 0.02f);
+    movement->Teleport({5, 3, 0});
+    Frame();
+    EXPECT_TRUE(Near(hero->Position(), {5, 3, 0}));
+}
+
+TEST_F(MovementTest, SetPositionSlidesAlongTheGroundAtItsHeightAndAwayFromAWallItTouches) {
+    Engine::Node& ground = context.CreateNode("ground");
+    ground.SetPosition({0, -0.5f, 0});
+    ground.AddBehaviour<Engine::BoxCollider>().SetSize({80, 1, 80});
+    Engine::Node& wall = context.CreateNode("wall");
+    wall.SetPosition({-1, 1, 0});  // its face at x = -0.5, the capsule's side touching it
+    wall.AddBehaviour<Engine::BoxCollider>().SetSize({1, 4, 4});
+    SpawnHero({0, 0, 0});
+    hero->GetBehaviour<Engine::CapsuleCollider>()->SetCenter({0, 0.99f, 0});  // a little in the ground
+    Frame();
+    movement->SetPosition({3, 2, 1});
+    Frame();
+    EXPECT_TRUE(Near(hero->Position(), {3, 0, 1}, 1e-4f)) << "the height stays; ground and wall let it go";
+}
+
 TEST_F(MovementTest, ReapplyPositionReadsANodeMovedByCode) {
     SpawnHero({0, 0, 0});
     Frame();

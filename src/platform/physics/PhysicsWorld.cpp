@@ -8,6 +8,7 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Context.h"
@@ -112,6 +113,11 @@ struct LayerRayCallback final : btCollisionWorld::ClosestRayResultCallback {
 
     LayerMask mask;
 };
+
+/// A sliding body stops this far short of what it runs into.
+constexpr btScalar kSlideGap = 0.01f;
+/// A hit counts as in the way only when its normal opposes the motion by more than this cosine.
+constexpr btScalar kSlideGrazing = 0.01f;
 
 /// How much of a contact's push the bodies of a pair can take: a body moves only along the axes
 /// its position is free on, so the part of the normal along frozen axes pushes nothing. 1 when a
@@ -475,6 +481,7 @@ struct PhysicsWorld::Impl {
             }
         }
         layersChanged = false;
+        ApplySlides();
 
         for (auto& joint : joints) {
             if (joint->constraint == nullptr) {
@@ -487,7 +494,10 @@ struct PhysicsWorld::Impl {
         Node& node = *entry.node.Get();
         RigidBody* body = entry.builtAsBody ? entry.LiveBody() : nullptr;
         if (stepping && body != nullptr && (body->movePosition || body->moveRotation)) {
-            if (body->movePosition) {
+            if (body->movePosition && body->moveSlides && entry.IsDynamic()) {
+                // Travelled once every body stands where this step starts (see Flush).
+                slides.push_back({&entry, *body->movePosition});
+            } else if (body->movePosition) {
                 node.SetPosition(*body->movePosition);
             }
             if (body->moveRotation) {
@@ -506,6 +516,110 @@ struct PhysicsWorld::Impl {
             rigid.setLinearVelocity(rigid.getLinearVelocity() / (1.0f + step * body->Drag()));
             rigid.setAngularVelocity(rigid.getAngularVelocity() / (1.0f + step * body->AngularDrag()));
         }
+    }
+
+    /// Moves each body that was asked to slide as far toward its goal as it gets before it meets
+    /// something it collides with. Its shapes are swept from where it stands; only what it runs into
+    /// stops it (a contact whose normal does not oppose the motion, such as the ground under a unit
+    /// sliding along it, does not), and frozen axes keep their value.
+    void ApplySlides() {
+        if (slides.empty()) {
+            return;
+        }
+        world.updateAabbs();  // the last step moved bodies after their bounds were computed
+        for (const Slide& slide : slides) {
+            Entry& entry = *slide.entry;
+            Node& node = *entry.node.Get();
+            const RigidBody* body = entry.LiveBody();
+            glm::vec3 goal = slide.goal;
+            const glm::vec3 from = node.Position();
+            if (body != nullptr) {
+                const BodyConstraints c = body->Constraints();
+                for (const auto& [axis, flag] : {std::pair{0, BodyConstraints::FreezePositionX},
+                                                 std::pair{1, BodyConstraints::FreezePositionY},
+                                                 std::pair{2, BodyConstraints::FreezePositionZ}}) {
+                    if (HasConstraint(c, flag)) {
+                        goal[axis] = from[axis];
+                    }
+                }
+            }
+            node.SetPosition(from + (goal - from) * SlideFraction(entry, from, goal));
+            PlaceFromNode(entry);
+        }
+        slides.clear();
+    }
+
+    /// Keeps the nearest hit that the sweeping body runs into.
+    struct SlideCallback final : btCollisionWorld::ClosestConvexResultCallback {
+        SlideCallback(const btCollisionObject* self, const Node& mover, const btVector3& from,
+                      const btVector3& to)
+            : ClosestConvexResultCallback(from, to),
+              self(self),
+              mover(&mover),
+              direction((to - from).normalized()) {
+            const btBroadphaseProxy* proxy = self->getBroadphaseHandle();
+            m_collisionFilterGroup = proxy->m_collisionFilterGroup;
+            m_collisionFilterMask = proxy->m_collisionFilterMask;
+        }
+
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            if (proxy->m_clientObject == self || !ClosestConvexResultCallback::needsCollision(proxy)) {
+                return false;
+            }
+            // What hangs below the body (a unit's own bones, what he carries) travels with it.
+            const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            const auto* other = static_cast<const Entry*>(object->getUserPointer());
+            const Node* node = other != nullptr ? other->node.Get() : nullptr;
+            return node == nullptr || !node->IsDescendantOf(*mover);
+        }
+
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
+                                 bool normalInWorldSpace) override {
+            const btVector3 normal =
+                normalInWorldSpace
+                    ? result.m_hitNormalLocal
+                    : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+            if (normal.dot(direction) > -kSlideGrazing) {
+                return m_closestHitFraction;  // grazed or moving away: not in the way
+            }
+            return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+        }
+
+        const btCollisionObject* self;
+        const Node* mover;
+        btVector3 direction;
+    };
+
+    /// The share of the way from `from` to `to` the entry's shapes travel freely, less a small gap
+    /// so that the body ends just short of what stopped it.
+    btScalar SlideFraction(Entry& entry, const glm::vec3& from, const glm::vec3& to) {
+        const btVector3 motion = ToBt(to - from);
+        const btScalar length = motion.length();
+        if (length < btScalar(1e-6) || entry.shape == nullptr || entry.rigid == nullptr ||
+            entry.rigid->getBroadphaseHandle() == nullptr) {
+            return 1;
+        }
+        const btTransform start(ToBt(entry.node.Get()->Rotation()), ToBt(from));
+        btScalar fraction = 1;
+        for (int i = 0; i < entry.shape->getNumChildShapes(); ++i) {
+            const btCollisionShape* child = entry.shape->getChildShape(i);
+            if (!child->isConvex()) {
+                continue;
+            }
+            const btTransform childStart = start * entry.shape->getChildTransform(i);
+            btTransform childEnd = childStart;
+            childEnd.setOrigin(childStart.getOrigin() + motion);
+            SlideCallback callback(entry.rigid.get(), *entry.node.Get(), childStart.getOrigin(),
+                                   childEnd.getOrigin());
+            world.convexSweepTest(static_cast<const btConvexShape*>(child), childStart, childEnd, callback);
+            if (callback.hasHit()) {
+                fraction = std::min(fraction, callback.m_closestHitFraction);
+            }
+        }
+        if (fraction >= 1) {
+            return 1;
+        }
+        return std::max(btScalar(0), fraction - kSlideGap / length);
     }
 
     /// A turn that code gives a dynamic body is where the body ends the step: contacts do not spin
@@ -610,6 +724,11 @@ struct PhysicsWorld::Impl {
     std::unordered_map<std::uint64_t, Entry*> byNode;  // look-up only, never walked
     std::vector<std::unique_ptr<JointEntry>> joints;
     std::vector<Entry*> heldTurns;  // during a step only
+    struct Slide {
+        Entry* entry;
+        glm::vec3 goal;
+    };
+    std::vector<Slide> slides;  // during a step's update only
 };
 
 PhysicsWorld::PhysicsWorld(Context& context) : impl(std::make_unique<Impl>(context)) {

@@ -68,6 +68,12 @@ void RigidBody::SetAngularVelocity(const glm::vec3& velocity) {
 
 void RigidBody::MovePosition(const glm::vec3& position) {
     movePosition = position;
+    moveSlides = false;
+}
+
+void RigidBody::SlideTo(const glm::vec3& position) {
+    movePosition = position;
+    moveSlides = true;
 }
 
 void RigidBody::MoveRotation(const glm::quat& rotation) {

@@ -42,6 +42,13 @@ public:
     /// do not spin it during the step, and any spin it had is dropped.
     void MovePosition(const glm::vec3& position);
     void MoveRotation(const glm::quat& rotation);
+    /// Asks a dynamic body to travel to `position` during the next physics step, as if at the one
+    /// speed that gets it there in that step: what it collides with on the way stops it, so a unit
+    /// knocked against a wall ends at the wall instead of inside or beyond it. Axes its position is
+    /// frozen on stay where they are. After the step the body has the velocity it had before. A
+    /// kinematic body is placed there, as by MovePosition. A later request (of either kind) replaces
+    /// an earlier one of the same step.
+    void SlideTo(const glm::vec3& position);
 
     /// Kinematic: moved only by its node (animation or code), ignoring forces; pushes dynamic bodies.
     bool IsKinematic() const { return kinematic; }
@@ -81,6 +88,7 @@ private:
     glm::vec3 pendingVelocity{0.0f};
     glm::vec3 pendingAngularVelocity{0.0f};
     std::optional<glm::vec3> movePosition;
+    bool moveSlides = false;  // movePosition is travelled to, not jumped to
     std::optional<glm::quat> moveRotation;
 };
 

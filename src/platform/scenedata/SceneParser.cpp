@@ -413,6 +413,14 @@ std::vector<SettingSpec> SceneParser::ParseSettings(const JsonValue& object, con
     for (const FieldInfo& field : type.fields) {
         if (field.required && !object.Member(field.name)) {
             Fault(object, fmt::format("missing required field \"{}\" of {}", field.name, type.name));
+        } else if (!field.requiredWhenField.empty() && !object.Member(field.name)) {
+            const std::optional<JsonValue> mode = object.Member(field.requiredWhenField);
+            const std::optional<bool> set = mode ? mode->GetBool() : std::nullopt;
+            if (set && *set == field.requiredWhenValue) {
+                Fault(object, fmt::format("missing required field \"{}\" of {} (needed while \"{}\" is {})",
+                                          field.name, type.name, field.requiredWhenField,
+                                          field.requiredWhenValue ? "true" : "false"));
+            }
         }
     }
     return settings;

@@ -68,6 +68,16 @@ public:
         return *this;
     }
 
+    /// The last field must be set in scene data whenever the object sets the bool field `field`
+    /// to `value`: a setting that one mode of a type cannot do without.
+    TypeBuilder& RequiredWhen(std::string field, bool value) {
+        if (!info->fields.empty()) {
+            info->fields.back().requiredWhenField = std::move(field);
+            info->fields.back().requiredWhenValue = value;
+        }
+        return *this;
+    }
+
     /// The last field's numbers (or enum ints, or a list's elements) must lie in [min, max].
     TypeBuilder& Range(double min, double max) {
         if (info->fields.empty()) {

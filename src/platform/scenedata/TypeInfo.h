@@ -31,6 +31,10 @@ struct FieldInfo {
     std::string name;
     ValueType type;
     bool required = false;
+    /// Required only while the object sets the bool field `requiredWhenField` to `requiredWhenValue`
+    /// (a building's roof, needed in move mode); empty for none.
+    std::string requiredWhenField;
+    bool requiredWhenValue = false;
     /// Stores a checked value into the member of `self` (a pointer to the registered type).
     std::function<void(void* self, FieldValue&& value)> assign;
     /// Reads the member back (for constructor defaults); references and hooks read as none.

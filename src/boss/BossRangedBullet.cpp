@@ -1,0 +1,11 @@
+#include "boss/BossRangedBullet.h"
+
+#include "platform/scenedata/TypeRegistry.h"
+
+namespace TheGame::Objects {
+
+void BossRangedBullet::Describe(Engine::TypeRegistry& registry) {
+    registry.Behaviour<BossRangedBullet>("BossRangedBullet").Field("contactFX", &BossRangedBullet::contactFX);
+}
+
+}  // namespace TheGame::Objects

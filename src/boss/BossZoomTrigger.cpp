@@ -1,0 +1,77 @@
+#include "boss/BossZoomTrigger.h"
+
+#include "boss/CombatBoss.h"
+#include "camera/CameraZoom.h"
+#include "framework/Model.h"
+#include "platform/scenedata/TypeRegistry.h"
+#include "units/Mask.h"
+#include "units/UnitDetector.h"
+
+namespace TheGame::Components {
+
+namespace {
+/// How far the camera comes in for the boss: half way to the rig's root.
+constexpr float kBossZoom = 0.5f;
+}  // namespace
+
+void BossZoomTrigger::OnInit() {
+    if (Models::Model* owner = GetModel()) {
+        owner->TryGet(detector);
+    }
+}
+
+void BossZoomTrigger::OnFixedUpdate(float /*deltaTime*/) {
+    if (BossAround()) {
+        OnHasTarget();
+    } else {
+        OnHasNoTarget();
+    }
+}
+
+bool BossZoomTrigger::BossAround() {
+    if (detector == nullptr) {
+        return false;
+    }
+    const auto around = detector->Around();
+    if (!around) {
+        return false;
+    }
+    for (const auto& ref : *around) {
+        const Models::Model* model = ref.Get();
+        Mask* mask = nullptr;
+        if (model != nullptr && model->HasComponent<CombatBoss>() && model->TryGet(mask) &&
+            mask->Is(MaskType::Bot)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void BossZoomTrigger::OnHasTarget() {
+    if (active) {
+        return;
+    }
+    if (CameraZoom* zoom = cameraZoom.Get()) {
+        zoom->SetZoomLevel(kBossZoom);
+    }
+    active = true;
+}
+
+void BossZoomTrigger::OnHasNoTarget() {
+    if (!active) {
+        return;
+    }
+    if (CameraZoom* zoom = cameraZoom.Get()) {
+        zoom->SetZoomLevel(0.0f);
+    }
+    active = false;
+}
+
+void BossZoomTrigger::Describe(Engine::TypeRegistry& registry) {
+    registry.Component<BossZoomTrigger>("BossZoomTrigger")
+        .Needs<UnitDetector>()
+        .Field("cameraZoom", &BossZoomTrigger::cameraZoom)
+        .Required();
+}
+
+}  // namespace TheGame::Components

@@ -1,0 +1,254 @@
+// The boss sequence on the shipped level, played by the runner with the shipped input
+// (assets/input/boss_sequence.json) from a player in the middle of the tutorial
+// (assets/saves/mid_tutorial.json: first arrest and first upgrade done, power level 2): the stage's
+// goal of bandits is beaten and delivered, the tutor text sends the hero to the skyscraper, the hook
+// pulls him up, he beats the boss, jumps down from the roof's edge and carries the boss's body to
+// the police, which completes the stage and the tutorial and opens the next tile.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/data/JsonDocument.h"
+#include "sim/SimRunner.h"
+#include "support/TempDirectory.h"
+
+namespace {
+
+using TestSupport::TempDirectory;
+
+const std::filesystem::path kAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
+
+struct Record {
+    std::string type;
+    double time = 0.0;
+    std::int64_t frame = 0;
+    Engine::JsonDocument document;
+
+    std::string Text(const char* member) const {
+        auto value = document.Root().Member(member);
+        return value ? value->GetString().value_or(value->Dump()) : "";
+    }
+    std::int64_t Int(const char* member) const {
+        auto value = document.Root().Member(member);
+        return value ? value->GetInt64().value_or(-1) : -1;
+    }
+    /// A vector member, [x, y, z].
+    glm::vec3 Place(const char* member) const {
+        auto value = document.Root().Member(member);
+        if (!value || !value->IsArray() || value->Size() != 3) {
+            return glm::vec3(-1000.0f);
+        }
+        return {static_cast<float>(value->At(0)->GetDouble().value_or(-1000)),
+                static_cast<float>(value->At(1)->GetDouble().value_or(-1000)),
+                static_cast<float>(value->At(2)->GetDouble().value_or(-1000))};
+    }
+    /// What the step-by-step test compares: the type and the member that tells the step.
+    std::string Step() const {
+        if (type == "message") {
+            return "message " + Text("name");
+        }
+        if (type == "tutor") {
+            return "tutor " + Text("text");
+        }
+        if (type == "delivery" || type == "hook" || type == "destroyed") {
+            return type + " " + Text("node");
+        }
+        if (type == "climb" || type == "jump") {
+            return type + " " + Text("phase");
+        }
+        if (type == "value") {
+            return Text("field") + " " + Text("value");
+        }
+        if (type == "tile") {
+            return "tile " + Text("node") + " " + Text("look");
+        }
+        return type;
+    }
+};
+
+class BossSequence : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        data = new TempDirectory();
+        const std::string trace = (data->Path() / "trace.jsonl").string();
+        const std::vector<std::string> args{"thegame-sim",
+                                            "--assets",
+                                            kAssets.string(),
+                                            "--data-dir",
+                                            data->Path().string(),
+                                            "--start-save",
+                                            (kAssets / "saves/mid_tutorial.json").string(),
+                                            "--seconds",
+                                            "45",
+                                            "--input",
+                                            (kAssets / "input/boss_sequence.json").string(),
+                                            "--trace",
+                                            trace};
+        std::vector<const char*> argv;
+        for (const std::string& arg : args) {
+            argv.push_back(arg.c_str());
+        }
+        std::ostringstream out;
+        std::ostringstream err;
+        ASSERT_EQ(TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err), 0) << err.str();
+        ASSERT_EQ(err.str(), "");
+        records = new std::vector<Record>();
+        std::istringstream lines(TempDirectory::ReadFile(trace));
+        for (std::string line; std::getline(lines, line);) {
+            Record record{"", 0.0, 0, Engine::JsonDocument::Parse(line, "trace")};
+            record.type = *record.document.Root().Member("type")->GetString();
+            record.time = *record.document.Root().Member("time")->GetDouble();
+            record.frame = *record.document.Root().Member("frame")->GetInt64();
+            records->push_back(std::move(record));
+        }
+    }
+    static void TearDownTestSuite() {
+        delete records;
+        records = nullptr;
+        delete data;
+        data = nullptr;
+    }
+
+    static std::vector<const Record*> Of(const std::string& type) {
+        std::vector<const Record*> found;
+        for (const Record& record : *records) {
+            if (record.type == type) {
+                found.push_back(&record);
+            }
+        }
+        return found;
+    }
+    static const Record* First(const std::string& step) {
+        for (const Record& record : *records) {
+            if (record.Step() == step) {
+                return &record;
+            }
+        }
+        return nullptr;
+    }
+
+    static TempDirectory* data;
+    static std::vector<Record>* records;
+};
+
+TempDirectory* BossSequence::data = nullptr;
+std::vector<Record>* BossSequence::records = nullptr;
+
+TEST_F(BossSequence, TheTraceShowsEachStepInOrder) {
+    const std::vector<std::string> steps{"message OpenBossRequest",
+                                         "message NavigateToBoss",
+                                         "tutor Beat the Boss",
+                                         "hook hero",
+                                         "climb start",
+                                         "climb end",
+                                         "message BossDieMessage",
+                                         "message NavigateToPolice",
+                                         "tutor Bring to the police",
+                                         "jump start",
+                                         "jump end",
+                                         "delivery boss",
+                                         "tutorialCompleted true",
+                                         "tutor ",
+                                         "currentStage 1",
+                                         "tile tile0#1 open"};
+    std::vector<std::string> seen;
+    std::size_t next = 0;
+    for (const Record& record : *records) {
+        if (next < steps.size() && record.Step() == steps[next]) {
+            seen.push_back(steps[next]);
+            ++next;
+        }
+    }
+    EXPECT_EQ(seen, steps);
+}
+
+TEST_F(BossSequence, TheStagesGoalOfBanditsIsDeliveredBeforeTheBossOpens) {
+    const Record* open = First("message OpenBossRequest");
+    ASSERT_NE(open, nullptr);
+    int bandits = 0;
+    for (const Record* delivery : Of("delivery")) {
+        if (delivery->frame <= open->frame) {
+            EXPECT_EQ(delivery->Text("node").rfind("bandit#", 0), 0u) << delivery->Text("node");
+            ++bandits;
+        }
+    }
+    EXPECT_EQ(bandits, 3);  // the first stage's EnemyGoal
+    // The saved power level plays: level 2's health.
+    const std::vector<const Record*> health = Of("health");
+    ASSERT_FALSE(health.empty());
+    EXPECT_EQ(health[0]->Text("node"), "hero");
+    EXPECT_EQ(health[0]->Int("value"), 18);
+}
+
+TEST_F(BossSequence, TheHookAimsStraightUpAndTheClimbAndTheJumpKeepXAndZ) {
+    const std::vector<const Record*> hooks = Of("hook");
+    const std::vector<const Record*> climbs = Of("climb");
+    const std::vector<const Record*> jumps = Of("jump");
+    ASSERT_EQ(hooks.size(), 1u);
+    ASSERT_EQ(climbs.size(), 2u);
+    ASSERT_EQ(jumps.size(), 2u);
+    const glm::vec3 aim = hooks[0]->Place("aim");
+    const glm::vec3 bottom = climbs[0]->Place("position");
+    const glm::vec3 top = climbs[1]->Place("position");
+    EXPECT_FLOAT_EQ(aim.y, 12.0f);
+    EXPECT_FLOAT_EQ(aim.x, bottom.x);
+    EXPECT_FLOAT_EQ(aim.z, bottom.z);
+    EXPECT_NEAR(bottom.y, 0.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(top.x, bottom.x);
+    EXPECT_FLOAT_EQ(top.z, bottom.z);
+    EXPECT_LT(top.y, 12.0f);
+    EXPECT_GT(top.y, 12.0f * 0.98f);
+    // The hook shoots at the skyscraper's trigger unit, (21.5, 0, 8), within the hero's reach of it.
+    EXPECT_LT(glm::distance(bottom, glm::vec3(21.5f, 0, 8)), 2.5f);
+    // 0.5 s of frame time for the shot; then 51 frames of climb.
+    EXPECT_EQ(climbs[0]->frame - hooks[0]->frame, 30);
+    EXPECT_EQ(climbs[1]->frame - climbs[0]->frame, 51);
+
+    // On the roof he walks at the height the climb left him at, and jumps from a jump point there.
+    const glm::vec3 edge = jumps[0]->Place("position");
+    const glm::vec3 ground = jumps[1]->Place("position");
+    EXPECT_FLOAT_EQ(edge.y, top.y);
+    // The jump keeps his velocity: in the landing frame's physics step, before the landing, it
+    // moves him on by one step.
+    EXPECT_NEAR(ground.x, edge.x, 0.15f);
+    EXPECT_NEAR(ground.z, edge.z, 0.15f);
+    EXPECT_GE(ground.y, 0.0f);
+    EXPECT_LT(ground.y, 12.0f * 0.02f);
+    EXPECT_EQ(jumps[1]->frame - jumps[0]->frame, 51);
+    // Clear of the skyscraper's walls (its footprint is x 23..33, z 3..13; the hero's capsule 0.4).
+    EXPECT_FALSE(ground.x > 22.6f && ground.x < 33.4f && ground.z > 2.6f && ground.z < 13.4f);
+}
+
+TEST_F(BossSequence, TheBossesBodyCompletesTheStageAndTheTutorialWithOneSave) {
+    const Record* delivery = First("delivery boss");
+    ASSERT_NE(delivery, nullptr);
+    const Record* died = First("message BossDieMessage");
+    ASSERT_NE(died, nullptr);
+    EXPECT_LT(died->frame, delivery->frame);
+    int saves = 0;
+    std::vector<std::string> changes;
+    for (const Record& record : *records) {
+        if (record.frame != delivery->frame) {
+            continue;
+        }
+        saves += record.type == "save" ? 1 : 0;
+        if (record.type == "value" && record.Text("field") != "currentCoins") {
+            changes.push_back(record.Text("field") + " " + record.Text("previous") + " -> " +
+                              record.Text("value"));
+        }
+    }
+    // Level.Complete saves once when it raises the stage, the landing once more.
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(changes, (std::vector<std::string>{"tutorialCompleted false -> true", "currentStage 0 -> 1"}));
+    const Engine::JsonDocument prefs = Engine::JsonDocument::ReadFile(data->Path() / "prefs.json");
+    ASSERT_TRUE(prefs.Ok());
+    const std::string stored = prefs.Root().Member("DATA")->GetString().value_or("");
+    EXPECT_NE(stored.find(R"("currentStage":1,"tutorialCompleted":{"value":true})"), std::string::npos)
+        << stored;
+}
+
+}  // namespace
