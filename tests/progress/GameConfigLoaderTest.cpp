@@ -124,12 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
     Files, GameConfigBadFileTest,
     ::testing::Values(
         BadFile{"NotAnObject", "[]", "bad.json: expected an object, found an array"},
-        BadFile{"WrongTypeAtTheTop",
-                ReplaceOnce(kMin, "{\"LevelProgression\"", "{\"DefaultMoveSpeed\":\"fast\",\"LevelProgression\""),
-                "bad.json: /DefaultMoveSpeed: expected a number, found a string"},
-        BadFile{"AFractionForAnInteger",
-                ReplaceOnce(kMin, "{\"LevelProgression\"", "{\"DefaultAttackPower\":1.5,\"LevelProgression\""),
-                "bad.json: /DefaultAttackPower: expected an integer, found a number"},
+        BadFile{
+            "WrongTypeAtTheTop",
+            ReplaceOnce(kMin, "{\"LevelProgression\"", "{\"DefaultMoveSpeed\":\"fast\",\"LevelProgression\""),
+            "bad.json: /DefaultMoveSpeed: expected a number, found a string"},
+        BadFile{
+            "AFractionForAnInteger",
+            ReplaceOnce(kMin, "{\"LevelProgression\"", "{\"DefaultAttackPower\":1.5,\"LevelProgression\""),
+            "bad.json: /DefaultAttackPower: expected an integer, found a number"},
         BadFile{"WrongTypeInARow", ReplaceOnce(kMin, "\"ModStack\":3", "\"ModStack\":\"3\""),
                 "bad.json: /UpgradesStack/0/ModStack: expected an integer, found a string"},
         BadFile{"UnknownMemberAtTheTop",
@@ -145,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.json: missing member \"UpgradesIncome\""},
         BadFile{"AnUpgradeTableWithNoRow", ReplaceOnce(kMin, "[{\"Price\":0,\"ModStack\":3}]", "[]"),
                 "bad.json: /UpgradesStack: the stack table needs at least one row"},
-        BadFile{"ATableThatIsNotAnArray", ReplaceOnce(kMin, "[{\"Price\":0,\"ModIncome\":5}]", "{\"Price\":0}"),
+        BadFile{"ATableThatIsNotAnArray",
+                ReplaceOnce(kMin, "[{\"Price\":0,\"ModIncome\":5}]", "{\"Price\":0}"),
                 "bad.json: /UpgradesIncome: expected an array, found an object"},
         BadFile{"AnEmptyLevelProgression", ReplaceOnce(kMin, "[{\"Tile\":\"templates/t.json\"}]", "[]"),
                 "bad.json: /LevelProgression: a level needs at least one stage"},
@@ -162,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadFile>& param) { return std::string(param.param.name); });
 
 TEST_F(GameConfigLoaderTest, TextThatIsNotJsonIsRefusedNamingTheFile) {
-    const GameConfigLoader::Loaded loaded = GameConfigLoader::ReadText(ReplaceOnce(kMin, "]}", "]"), "bad.json");
+    const GameConfigLoader::Loaded loaded =
+        GameConfigLoader::ReadText(ReplaceOnce(kMin, "]}", "]"), "bad.json");
     ASSERT_FALSE(loaded.Ok());
     EXPECT_EQ(loaded.errors[0].ToString().rfind("bad.json: not JSON: parse error at line 1, column ", 0), 0u)
         << Messages(loaded);

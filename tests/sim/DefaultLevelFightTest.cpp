@@ -83,8 +83,8 @@ protected:
         return records;
     }
 
-    static std::vector<const FightRecord*> Of(const std::vector<FightRecord>& records, const std::string& type,
-                                         const std::string& node = "") {
+    static std::vector<const FightRecord*> Of(const std::vector<FightRecord>& records,
+                                              const std::string& type, const std::string& node = "") {
         std::vector<const FightRecord*> found;
         for (const FightRecord& r : records) {
             if (r.type == type && (node.empty() || r.Text("node") == node)) {
