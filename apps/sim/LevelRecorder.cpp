@@ -66,7 +66,7 @@ void LevelRecorder::Registered(const Objects::ObjectView& view) {
             FirstOf<Components::UI_Gameplay>(view.components)) {
         std::erase_if(
             huds, [](const Hud& known) { return !known.tutorText.Alive() && !known.progressFill.Alive(); });
-        huds.push_back(Hud{hud->TutorText(), hud->EnemyProgressFill()});
+        huds.push_back(Hud{hud->TutorText(), hud->EnemyProgressFill(), hud->WinScreen(), false});
     }
     if (const std::shared_ptr<Components::Tile> tile = FirstOf<Components::Tile>(view.components)) {
         std::erase_if(tiles, [](const TileWatch& known) { return !known.view.Alive(); });
@@ -108,8 +108,23 @@ void LevelRecorder::CheckTiles() {
     }
 }
 
+void LevelRecorder::CheckWinScreens() {
+    for (Hud& hud : huds) {
+        const Engine::Node* screen = hud.winScreen.Get();
+        const bool shown = screen != nullptr && screen->ActiveInHierarchy();
+        if (shown != hud.winShown) {
+            hud.winShown = shown;
+            RunEvent event;
+            event.type = "win";
+            event.Set("shown", shown);
+            emit(std::move(event));
+        }
+    }
+}
+
 void LevelRecorder::AfterFrame() {
     CheckTiles();
+    CheckWinScreens();
 }
 
 }  // namespace TheGame::Sim

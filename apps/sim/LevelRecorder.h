@@ -1,7 +1,8 @@
 #pragma once
 
 // What the runner records of the level and its HUD: the tutor text whenever it changes, the fill of
-// the delivery progress bar, each change of a stage tile's look, and level scenes unloaded (loads
+// the delivery progress bar, each change of a stage tile's look, the win screen shown and hidden,
+// and level scenes unloaded (loads
 // are the runner's "scene" records). It watches through the engine's and the game's public parts.
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Ref.h"
+#include "platform/scene/Node.h"
 #include "platform/reactive/Subscription.h"
 #include "sim/RunEvent.h"
 
@@ -38,13 +40,16 @@ public:
     LevelRecorder(const LevelRecorder&) = delete;
     LevelRecorder& operator=(const LevelRecorder&) = delete;
 
-    /// Catches tile looks that changed without asking for a new navigation surface; after every frame.
+    /// Catches tile looks that changed without asking for a new navigation surface, and the win
+    /// screen; after every frame.
     void AfterFrame();
 
 private:
     struct Hud {
         Engine::Ref<Engine::TextLabel> tutorText;
         Engine::Ref<Engine::Image> progressFill;
+        Engine::NodeRef winScreen;
+        bool winShown = false;
     };
     enum class Look { Unknown, Open, Closed };
     struct TileWatch {
@@ -56,6 +61,7 @@ private:
 
     void Registered(const Objects::ObjectView& view);
     void CheckTiles();
+    void CheckWinScreens();
 
     Engine::Context& context;
     Emit emit;

@@ -7,6 +7,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
 
 namespace TheGame::Sim {
 
@@ -14,7 +17,7 @@ std::uint64_t SimOptions::FrameCount() const {
     if (frames) {
         return *frames;
     }
-    const double total = seconds.value_or(kDefaultSeconds);
+    const double total = seconds.value_or(until.empty() ? kDefaultSeconds : kUntilSeconds);
     // A frame time that does not divide the span evenly plays the frame that crosses its end.
     return static_cast<std::uint64_t>(std::ceil(total / frameTime - 1e-9));
 }
@@ -64,6 +67,56 @@ CLI::Validator NotEmpty(std::string what) {
 
 }  // namespace
 
+std::optional<std::vector<std::uint32_t>> ParseSeeds(std::string_view text, std::string& error) {
+    const auto number = [&error](std::string_view digits, std::uint32_t& value) {
+        const bool decimal = !digits.empty() && std::all_of(digits.begin(), digits.end(),
+                                                            [](char c) { return c >= '0' && c <= '9'; });
+        const char* end = digits.data() + digits.size();
+        const std::from_chars_result read = std::from_chars(digits.data(), end, value);
+        if (!decimal || read.ec != std::errc() || read.ptr != end) {
+            error = fmt::format("\"{}\" is not a seed (a whole number from 0 to 4294967295)", digits);
+            return false;
+        }
+        return true;
+    };
+    std::vector<std::uint32_t> seeds;
+    std::unordered_set<std::uint32_t> named;
+    if (text.empty()) {
+        error = "no seeds";
+        return std::nullopt;
+    }
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t comma = text.find(',', start);
+        comma = comma == std::string_view::npos ? text.size() : comma;
+        const std::string_view item = text.substr(start, comma - start);
+        const std::size_t dash = item.find('-');
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        if (!number(item.substr(0, dash), first) ||
+            (dash != std::string_view::npos && !number(item.substr(dash + 1), last))) {
+            return std::nullopt;
+        }
+        last = dash == std::string_view::npos ? first : last;
+        if (last < first) {
+            error = fmt::format("{} runs backwards (write {}-{})", item, last, first);
+            return std::nullopt;
+        }
+        if (static_cast<std::uint64_t>(last - first) + seeds.size() >= SimOptions::kMaxSweepSeeds) {
+            error = fmt::format("more than {} seeds", SimOptions::kMaxSweepSeeds);
+            return std::nullopt;
+        }
+        for (std::uint64_t seed = first; seed <= last; ++seed) {
+            if (!named.insert(static_cast<std::uint32_t>(seed)).second) {
+                error = fmt::format("seed {} is named twice", seed);
+                return std::nullopt;
+            }
+            seeds.push_back(static_cast<std::uint32_t>(seed));
+        }
+        start = comma + 1;
+    }
+    return seeds;
+}
+
 std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, std::ostream& out,
                                            std::ostream& err) {
     SimOptions options;
@@ -103,11 +156,23 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
         ->check(NotEmpty("file name"))
         ->check(CLI::ExistingFile)
         ->excludes(reset);
-    app.add_option(
+    auto* input = app.add_option(
            "--input", options.input,
            "Scripted input: a JSON file of joystick values and button presses by node id and game time")
         ->check(NotEmpty("file name"))
         ->check(CLI::ExistingFile);
+    app.add_flag("--autopilot", options.autopilot,
+                 "Let the autopilot play, deciding from what the screen shows (instead of --input)")
+        ->excludes(input);
+    app.add_option("--until", options.until,
+                   "End the run once it is reached: boss (the stage's goal reached, the boss opened), tutorial (the "
+                   "tutorial completed), stage (the next stage completed; after the level's last one, on through the win "
+                   "screen to the next level) or level (the next level loaded); without --frames or --seconds the run may "
+                   "last an hour of game time. Not reached: exit code 3")
+        ->check(CLI::IsMember({"boss", "tutorial", "stage", "level"}));
+    app.add_flag("--story", options.story,
+                 "The timeline tells only the story (spawns, fights, deliveries, purchases, tutor texts, the "
+                 "boss, stages, levels) and ends with a summary");
     app.add_option("--trace", options.trace,
                    "Write a JSON Lines trace to this file ('-' for standard output) instead of the timeline")
         ->check(NotEmpty("file name"));
@@ -120,6 +185,29 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
                  "At the end, print the progress record's text as it is stored under \"DATA\"");
     app.add_flag("--list-types", options.listTypes,
                  "Print every type scene files can name, with its settings and their defaults, and exit");
+    std::string sweep;
+    auto* sweepOption =
+        app.add_option(
+               "--sweep", sweep,
+               "Balance sweep: the autopilot (or the scripted input of --input) plays a run for each of "
+               "these seeds (\"1-200\", \"1,5,10-20\"), each from a fresh progress in a data "
+               "directory of its own, until its first level is complete, it gets stuck, or its time is "
+               "up (default 1800 s); then a table of percentiles")
+            ->check(CLI::Validator(
+                [](std::string& text) -> std::string {
+                    std::string error;
+                    return ParseSeeds(text, error) ? std::string() : error;
+                },
+                "SEEDS"));
+    app.add_option("--jobs", options.jobs, "Worker processes of the sweep (default: one per core)")
+        ->transform(DecimalIn(SimOptions::kMaxJobs,
+                              fmt::format("a number of jobs from 1 to {}", SimOptions::kMaxJobs)))
+        ->check(CLI::Range(1u, SimOptions::kMaxJobs))
+        ->needs(sweepOption);
+    for (const char* single : {"--trace", "--watch", "--print-save", "--data-dir", "--reset", "--seed",
+                               "--list-types", "--until", "--story"}) {
+        sweepOption->excludes(app.get_option(single));
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -128,6 +216,13 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
     } catch (const CLI::ParseError& e) {
         err << "thegame-sim: " << e.what() << " (see --help)\n";
         return 2;
+    }
+    if (!sweep.empty()) {
+        std::string error;
+        options.sweepSeeds = *ParseSeeds(sweep, error);
+        if (options.jobs == 0) {
+            options.jobs = std::max(1u, std::thread::hardware_concurrency());
+        }
     }
     if (options.FrameCount() > SimOptions::kMaxFrames) {
         err << fmt::format(

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -30,15 +31,42 @@ struct SimOptions {
     std::vector<std::string> watch;
     bool printSave = false;
     bool listTypes = false;
+    /// The balance sweep's seeds (--sweep); empty for a single run.
+    std::vector<std::uint32_t> sweepSeeds;
+    /// Worker processes of the sweep (--jobs; default: one per core).
+    unsigned jobs = 0;
+    /// The autopilot plays instead of scripted input.
+    bool autopilot = false;
+    /// The run ends once this is reached: "boss" (the stage's goal reached: the boss opened), "tutorial"
+    /// (the tutorial completed), "stage" (the next stage
+    /// completed), "level" (the next level's scene loaded); empty: it plays its length.
+    std::string until;
+    /// The timeline tells only the story: units spawned and beaten, bodies stacked and delivered,
+    /// purchases, tutor texts, the boss, stages, tiles and levels, then a summary.
+    bool story = false;
+
+    /// Game seconds played when --until is given without --frames or --seconds: long enough for any
+    /// goal, as a stuck autopilot ends the run long before.
+    static constexpr double kUntilSeconds = 3600.0;
 
     /// Game seconds played when neither --frames nor --seconds is given.
     static constexpr double kDefaultSeconds = 60.0;
     /// The most frames one run plays: over six months of game time at 60 frames a second. A larger
     /// count is a typo, not a plan.
     static constexpr std::uint64_t kMaxFrames = 1'000'000'000;
+    /// The most seeds one sweep plays.
+    static constexpr std::size_t kMaxSweepSeeds = 1'000'000;
+    /// The most worker processes of a sweep.
+    static constexpr unsigned kMaxJobs = 256;
+
     /// The number of frames the run plays.
     std::uint64_t FrameCount() const;
 };
+
+/// The seeds a --sweep text names: seeds and ranges of seeds, separated by commas ("1-200",
+/// "7", "1,5,10-20"), in decimal; each seed once, in the order written. Nothing, with `error` saying
+/// what is wrong, for anything else.
+std::optional<std::vector<std::uint32_t>> ParseSeeds(std::string_view text, std::string& error);
 
 /// The options, or the exit code when the run ends here: 0 after --help, 2 after a bad flag (with
 /// one line on `err`).

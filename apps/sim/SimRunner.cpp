@@ -2,16 +2,22 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <typeindex>
 
+#include "autopilot/Autopilot.h"
+#include "autopilot/NodeId.h"
+#include "autopilot/ScreenReader.h"
 #include "game/RegisterGameTypes.h"
+#include "platform/animation/Animator.h"
 #include "platform/animation/FloatCurve.h"
 #include "platform/core/Context.h"
 #include "platform/diagnostics/TypeName.h"
+#include "platform/navigation/NavigationSurface.h"
 #include "platform/render/MeshCatalogue.h"
 #include "platform/scenedata/ProjectSettings.h"
 #include "platform/scenedata/SceneManager.h"
@@ -31,6 +37,7 @@
 #include "sim/InputScript.h"
 #include "sim/LevelRecorder.h"
 #include "sim/RewardRecorder.h"
+#include "sim/Sweep.h"
 #include "sim/TimelineWriter.h"
 #include "sim/TraceWriter.h"
 #include "sim/UnitRecorder.h"
@@ -145,8 +152,9 @@ void ListTypes(const Engine::TypeRegistry& registry, std::ostream& out) {
 /// One run: the engine context, the loaded scenes and everything that watches them.
 class Simulation {
 public:
-    Simulation(const SimOptions& options, std::ostream& out, std::ostream& err, const ExtraTypes& extra)
-        : options(options), out(out), err(err), extra(extra) {}
+    Simulation(const SimOptions& options, std::ostream& out, std::ostream& err, const ExtraTypes& extra,
+               const RunHooks& hooks)
+        : options(options), out(out), err(err), extra(extra), hooks(hooks) {}
 
     int Run();
 
@@ -189,12 +197,18 @@ private:
         event.frame = clock.frame;
         event.time = clock.time;
         if (sink) {  // nothing is recorded before the run has been checked and its trace opened
+            Count(event);
             sink->Write(event);
         }
     }
 
     void WatchProgress();
     void CheckPlainFields();
+    /// The autopilot's look at the screen and its answer, applied as the frame's input.
+    void Pilot();
+    bool Reached() const;
+    void Count(const RunEvent& event);
+    void PrintSummary(double wallSeconds);
     void ApplyDueInput(double nextTime);
     void Apply(const InputScript::Event& event);
     void RecordWatches();
@@ -203,7 +217,9 @@ private:
     std::ostream& out;
     std::ostream& err;
     const ExtraTypes& extra;
-    std::unique_ptr<RunSink> sink;
+    const RunHooks& hooks;
+    std::unique_ptr<RunSink> ownSink;
+    RunSink* sink = nullptr;
     std::ofstream traceFile;
     std::optional<InputScript> input;
     std::size_t nextInput = 0;
@@ -218,6 +234,28 @@ private:
     std::unique_ptr<ClimbRecorder> climbRecorder;
     std::unique_ptr<CameraRecorder> cameraRecorder;
     std::unique_ptr<BossRecorder> bossRecorder;
+    std::unique_ptr<Autopilot::ScreenReader> screen;
+    std::unique_ptr<Autopilot::Autopilot> pilot;
+    std::optional<glm::vec2> stick;
+    std::string intent;
+    /// The autopilot looks at the screen every this many frames.
+    static constexpr std::uint64_t kPilotFrames = 3;
+    /// Level scenes loaded so far, and the stage the run started at.
+    int levelLoads = 0;
+    int startStage = 0;
+    bool bossOpened = false;
+    /// The win screen has been shown in this run.
+    bool winShown = false;
+    bool stuck = false;
+    double wallSeconds = 0.0;
+    struct Summary {
+        int deliveries = 0;
+        std::int64_t coinsEarned = 0;
+        int purchases = 0;
+        std::int64_t coinsSpent = 0;
+        int beaten = 0;
+        int deaths = 0;
+    } summary;
     // Declared last, so destroyed first: whatever its teardown still logs, publishes or saves
     // reaches listeners that write to the sink above, which must still be there.
     std::unique_ptr<Engine::Context> context;
@@ -244,7 +282,9 @@ int Simulation::Run() {
     if (Outcome stop = LoadLevel(level)) {
         return *stop;
     }
+    const auto started = std::chrono::steady_clock::now();
     Play();
+    wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return Finish();
 }
 
@@ -255,6 +295,8 @@ Simulation::Outcome Simulation::Setup() {
         return Fail(errors);
     }
     context = std::make_unique<Engine::Context>(settings.ForEngine(options.seed));
+    // The trace hears every animator request through the watcher; nothing reads them back later.
+    context->Service<Engine::AnimatorWatch>().SetKeptRequests(0);
     Engine::TypeRegistry& registry = context->Service<Engine::TypeRegistry>();
     RegisterGameTypes(registry);
     if (extra) {
@@ -332,6 +374,18 @@ Simulation::Outcome Simulation::OpenProgress() {
 }
 
 Simulation::Outcome Simulation::LoadInput() {
+    if (options.autopilot) {
+        screen = std::make_unique<Autopilot::ScreenReader>(*context);
+        // The way a player would find: over the navigation surface of the level in play.
+        pilot = std::make_unique<Autopilot::Autopilot>([this](const glm::vec3& from, const glm::vec3& to) {
+            auto* ground = context->FindFirstActive<Engine::NavigationSurface>();
+            if (ground == nullptr) {
+                return std::vector<glm::vec3>{};
+            }
+            Engine::NavigationPath way = ground->CalculatePath(from, to);
+            return way.Found() ? way.corners : std::vector<glm::vec3>{};
+        });
+    }
     if (!options.input.empty()) {
         std::vector<Engine::JsonError> errors;
         input = InputScript::Load(options.input, errors);
@@ -349,6 +403,9 @@ void Simulation::Listen() {
         if (added) {
             entry->second = ShortTypeName(type);
         }
+        if (entry->second == "OpenBossRequest") {
+            bossOpened = true;
+        }
         RunEvent event;
         event.type = "message";
         event.Set("name", entry->second);
@@ -363,6 +420,9 @@ void Simulation::Listen() {
     Engine::SceneManager& scenes = Scenes();
     scenes.SubscribeSceneLoadedUnbound([this, &scenes](const Engine::SceneLoaded& loaded) {
         const Engine::SceneInfo* info = scenes.Info(loaded.scene);
+        if (info == nullptr || info->buildIndex != 0) {
+            ++levelLoads;
+        }
         RunEvent event;
         event.type = "scene";
         event.Set("name", info != nullptr ? info->name : std::string("?"));
@@ -439,18 +499,23 @@ Simulation::Outcome Simulation::ChooseLevel(Level& level) {
 Simulation::Outcome Simulation::OpenTrace() {
     // The trace is opened only now, so that a run refused for a bad scene leaves an earlier trace
     // of the same name as it was.
+    if (hooks.sink != nullptr) {
+        sink = hooks.sink;
+        return std::nullopt;
+    }
     if (options.trace.empty()) {
-        sink = std::make_unique<TimelineWriter>(out);
+        ownSink = std::make_unique<TimelineWriter>(out, options.story);
     } else if (options.trace == "-") {
-        sink = std::make_unique<TraceWriter>(out);
+        ownSink = std::make_unique<TraceWriter>(out);
     } else {
         traceFile.open(options.trace, std::ios::binary | std::ios::trunc);
         if (!traceFile) {
             return Fail(fmt::format("{}: the trace cannot be written: {}", options.trace,
                                     std::error_code(errno, std::generic_category()).message()));
         }
-        sink = std::make_unique<TraceWriter>(traceFile);
+        ownSink = std::make_unique<TraceWriter>(traceFile);
     }
+    sink = ownSink.get();
     return std::nullopt;
 }
 
@@ -489,15 +554,110 @@ Simulation::Outcome Simulation::LoadLevel(const Level& level) {
 void Simulation::Play() {
     const float frameTime = static_cast<float>(options.frameTime);
     const std::uint64_t frames = options.FrameCount();
+    startStage = DataManager::Current(*context).currentStage;
     for (std::uint64_t i = 0; i < frames && !sceneFailed; ++i) {
         ApplyDueInput(context->Time().time + static_cast<double>(frameTime));
+        Pilot();
         context->Step(frameTime);
         unitRecorder->AfterFrame();
         levelRecorder->AfterFrame();
         cameraRecorder->AfterFrame();
         CheckPlainFields();
         RecordWatches();
+        if (pilot && pilot->Stuck()) {
+            stuck = true;
+            RunEvent event;
+            event.type = "stuck";
+            event.Set("where", pilot->Describe());
+            Emit(std::move(event));
+            return;
+        }
+        if (!options.until.empty() && Reached()) {
+            return;
+        }
+        if (hooks.done && hooks.done(*context)) {
+            return;
+        }
     }
+}
+
+void Simulation::Pilot() {
+    // A player reacts to what he sees a few times a tenth of a second, not every frame.
+    if (!pilot || context->Time().frame % kPilotFrames != 0) {
+        return;
+    }
+    const Autopilot::Autopilot::Input decided = pilot->Decide(screen->Read());
+    if (pilot->Intent() != intent) {
+        intent = pilot->Intent();
+        RunEvent event;
+        event.type = "autopilot";
+        event.Set("intent", intent);
+        Emit(std::move(event));
+    }
+    // The stick is moved only when the autopilot moves it, so that the trace records each move once.
+    if (!stick || *stick != decided.stick) {
+        if (const auto* joystick = context->FindFirstActive<Engine::Joystick>()) {
+            stick = decided.stick;
+            InputScript::Event event;
+            event.kind = InputScript::Event::Kind::Joystick;
+            event.node = Autopilot::NodeId(joystick->GetNode());
+            event.axes = decided.stick;
+            event.source = "autopilot";
+            context->Post([this, event] { Apply(event); });
+        }
+    }
+    for (const std::string& id : decided.presses) {
+        InputScript::Event event;
+        event.kind = InputScript::Event::Kind::Press;
+        event.node = id;
+        event.source = "autopilot";
+        context->Post([this, event] { Apply(event); });
+    }
+}
+
+bool Simulation::Reached() const {
+    const Data::Data& data = DataManager::Current(*context);
+    if (options.until == "boss") {
+        return bossOpened;
+    }
+    if (options.until == "tutorial") {
+        return data.tutorialCompleted.Value();
+    }
+    if (options.until == "stage") {
+        // After the level's last stage the player goes on through the win screen.
+        return data.currentStage > startStage && (!winShown || levelLoads >= 2);
+    }
+    return levelLoads >= 2;
+}
+
+void Simulation::Count(const RunEvent& event) {
+    const auto number = [&](std::string_view name) -> std::int64_t {
+        const RunEvent::Value* value = event.Find(name);
+        return value != nullptr && std::holds_alternative<std::int64_t>(*value) ? std::get<std::int64_t>(*value) : 0;
+    };
+    if (event.type == "delivery") {
+        ++summary.deliveries;
+        summary.coinsEarned += number("coins");
+    } else if (event.type == "purchase") {
+        ++summary.purchases;
+        summary.coinsSpent += number("price");
+    } else if (event.type == "win") {
+        const RunEvent::Value* shown = event.Find("shown");
+        winShown = winShown || (shown != nullptr && std::holds_alternative<bool>(*shown) && std::get<bool>(*shown));
+    } else if (event.type == "death") {
+        const RunEvent::Value* hero = event.Find("hero");
+        (hero != nullptr && std::holds_alternative<bool>(*hero) && std::get<bool>(*hero) ? summary.deaths
+                                                                                          : summary.beaten)++;
+    }
+}
+
+void Simulation::PrintSummary(double wallSeconds) {
+    const double game = context->Time().time;
+    out << fmt::format(
+        "summary: {:.1f} s of game time in {:.2f} s of wall time ({:.0f} times as fast), {} coins earned in {} "
+        "deliveries, {} purchases for {} coins, {} bandits beaten, {} deaths of the hero\n",
+        game, wallSeconds, wallSeconds > 0.0 ? game / wallSeconds : 0.0, summary.coinsEarned, summary.deliveries,
+        summary.purchases, summary.coinsSpent, summary.beaten, summary.deaths);
 }
 
 int Simulation::Finish() {
@@ -517,6 +677,22 @@ int Simulation::Finish() {
     end.type = "end";
     Emit(std::move(end));
     sink->Finish();
+    // The summary tells wall time, which no trace may hold: a trace is a pure function of its run.
+    if (options.story && options.trace.empty()) {
+        PrintSummary(wallSeconds);
+    }
+    if (stuck) {
+        err << "thegame-sim: the autopilot is stuck: nothing moved on for "
+            << fmt::format("{:.0f}", Autopilot::Autopilot::Settings{}.stuckSeconds) << " s of game time; "
+            << pilot->Describe() << '\n';
+        return 3;
+    }
+    if (!options.until.empty() && !Reached()) {
+        err << fmt::format("thegame-sim: --until {} was not reached in {:.1f} s of game time", options.until,
+                           context->Time().time)
+            << (pilot ? "; " + pilot->Describe() : std::string()) << '\n';
+        return 3;
+    }
     if (options.printSave) {
         out << Data::DataText::Write(DataManager::Current(*context)) << '\n';
     }
@@ -566,6 +742,34 @@ void Simulation::WatchProgress() {
     watch("currentUpgradeSpeed", data.currentUpgradeSpeed);
     watch("currentUpgradeStack", data.currentUpgradeStack);
     watch("currentUpgradeIncome", data.currentUpgradeIncome);
+
+    // A level raised by one is a purchase at the price of the row reached.
+    const auto purchases = [this](const char* row, Engine::Observable<int>& level, auto price) {
+        auto last = std::make_shared<int>(level.Value());
+        level.SubscribeUnbound([this, row, last, price](const int& value) {
+            if (value == *last + 1) {
+                RunEvent event;
+                event.type = "purchase";
+                event.Set("row", std::string(row))
+                    .Set("level", static_cast<std::int64_t>(value))
+                    .Set("price", static_cast<std::int64_t>(price(value)));
+                Emit(std::move(event));
+            }
+            *last = value;
+        });
+    };
+    const auto priceIn = [this](auto table) {
+        return [this, table](int row) {
+            const auto& rows = Configurations::GameConfigLoader::Config(*context).*table;
+            return row >= 0 && static_cast<std::size_t>(row) < rows.size() ? rows[static_cast<std::size_t>(row)].Price
+                                                                           : 0;
+        };
+    };
+    using Configurations::GameConfig;
+    purchases("POWER", data.currentUpgradeLevel, priceIn(&GameConfig::UpgradesLevel));
+    purchases("SPEED", data.currentUpgradeSpeed, priceIn(&GameConfig::UpgradesSpeed));
+    purchases("STACK", data.currentUpgradeStack, priceIn(&GameConfig::UpgradesStack));
+    purchases("INCOME", data.currentUpgradeIncome, priceIn(&GameConfig::UpgradesIncome));
 }
 
 void Simulation::CheckPlainFields() {
@@ -649,9 +853,10 @@ void Simulation::RecordWatches() {
 
 }  // namespace
 
-int Run(const SimOptions& options, std::ostream& out, std::ostream& err, const ExtraTypes& extra) {
+int Run(const SimOptions& options, std::ostream& out, std::ostream& err, const ExtraTypes& extra,
+        const RunHooks& hooks) {
     try {
-        Simulation simulation(options, out, err, extra);
+        Simulation simulation(options, out, err, extra, hooks);
         return simulation.Run();
     } catch (const std::exception& e) {
         err << "thegame-sim: internal error: " << e.what() << '\n';
@@ -664,7 +869,11 @@ int RunSim(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (const int* code = std::get_if<int>(&parsed)) {
         return *code;
     }
-    return Run(std::get<SimOptions>(parsed), out, err, extra);
+    const SimOptions& options = std::get<SimOptions>(parsed);
+    if (!options.sweepSeeds.empty()) {
+        return RunSweep(options, SweepOptions{}, out, err, extra);
+    }
+    return Run(options, out, err, extra);
 }
 
 }  // namespace TheGame::Sim

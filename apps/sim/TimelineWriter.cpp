@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <glm/glm.hpp>
+#include <utility>
 
 namespace TheGame::Sim {
 
@@ -74,7 +75,73 @@ void TimelineWriter::FlushMessages() {
     messages.reset();
 }
 
+void TimelineWriter::Story(const RunEvent& event) {
+    const auto field = [&](std::string_view name) { return Text(event.Find(name)); };
+    const std::string& type = event.type;
+    if (type == "start") {
+        out << fmt::format("thegame-sim: {} (seed {})\n", field("scene"), field("seed"));
+    } else if (type == "scene") {
+        Line(event.time, fmt::format("level {} loaded", field("name")));
+    } else if (type == "unload") {
+        Line(event.time, fmt::format("level {} left", field("name")));
+    } else if (type == "spawned") {
+        Line(event.time, fmt::format("{} spawned at {}", field("node"), Place(event.Find("position"))));
+    } else if (type == "death") {
+        Line(event.time, event.Find("hero") ? fmt::format("{} is beaten: the hero loses what he carried", field("node"))
+                                            : fmt::format("{} is beaten", field("node")));
+    } else if (type == "revive") {
+        Line(event.time, fmt::format("{} is back on his feet at {}", field("node"), Place(event.Find("position"))));
+    } else if (type == "stacked") {
+        Line(event.time, fmt::format("{} stacked on the hero's back", field("node")));
+    } else if (type == "delivery") {
+        Line(event.time, fmt::format("{} delivered to the police: +{} coins", field("node"), field("coins")));
+    } else if (type == "purchase") {
+        Line(event.time, fmt::format("bought {} level {} for {} coins", field("row"), field("level"), field("price")));
+    } else if (type == "tutor") {
+        const std::string text = field("text");
+        Line(event.time, text.empty() ? std::string("tutor text cleared") : fmt::format("tutor text \"{}\"", text));
+    } else if (type == "message" && field("name") == "OpenBossRequest") {
+        if (!std::exchange(bossOpened, true)) {
+            Line(event.time, "the stage's goal is reached: the boss opens");
+        }
+    } else if (type == "message" && field("name") == "BossDieMessage") {
+        Line(event.time, "the boss is beaten: the jump points open");
+    } else if (type == "hook") {
+        Line(event.time, fmt::format("{} shoots the hook up the skyscraper", field("node")));
+    } else if (type == "climb" && field("phase") == "end") {
+        Line(event.time, fmt::format("{} climbs onto the roof at {}: the fight with the boss", field("node"),
+                                     Place(event.Find("position"))));
+    } else if (type == "jump" && field("phase") == "start") {
+        Line(event.time, fmt::format("{} jumps down from {}", field("node"), Place(event.Find("position"))));
+    } else if (type == "jump" && field("phase") == "end") {
+        Line(event.time, fmt::format("{} lands at {}", field("node"), Place(event.Find("position"))));
+    } else if (type == "blast" && field("hit") == "true") {
+        Line(event.time, fmt::format("{}'s danger zone hits {}", field("node"), field("target")));
+    } else if (type == "value" && field("field") == "currentStage") {
+        bossOpened = false;
+        Line(event.time, fmt::format("stage {} completed", field("value")));
+    } else if (type == "value" && field("field") == "currentLevel") {
+        Line(event.time, fmt::format("level advanced to {}", field("value")));
+    } else if (type == "value" && field("field") == "tutorialCompleted" && field("value") == "true") {
+        Line(event.time, "tutorial completed");
+    } else if (type == "tile" && field("look") == "open") {
+        Line(event.time, fmt::format("{} {} opens", event.Find("stage") ? fmt::format("stage {} tile", field("stage")) : "tile",
+                                     field("node")));
+    } else if (type == "win") {
+        Line(event.time, field("shown") == "true" ? "win screen shown: every stage of the level completed"
+                                                  : "win screen closed: on to the next level");
+    } else if (type == "stuck") {
+        Line(event.time, fmt::format("STUCK: {}", field("where")));
+    } else if (type == "end") {
+        out << fmt::format("end of run: {} frames, {:.3f} s of game time\n", event.frame, event.time);
+    }
+}
+
 void TimelineWriter::Write(const RunEvent& event) {
+    if (story) {
+        Story(event);
+        return;
+    }
     const auto field = [&](std::string_view name) { return Text(event.Find(name)); };
     if (event.type == "message") {
         const std::string name = field("name");
@@ -172,6 +239,10 @@ void TimelineWriter::Write(const RunEvent& event) {
                                             : std::string("guide arrow hidden"));
     } else if (event.type == "panel") {
         Line(event.time, field("open") == "true" ? "upgrade panel opens" : "upgrade panel closes");
+    } else if (event.type == "autopilot") {
+        Line(event.time, fmt::format("autopilot: {}", field("intent")));
+    } else if (event.type == "stuck") {
+        Line(event.time, fmt::format("STUCK: {}", field("where")));
     } else if (event.type == "hook") {
         Line(event.time, fmt::format("{} shoots the hook up to {}", field("node"), Place(event.Find("aim"))));
     } else if (event.type == "climb" || event.type == "jump") {

@@ -1,7 +1,9 @@
 #pragma once
 
 // The readable timeline printed when no trace is asked for: one line per event, game time first.
-// Messages of one kind published in a row within a frame share a line.
+// Messages of one kind published in a row within a frame share a line. As a story it tells only
+// what a player would tell of his game: spawns, fights, the stack, deliveries, purchases, the tutor
+// text, the boss, the climb and the jump, stages, tiles and levels.
 
 #include <optional>
 #include <ostream>
@@ -13,15 +15,19 @@ namespace TheGame::Sim {
 
 class TimelineWriter final : public RunSink {
 public:
-    explicit TimelineWriter(std::ostream& out) : out(out) {}
+    explicit TimelineWriter(std::ostream& out, bool story = false) : out(out), story(story) {}
     void Write(const RunEvent& event) override;
     void Finish() override;
 
 private:
     void Line(double time, const std::string& text);
     void FlushMessages();
+    void Story(const RunEvent& event);
 
     std::ostream& out;
+    bool story = false;
+    /// The story tells the boss's opening once per stage, though every delivery past the goal asks again.
+    bool bossOpened = false;
     struct Repeated {
         std::uint64_t frame = 0;
         double time = 0.0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 
+#include "autopilot/NodeId.h"
 #include "combat/AICivil.h"
 #include "combat/AIMovement.h"
 #include "combat/Health.h"
@@ -12,6 +13,7 @@
 #include "platform/core/Context.h"
 #include "platform/physics/RigidBody.h"
 #include "sim/FirstOf.h"
+#include "units/Mask.h"
 #include "units/Ragdoll.h"
 
 namespace TheGame::Sim {
@@ -27,16 +29,7 @@ float Yaw(const Engine::Node& node) {
 }  // namespace
 
 std::string UnitRecorder::IdOf(const Engine::Node& node) {
-    const std::string own = node.SceneId().empty() ? node.Name() : node.SceneId();
-    if (own.find('#') != std::string::npos) {
-        return own;
-    }
-    for (const Engine::Node* above = node.Parent(); above != nullptr; above = above->Parent()) {
-        if (above->SceneId().find('#') != std::string::npos) {
-            return above->SceneId() + "/" + own;
-        }
-    }
-    return own;
+    return Autopilot::NodeId(node);
 }
 
 UnitRecorder::UnitRecorder(Engine::Context& context, Emit emit) : context(context), emit(std::move(emit)) {
@@ -85,6 +78,9 @@ void UnitRecorder::Registered(const Objects::ObjectView& view) {
     unit.health = health;
     unit.ragdoll = FirstOf<Components::Ragdoll>(view.components);
     unit.civil = FirstOf<Components::AICivil>(view.components);
+    if (const auto mask = FirstOf<Components::Mask>(view.components)) {
+        unit.hero = mask->Is(Components::MaskType::Player);
+    }
     if (const auto legs = FirstOf<Components::AIMovement>(view.components); legs && legs->LookOnly()) {
         unit.guard = legs;
         unit.facing = Yaw(view.GetNode());
@@ -106,6 +102,13 @@ void UnitRecorder::Registered(const Objects::ObjectView& view) {
             event.Set("node", id).Set("value", static_cast<std::int64_t>(value));
             emit(std::move(event));
         });
+    }
+    // A fighter made while the game runs: a spawned bandit (or boss).
+    if (health && unit.id.find('#') != std::string::npos) {
+        RunEvent event;
+        event.type = "spawned";
+        event.Set("node", unit.id).Set("position", view.GetNode().Position());
+        emit(std::move(event));
     }
     units.push_back(std::move(unit));
 }
@@ -136,10 +139,27 @@ void UnitRecorder::Poll(Unit& unit) {
         event.Set("node", unit.id);
         if (unit.dead) {
             event.Set("limp", *unit.limpAtDeath);
+            if (unit.hero) {
+                event.Set("hero", true);
+            }
         } else {
             event.Set("position", health->StartPosition());
         }
         emit(std::move(event));
+    }
+    if (const std::shared_ptr<Components::Ragdoll> bones = unit.ragdoll.lock()) {
+        const Engine::RigidBody* hips = bones->Hips().Get();
+        const Engine::Node* carrier = hips != nullptr ? hips->GetNode().Parent() : nullptr;
+        const bool stacked = carrier != nullptr && !hips->GetNode().IsDescendantOf(view->GetNode());
+        if (stacked != unit.stacked) {
+            unit.stacked = stacked;
+            if (stacked) {
+                RunEvent event;
+                event.type = "stacked";
+                event.Set("node", unit.id).Set("slot", IdOf(*carrier));
+                emit(std::move(event));
+            }
+        }
     }
     if (const std::shared_ptr<Components::AICivil> civil = unit.civil.lock();
         civil && civil->GetModel() != nullptr && civil->TargetPoint() != unit.corner) {

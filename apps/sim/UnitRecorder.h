@@ -62,6 +62,10 @@ private:
         /// freeze the body again before the frame ends.
         std::shared_ptr<bool> limpAtDeath = std::make_shared<bool>(false);
         bool gone = false;
+        /// The player's hero (mask Player): his deaths say so.
+        bool hero = false;
+        /// Whether the body hangs on someone's back (its hips under another unit).
+        bool stacked = false;
         int corner = -1;
         float facing = 0.0f;
     };

@@ -8,6 +8,7 @@ void ModelRegistry::Remove(const Model& model) {
     auto it = std::find(models.begin(), models.end(), &model);
     if (it != models.end()) {
         models.erase(it);
+        ++version;
     }
 }
 

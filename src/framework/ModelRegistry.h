@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace TheGame::Models {
@@ -12,13 +13,20 @@ class Model;
 /// the list never changes under a walk of it.
 class ModelRegistry {
 public:
-    void Add(Model& model) { models.push_back(&model); }
+    void Add(Model& model) {
+        models.push_back(&model);
+        ++version;
+    }
     void Remove(const Model& model);
     const std::vector<Model*>& All() const { return models; }
     std::size_t Count() const { return models.size(); }
+    /// Grows whenever a model enters or leaves, so that what is kept about the list can tell it
+    /// still holds.
+    std::uint64_t Version() const { return version; }
 
 private:
     std::vector<Model*> models;
+    std::uint64_t version = 0;
 };
 
 }  // namespace TheGame::Models

@@ -35,6 +35,18 @@ bool ReadVec2(const JsonValue& value, glm::vec2& out, std::vector<JsonError>& er
     return true;
 }
 
+// Members whose name starts with "//" are the designer's notes, as in scene data.
+void AcceptNotes(const JsonValue& object, JsonObjectReader& reader) {
+    if (!object.IsObject()) {
+        return;
+    }
+    for (const std::string& name : object.MemberNames()) {
+        if (name.starts_with("//")) {
+            reader.Accept(name);
+        }
+    }
+}
+
 // Calls `read` on each element of the required array member `name`; a table with no element is a
 // fault, since every reader relies on at least one row.
 template <typename Row, typename ReadRow>
@@ -55,6 +67,7 @@ void ReadTable(JsonObjectReader& reader, std::string_view name, std::string_view
     for (std::size_t i = 0; i < table->Size(); ++i) {
         Row row;
         JsonObjectReader rowReader(*table->At(i), errors);
+        AcceptNotes(*table->At(i), rowReader);
         if (rowReader.IsObject()) {
             rowReader.Required("Price", row.Price);
             readRow(rowReader, row);
@@ -80,6 +93,7 @@ void ReadStages(JsonObjectReader& reader, GameConfig& config, std::vector<JsonEr
     for (std::size_t i = 0; i < stages->Size(); ++i) {
         LevelSpawnSetting stage;
         JsonObjectReader stageReader(*stages->At(i), errors);
+        AcceptNotes(*stages->At(i), stageReader);
         if (stageReader.IsObject()) {
             if (std::optional<JsonValue> position = stageReader.OptionalMember("Position")) {
                 ReadVec2(*position, stage.Position, errors);
@@ -168,6 +182,7 @@ GameConfigLoader::Loaded GameConfigLoader::FromDocument(const Engine::JsonDocume
     std::vector<JsonError> errors;
     GameConfig config;
     JsonObjectReader reader(document.Root(), errors);
+    AcceptNotes(document.Root(), reader);
     if (reader.IsObject()) {
         reader.Optional("DefaultSceneIndex", config.DefaultSceneIndex);
         ReadStages(reader, config, errors);

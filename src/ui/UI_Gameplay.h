@@ -62,6 +62,8 @@ public:
     const Engine::Ref<Engine::Image>& EnemyProgressFill() const { return enemyProgressFill; }
     const Engine::NodeRef& WinScreen() const { return winScreen; }
     const Engine::Ref<Engine::Button>& WinScreenNextButton() const { return winScreenNextButton; }
+    const Engine::Ref<Engine::TextLabel>& MoneyLabel() const { return moneyLabel; }
+    const Engine::NodeRef& LoadingScreen() const { return loadingScreen; }
 
     static void Describe(Engine::TypeRegistry& registry);
 

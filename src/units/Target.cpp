@@ -16,7 +16,12 @@ bool Target::IsOverlap(const glm::vec3& otherPosition, float otherRadius, bool i
     if (node == nullptr) {
         return false;
     }
-    glm::vec3 offset = node->Position() - otherPosition;
+    return Overlaps(node->Position(), contactBound, otherPosition, otherRadius, ignoreHeight);
+}
+
+bool Target::Overlaps(const glm::vec3& position, float contactBound, const glm::vec3& otherPosition,
+                      float otherRadius, bool ignoreHeight) {
+    glm::vec3 offset = position - otherPosition;
     if (ignoreHeight) {
         offset.y = 0.0f;
     }

@@ -23,6 +23,9 @@ public:
     /// strictly, so bounds that just touch do not. With `ignoreHeight` only the horizontal offset
     /// counts. False once this unit's view is gone.
     bool IsOverlap(const glm::vec3& otherPosition, float otherRadius, bool ignoreHeight) const;
+    /// The same test for a unit of `contactBound` at `position`.
+    static bool Overlaps(const glm::vec3& position, float contactBound, const glm::vec3& otherPosition,
+                         float otherRadius, bool ignoreHeight);
 
     float ContactBound() const { return contactBound; }
     /// The view's node, taken in OnInit; absent once the view is destroyed.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/geometric.hpp>
 
+#include "platform/core/Context.h"
 #include "platform/scene/Node.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "units/Mask.h"
@@ -11,15 +12,35 @@
 namespace TheGame::Components {
 
 void UnitDetector::OnInit() {
-    transform = Engine::NodeRef(ViewNode());
+    transform = Engine::Ref<Engine::Node>(ViewNode());
+    index = &GetContext().Service<DetectionIndex>();
 }
 
-UnitDetector::ModelList UnitDetector::Walk() {
-    ModelList found;
+DetectionQuery UnitDetector::Query(const Models::Model& self, const Engine::Node& own) const {
+    DetectionQuery query;
+    query.self = &self;
+    query.origin = own.Position();
+    query.masks = &detectionMasks;
+    query.radius = detectionRadius;
+    query.ignoreHeight = ignoreHeight;
+    return query;
+}
+
+DetectionResult UnitDetector::WalkIndexed() const {
+    const Models::Model* self = GetModel();
+    const Engine::Node* own = transform.Get();
+    if (self == nullptr || own == nullptr || index == nullptr) {
+        return {};
+    }
+    return index->Query(Query(*self, *own));
+}
+
+DetectionResult UnitDetector::WalkLiteral() const {
+    DetectionResult result;
     const Models::Model* self = GetModel();
     const Engine::Node* own = transform.Get();
     if (self == nullptr || own == nullptr) {
-        return found;
+        return result;
     }
     const glm::vec3 origin = own->Position();
 
@@ -39,17 +60,25 @@ UnitDetector::ModelList UnitDetector::Walk() {
             continue;
         }
         // The overlap test has just seen the target's view node alive.
-        const float distance = glm::length(target->Transform()->Position() - origin);
-        currentDistance = distance;
+        const float distance = DetectionIndex::Distance(target->Transform()->Position(), origin);
+        result.lastDistance = distance;
         passed.push_back({model, distance});
     }
     std::stable_sort(passed.begin(), passed.end(),
                      [](const Passed& a, const Passed& b) { return a.distance < b.distance; });
-    found.reserve(passed.size());
+    result.around.reserve(passed.size());
     for (const Passed& p : passed) {
-        found.emplace_back(p.model);
+        result.around.emplace_back(p.model);
     }
-    return found;
+    return result;
+}
+
+UnitDetector::ModelList UnitDetector::Walk() {
+    DetectionResult result = index != nullptr && index->Enabled() ? WalkIndexed() : WalkLiteral();
+    if (result.lastDistance) {
+        currentDistance = *result.lastDistance;
+    }
+    return std::move(result.around);
 }
 
 std::optional<UnitDetector::ModelList> UnitDetector::Around() {
@@ -60,21 +89,34 @@ std::optional<UnitDetector::ModelList> UnitDetector::Around() {
 }
 
 void UnitDetector::OnUpdate(float /*deltaTime*/) {
-    if (!transform.Alive()) {
+    const Engine::Node* own = transform.Get();
+    if (own == nullptr) {
         return;
     }
     aroundAvailable = true;
+    // The tick needs only the front of the walk and whether there is one.
+    DetectionSummary walked;
+    if (index != nullptr && index->Enabled()) {
+        const bool needNearest = !ClosestTarget.Value();
+        const Models::Model* self = GetModel();
+        walked = self != nullptr ? index->Nearest(Query(*self, *own), needNearest) : DetectionSummary{};
+    } else if (DetectionResult result = WalkLiteral(); !result.around.empty()) {
+        walked.nearest = result.around.front();
+        walked.lastDistance = result.lastDistance;
+    }
+    if (walked.lastDistance) {
+        currentDistance = *walked.lastDistance;
+    }
     // A target whose model is gone counts as none.
     if (!ClosestTarget.Value()) {
-        const ModelList around = Walk();
-        if (!around.empty()) {
-            ClosestTarget.SetValue(UnitRef(static_cast<Models::Unit*>(around.front().Get())));
+        if (walked.Any()) {
+            ClosestTarget.SetValue(UnitRef(static_cast<Models::Unit*>(walked.nearest.Get())));
         } else if (!ClosestTarget.Value().Empty()) {
             ClosestTarget.SetValue(UnitRef());  // tell subscribers the gone target is dropped
         }
         return;
     }
-    if (Walk().empty()) {
+    if (!walked.Any()) {
         ClosestTarget.SetValue(UnitRef());
     }
 }

@@ -12,6 +12,7 @@
 #include "framework/Unit.h"
 #include "platform/core/Ref.h"
 #include "platform/reactive/Observable.h"
+#include "units/DetectionIndex.h"
 #include "units/MaskType.h"
 
 namespace Engine {
@@ -52,6 +53,13 @@ public:
     /// one passing model, its distance); kept when nothing passed; 0 before any.
     float CurrentDistance() const { return currentDistance; }
 
+    /// One walk of the query that leaves CurrentDistance alone, through the context's shared
+    /// DetectionIndex, or the literal way: every model of the registry in turn, as the rule is
+    /// written. The index must give exactly what the literal walk gives; Around uses the index
+    /// unless it is switched off.
+    DetectionResult WalkIndexed() const;
+    DetectionResult WalkLiteral() const;
+
     /// The components of exactly type T of the models in Around, in Around order; false (and
     /// nothing) when there are none or Around is absent.
     template <typename T>
@@ -64,9 +72,9 @@ protected:
     void OnUpdate(float deltaTime) override;
 
 private:
-    /// One walk of the registry. Kept a pure function of the registry and the detector's settings
-    /// at this moment, so that a faster index can replace its inside without changing a result.
+    /// One walk, which also updates CurrentDistance.
     ModelList Walk();
+    DetectionQuery Query(const Models::Model& self, const Engine::Node& own) const;
 
     bool ignoreHeight = false;
     std::vector<MaskType> detectionMasks;
@@ -74,6 +82,9 @@ private:
     bool aroundAvailable = false;
     float currentDistance = 0.0f;
     Engine::Ref<Engine::Node> transform;
+    // The context's service, taken in OnInit; used only while `transform` is alive, and a context
+    // keeps its services until after its last node is gone.
+    DetectionIndex* index = nullptr;
 };
 
 template <typename T>

@@ -54,6 +54,9 @@ inline ::testing::AssertionResult Near(const glm::vec3& a, const glm::vec3& b, f
 
 class ClimbScene : public UnitTests::UnitScene {
 protected:
+    // The tests read a whole climb's animator requests back, more than an animator keeps by itself.
+    ClimbScene() { context.Service<Engine::AnimatorWatch>().SetKeptRequests(1 << 16); }
+
     Engine::Node& ui = context.CreateNode("ui");
     Engine::Joystick& stick = ui.AddBehaviour<Engine::Joystick>();
     Engine::Node& rope = context.CreateNode("rope");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/animation/Animator.h"
 #include "platform/core/Context.h"
 
@@ -62,6 +65,36 @@ TEST_F(AnimatorTest, KeepsTheLatestRequestsAndCountsThemAll) {
     ASSERT_EQ(animator.Requests().size(), Animator::kKeptRequests);
     EXPECT_EQ(animator.Requests().front().floatValue, 10.0f);
     EXPECT_EQ(animator.Requests().back().floatValue, static_cast<float>(sent - 1));
+}
+
+TEST_F(AnimatorTest, KeepsNoRequestsWhenItsContextSaysSoButStillCountsAndTellsThem) {
+    int heard = 0;
+    auto& watch = context.Service<Engine::AnimatorWatch>();
+    watch.SetWatcher([&heard](const Animator&, const Animator::Request&) { ++heard; });
+    watch.SetKeptRequests(0);
+    animator.SetFloat("MovementAxisY", 1.0f);
+    animator.SetTrigger("Attack");
+    EXPECT_TRUE(animator.Requests().empty());
+    EXPECT_EQ(animator.RequestCount(), 2u);
+    EXPECT_EQ(heard, 2);
+    EXPECT_TRUE(animator.IsTriggerSet("Attack"));  // the controller itself is unchanged
+
+    watch.SetKeptRequests(3);
+    for (int i = 0; i < 5; ++i) {
+        animator.SetFloat("MovementAxisY", static_cast<float>(i));
+    }
+    ASSERT_EQ(animator.Requests().size(), 3u);
+    EXPECT_EQ(animator.Requests().front().floatValue, 2.0f);
+}
+
+TEST_F(AnimatorTest, ARecordedRequestOutlivesItsAnimator) {
+    Engine::Node& node = context.CreateNode("brief");
+    node.AddBehaviour<Animator>().SetBool(std::string("Only") + "Here", true);
+    const std::vector<Animator::Request> kept = node.GetBehaviour<Animator>()->RequestsFor("OnlyHere");
+    node.Destroy();
+    context.Step(0.02f);  // the animator's memory is freed
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].name, "OnlyHere");
 }
 
 TEST_F(AnimatorTest, TheContextsWatcherHearsEveryAnimator) {

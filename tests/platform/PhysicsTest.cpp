@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <glm/gtc/epsilon.hpp>
+#include <string>
+#include <vector>
 
 #include "platform/Engine.h"
 #include "platform/physics/BoneJoint.h"
@@ -317,6 +320,142 @@ TEST_F(PhysicsTest, JointHoldsAHangingBoneAtItsAnchor) {
     joint.Destroy();
     StepTimes(50);
     EXPECT_LT(lower.Position().y, 3.0f);
+}
+
+TEST_F(PhysicsTest, ABodyAtRestSleepsAndWakesWhenSomethingLandsOnIt) {
+    Ground();
+    Engine::RigidBody& resting = Ball({0, 0.5f, 0});
+    StepTimes(20);
+    EXPECT_EQ(World().AwakeBodyCount(), 1);
+    StepTimes(150);  // two seconds at rest, and a little
+    EXPECT_EQ(World().AwakeBodyCount(), 0);
+    EXPECT_TRUE(resting.IsSleeping());
+    const std::uint64_t placed = resting.GetNode().PlacementVersion();
+    StepTimes(10);
+    EXPECT_EQ(resting.GetNode().PlacementVersion(), placed);  // a sleeping body writes nothing back
+
+    Engine::RigidBody& falling = Ball({0.3f, 3, 0});
+    StepTimes(40);
+    EXPECT_GT(glm::length(resting.Position() - glm::vec3(0, 0.5f, 0)), 0.01f);  // knocked aside
+    EXPECT_GT(falling.Position().y, 0.4f);  // landed on it or beside it, not through it
+    EXPECT_GE(World().AwakeBodyCount(), 1);
+}
+
+/// What code may do to a sleeping ball; each must wake it.
+struct Wake {
+    const char* name;
+    std::function<void(Engine::RigidBody& ball, Engine::Node& ground)> act;
+};
+
+class SleepingBodyTest : public PhysicsTest, public ::testing::WithParamInterface<Wake> {};
+
+TEST_P(SleepingBodyTest, WakesWhenCodeMovesItOrWhatItLiesOn) {
+    Engine::Node& ground = Ground();
+    Engine::RigidBody& ball = Ball({0, 0.5f, 0});
+    StepTimes(200);
+    ASSERT_EQ(World().AwakeBodyCount(), 0);
+    const glm::vec3 before = ball.Position();
+    GetParam().act(ball, ground);
+    StepTimes(2);
+    EXPECT_EQ(World().AwakeBodyCount(), 1);
+    StepTimes(20);
+    EXPECT_GT(glm::length(ball.Position() - before), 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wakes, SleepingBodyTest,
+    ::testing::Values(Wake{"NodeMoved",
+                           [](Engine::RigidBody& ball, Engine::Node&) {
+                               ball.GetNode().SetPosition({0, 2, 0});
+                           }},
+                      Wake{"MovePosition",
+                           [](Engine::RigidBody& ball, Engine::Node&) {
+                               ball.MovePosition({0, 2, 0});
+                           }},
+                      Wake{"VelocitySet",
+                           [](Engine::RigidBody& ball, Engine::Node&) {
+                               ball.SetVelocity({1, 0, 0});
+                           }},
+                      Wake{"GroundMovedAway",
+                           [](Engine::RigidBody&, Engine::Node& ground) {
+                               ground.SetPosition({0, -3, 0});
+                           }},
+                      Wake{"GroundHidden", [](Engine::RigidBody&, Engine::Node& ground) { ground.Hide(); }}),
+    [](const ::testing::TestParamInfo<Wake>& param) { return std::string(param.param.name); });
+
+TEST_F(PhysicsTest, ASleepingBodyTurnedByCodeWakesAndTakesTheTurn) {
+    Ground();
+    Engine::RigidBody& ball = Ball({0, 0.5f, 0});
+    StepTimes(200);
+    ASSERT_EQ(World().AwakeBodyCount(), 0);
+    const glm::quat turn = glm::angleAxis(1.0f, glm::vec3(0, 1, 0));
+    ball.MoveRotation(turn);
+    StepOnce();
+    EXPECT_GT(std::abs(glm::dot(ball.Rotation(), turn)), 1.0f - 1e-5f);
+    EXPECT_EQ(World().AwakeBodyCount(), 1);
+}
+
+TEST_F(PhysicsTest, AKinematicBodyMovedIntoASleepingOneWakesAndPushesIt) {
+    Ground();
+    Engine::RigidBody& ball = Ball({0, 0.5f, 0});
+    Engine::Node& pusher = context.CreateNode("pusher");
+    pusher.SetPosition({-3, 0.5f, 0});
+    pusher.AddBehaviour<Engine::BoxCollider>();
+    pusher.AddBehaviour<Engine::RigidBody>().SetKinematic(true);
+    StepTimes(200);
+    ASSERT_EQ(World().AwakeBodyCount(), 0);
+    for (int i = 0; i < 60; ++i) {
+        pusher.SetPosition(pusher.Position() + glm::vec3(0.05f, 0, 0));
+        StepOnce();
+    }
+    EXPECT_GT(ball.Position().x, 0.3f);
+}
+
+TEST_F(PhysicsTest, JointsBetweenKinematicBonesStayOutOfTheSolver) {
+    Engine::Node& upper = context.CreateNode("upper");
+    upper.SetPosition({0, 5, 0});
+    upper.AddBehaviour<Engine::CapsuleCollider>().SetRadius(0.1f);
+    Engine::RigidBody& upperBody = upper.AddBehaviour<Engine::RigidBody>();
+    upperBody.SetKinematic(true);
+    Engine::Node& lower = context.CreateNode("lower", &upper);
+    lower.SetLocalPosition({0, -1, 0});
+    lower.AddBehaviour<Engine::CapsuleCollider>().SetRadius(0.1f);
+    Engine::RigidBody& lowerBody = lower.AddBehaviour<Engine::RigidBody>();
+    lowerBody.SetKinematic(true);
+    auto& joint = lower.AddBehaviour<Engine::BoneJoint>();
+    joint.SetConnectedBody(&upperBody);
+    joint.SetAnchor({0, 0.5f, 0});
+
+    StepTimes(3);
+    EXPECT_EQ(World().SolvedJointCount(), 0);
+    upper.SetPosition({2, 5, 0});  // the frames were fixed when both were first simulated
+    StepTimes(3);
+    lowerBody.SetKinematic(false);  // the lower bone goes limp: the joint holds it
+    StepTimes(100);
+    EXPECT_EQ(World().SolvedJointCount(), 1);
+    const glm::vec3 anchor = glm::vec3(lower.WorldMatrix() * glm::vec4(0, 0.5f, 0, 1));
+    EXPECT_TRUE(Near(anchor, {2, 4.5f, 0}, 0.02f));
+    lowerBody.SetKinematic(true);
+    StepOnce();
+    EXPECT_EQ(World().SolvedJointCount(), 0);
+}
+
+TEST_F(PhysicsTest, PairsOfKinematicBodiesAreNotInTheBroadphase) {
+    std::vector<Engine::RigidBody*> bones;
+    for (int i = 0; i < 4; ++i) {
+        Engine::Node& node = context.CreateNode("bone");
+        node.SetPosition({0.1f * static_cast<float>(i), 1, 0});  // all overlapping
+        node.AddBehaviour<Engine::SphereCollider>();
+        bones.push_back(&node.AddBehaviour<Engine::RigidBody>());
+        bones.back()->SetKinematic(true);
+    }
+    Ground(-10.0f);
+    StepTimes(2);
+    EXPECT_EQ(World().PairCount(), 0);
+    bones[0]->SetKinematic(false);
+    bones[0]->SetUseGravity(false);
+    StepTimes(1);
+    EXPECT_EQ(World().PairCount(), 3);  // the one that moves meets the three that do not
 }
 
 TEST_F(PhysicsTest, SameSceneAndInputsGiveTheSameRunBitForBit) {

@@ -61,6 +61,17 @@ TEST_F(GameConfigLoaderTest, AbsentMembersTakeTheConstructorDefaults) {
     EXPECT_EQ(config.LevelProgression[0].Tile, "templates/t.json");
 }
 
+TEST_F(GameConfigLoaderTest, NotesOfTheDesignerAreSkippedWhereverTheyStand) {
+    std::string text = Replace(kMinimal, R"({"LevelProgression":[{)", R"({"// about":"x","LevelProgression":[{"// goal":1,)");
+    text = Replace(text, R"({"Price":0,"ModStack":3})", R"({"Price":0,"//":"why","ModStack":3})");
+    const GameConfigLoader::Loaded loaded = GameConfigLoader::ReadText(text, "notes.json");
+    ASSERT_TRUE(loaded.Ok()) << Messages(loaded);
+    EXPECT_EQ(loaded.config->UpgradesStack[0].ModStack, 3);
+    // A note is named by its two slashes; one slash is a typo.
+    const GameConfigLoader::Loaded typo = GameConfigLoader::ReadText(Replace(kMinimal, "{\"Level", "{\"/ about\":1,\"Level"), "bad.json");
+    EXPECT_EQ(Messages(typo), "bad.json: /~1 about: unknown member \"/ about\"\n");
+}
+
 TEST_F(GameConfigLoaderTest, EveryValueOfTheFileIsRead) {
     const std::string text =
         R"({"DefaultSceneIndex":2,"LevelProgression":[{"Position":[1.5,-2],"Tile":"a","EnemyGoal":4},{"Tile":"b","EnemyGoal":6}],)"

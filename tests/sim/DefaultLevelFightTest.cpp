@@ -240,12 +240,12 @@ TEST(UnitRecords, ARunRecordsDeathsRevivesAndDestroyedViewsOfAnyScene) {
                          R"("type":"health","node":"thug","value":5})",
                          R"("type":"destroyed","node":"bystander"})",
                          R"("type":"health","node":"hero","value":0})",
-                         R"("type":"death","node":"hero","limp":false})",
+                         R"("type":"death","node":"hero","limp":false,"hero":true})",
                          R"("type":"health","node":"hero","value":1})",
                          R"("type":"revive","node":"hero","position":[1,0,2]})",
                          // Back on his feet within the thug's reach, whose timer ran on meanwhile.
                          R"("type":"health","node":"hero","value":0})",
-                         R"("type":"death","node":"hero","limp":false})",
+                         R"("type":"death","node":"hero","limp":false,"hero":true})",
                      }));
 }
 

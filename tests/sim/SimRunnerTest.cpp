@@ -458,7 +458,7 @@ TEST_F(SimRunner, TheProgramExitsWithTwoOnABadFlagAndListsEveryFlagInItsHelp) {
     const std::string help = TempDirectory::ReadFile(out);
     for (const char* flag :
          {"--scene", "--frames", "--seconds", "--frame-time", "--seed", "--data-dir", "--reset", "--input",
-          "--trace", "--watch", "--print-save", "--assets", "--list-types"}) {
+          "--trace", "--watch", "--print-save", "--assets", "--list-types", "--sweep", "--jobs"}) {
         EXPECT_NE(help.find(flag), std::string::npos) << flag;
     }
 }

@@ -7,6 +7,7 @@
 #include "framework/UnitView.h"
 #include "game/RegisterGameTypes.h"
 #include "platform/core/Context.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/scenedata/SceneManager.h"
@@ -70,10 +71,13 @@ TEST_F(DefaultLevelHeroTest, GoesLimpOntoTheGroundInOnePiece) {
     for (const auto& body : ragdoll->Bodies()) {
         EXPECT_TRUE(body->IsKinematic());
     }
+    Engine::PhysicsWorld& physics = context.Service<Engine::PhysicsWorld>();
+    EXPECT_EQ(physics.SolvedJointCount(), 0);  // a skeleton that follows its animation needs none
     ragdoll->Activate();
     for (int i = 0; i < 180; ++i) {
         context.Step(1.0f / 60.0f);
     }
+    EXPECT_EQ(physics.SolvedJointCount(), 6);
     const glm::vec3 hips = ragdoll->Hips()->Position();
     EXPECT_TRUE(std::isfinite(hips.x) && std::isfinite(hips.y) && std::isfinite(hips.z));
     EXPECT_LT(hips.y, 0.6f);    // fallen
@@ -81,6 +85,22 @@ TEST_F(DefaultLevelHeroTest, GoesLimpOntoTheGroundInOnePiece) {
     for (const auto& body : ragdoll->Bodies()) {
         EXPECT_LT(glm::length(body->Position() - hips), 1.2f) << body->GetNode().Name();
     }
+}
+
+TEST_F(DefaultLevelHeroTest, AFallenBodyComesToRestAndSleeps) {
+    Ragdoll* ragdoll = Component<Ragdoll>();
+    ragdoll->Activate();
+    for (int i = 0; i < 720; ++i) {  // twelve seconds
+        context.Step(1.0f / 60.0f);
+    }
+    for (const auto& body : ragdoll->Bodies()) {
+        EXPECT_TRUE(body->IsSleeping()) << body->GetNode().Name();
+    }
+    const glm::vec3 hips = ragdoll->Hips()->Position();
+    for (int i = 0; i < 120; ++i) {
+        context.Step(1.0f / 60.0f);
+    }
+    EXPECT_EQ(ragdoll->Hips()->Position(), hips);  // no creeping
 }
 
 }  // namespace

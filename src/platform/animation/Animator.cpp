@@ -4,6 +4,10 @@
 
 namespace Engine {
 
+void Animator::OnCreate() {
+    watch = &GetContext().Service<AnimatorWatch>();
+}
+
 Animator::Parameter& Animator::Find(const AnimatorParameter& parameter, Kind kind) {
     for (Parameter& p : parameters) {
         if (p.id == parameter.Id() && p.name == parameter.Name()) {
@@ -95,15 +99,24 @@ std::vector<Animator::Request> Animator::RequestsFor(std::string_view name) cons
 
 void Animator::Record(Request request) {
     request.controllerOn = IsOn();
-    const Context& context = GetContext();
-    request.frame = context.Time().frame;
+    request.frame = GetContext().Time().frame;
     ++requestCount;
+    // Before OnCreate (inside a build scope) the service is looked up.
+    const AnimatorWatch* told = watch != nullptr ? watch : GetContext().FindService<AnimatorWatch>();
+    const std::size_t kept = told != nullptr ? told->KeptRequests() : kKeptRequests;
+    if (kept == 0) {
+        requests.clear();
+        if (told != nullptr) {
+            told->Tell(*this, request);
+        }
+        return;
+    }
     requests.push_back(std::move(request));
-    if (requests.size() > kKeptRequests) {
+    while (requests.size() > kept) {
         requests.pop_front();
     }
-    if (const AnimatorWatch* watch = context.FindService<AnimatorWatch>()) {
-        watch->Tell(*this, requests.back());
+    if (told != nullptr) {
+        told->Tell(*this, requests.back());
     }
 }
 

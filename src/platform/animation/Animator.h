@@ -15,6 +15,8 @@
 
 namespace Engine {
 
+class AnimatorWatch;
+
 /// An animation controller on a character's node. Switched on and off with SetEnabled: while off it
 /// stops driving the pose (a ragdoll takes over), yet every parameter sent to it is still taken and
 /// recorded. A parameter name it was never sent before is taken as a new parameter.
@@ -39,9 +41,11 @@ public:
         bool operator==(const Request& other) const = default;
     };
 
-    /// The most recent requests kept in Requests(); older ones are dropped (RequestCount() still
-    /// counts them), so a long run does not grow without bound.
-    static constexpr std::size_t kKeptRequests = 1024;
+    /// How many of the most recent requests each animator keeps in Requests() unless its context
+    /// says otherwise (AnimatorWatch::SetKeptRequests); older ones are dropped (RequestCount() still
+    /// counts them). About a second of a unit's requests (names of parameters fit in the string
+    /// itself), so that a crowd stays small; a full history is the watcher's to keep.
+    static constexpr std::size_t kKeptRequests = 128;
 
     void SetFloat(const AnimatorParameter& parameter, float value);
     void SetFloat(std::string_view name, float value) {
@@ -74,6 +78,7 @@ public:
     using Watcher = std::function<void(const Animator& animator, const Request& request)>;
 
 protected:
+    void OnCreate() override;
     void OnFrame(float frameTime) override;
 
 private:
@@ -93,9 +98,13 @@ private:
     std::vector<Parameter> parameters;
     std::deque<Request> requests;
     std::uint64_t requestCount = 0;
+    // The context's service, taken in OnCreate; a context keeps its services until after its last
+    // behaviour is gone.
+    const AnimatorWatch* watch = nullptr;
 };
 
-/// The context's one watcher of animator requests (`context.Service<AnimatorWatch>()`).
+/// The context's one watcher of animator requests (`context.Service<AnimatorWatch>()`), and how
+/// many requests each of its animators keeps.
 class AnimatorWatch {
 public:
     void SetWatcher(Animator::Watcher next) { watcher = std::move(next); }
@@ -105,8 +114,14 @@ public:
         }
     }
 
+    /// 0 keeps none: a run that nobody inspects afterwards (the runner, whose trace hears every
+    /// request through the watcher) need not hold any. Takes effect at each animator's next request.
+    std::size_t KeptRequests() const { return keptRequests; }
+    void SetKeptRequests(std::size_t count) { keptRequests = count; }
+
 private:
     Animator::Watcher watcher;
+    std::size_t keptRequests = Animator::kKeptRequests;
 };
 
 }  // namespace Engine

@@ -122,6 +122,7 @@ void Context::Destroy(Node& node) {
     if (node.destroying) {
         return;
     }
+    ++activityVersion;
     // Tell every behaviour of the subtree while the whole subtree still exists.
     std::vector<Node*> subtree{&node};
     for (std::size_t i = 0; i < subtree.size(); ++i) {
@@ -151,6 +152,7 @@ void Context::Destroy(Behaviour& behaviour) {
         return;
     }
     behaviour.destroying = true;
+    ++activityVersion;
     routines.StopAllOf(behaviour);
     behaviour.OnDestroy();  // routines it starts now are refused
     std::erase(behaviour.node->behaviours, &behaviour);

@@ -89,6 +89,12 @@ public:
     /// Nodes and behaviours that exist (destroyed ones count until they are freed at the end of the
     /// frame): what a long run must keep bounded.
     std::size_t LiveObjects() const { return objects.LiveCount(); }
+    /// Grows with every change of any node's placement (position, rotation, scale, parent): a cache
+    /// of world positions holds while it stays the same.
+    std::uint64_t PlacementVersion() const { return placementVersion; }
+    /// Grows whenever a node is shown, hidden, re-parented or destroyed, or a behaviour is switched
+    /// on or off or destroyed: what was alive and shown holds while it stays the same.
+    std::uint64_t ActivityVersion() const { return activityVersion; }
     /// Behaviours in creation order (destroyed ones read as absent until the end of the frame).
     const std::vector<Ref<Behaviour>>& Behaviours() const { return behaviours; }
     /// The first behaviour, in creation order, that is a T and is active and enabled.
@@ -128,6 +134,7 @@ public:
 
 private:
     friend class Node;
+    friend class Behaviour;
 
     void FlushPendingStarts();
     void RunCreated(std::vector<Ref<Behaviour>> created);
@@ -149,6 +156,8 @@ private:
     std::vector<Ref<Behaviour>> pendingCreate;
     int buildDepth = 0;
     bool pendingAdded = false;
+    std::uint64_t placementVersion = 0;
+    std::uint64_t activityVersion = 0;
     RoutineScheduler routines{clock};
     MessageBus bus;
     Log log{clock};

@@ -158,13 +158,49 @@ protected:
     }
 };
 
+/// Keeps pairs that can never push each other (both static or kinematic) out of the broadphase,
+/// besides the pairs of layers that pass through each other.
+struct MovablePairFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 ||
+            (b->m_collisionFilterGroup & a->m_collisionFilterMask) == 0) {
+            return false;
+        }
+        const auto* first = static_cast<const btCollisionObject*>(a->m_clientObject);
+        const auto* second = static_cast<const btCollisionObject*>(b->m_clientObject);
+        return !first->isStaticOrKinematicObject() || !second->isStaticOrKinematicObject();
+    }
+};
+
+/// Wakes the dynamic bodies whose bounds meet a box: what rests on static scenery that code moves.
+struct WakeInBox final : btBroadphaseAabbCallback {
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!object->isStaticOrKinematicObject()) {
+            object->activate(true);
+        }
+        return true;
+    }
+};
+
+// A body sleeps once it (with everything it touches or is joined to) has moved slower than this
+// for two seconds, Bullet's deactivation time, and wakes when something touches it or code moves
+// it. A limp body at rest creeps far slower; one toppling over from rest is slower than this only
+// for a fraction of a second.
+constexpr float kSleepSpeed = 0.05f;         // world units per second
+constexpr float kSleepAngularSpeed = 0.25f;  // radians per second
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
     /// Everything the simulation holds for one node: its body (if any) and the shape of its colliders.
     struct Entry {
         NodeRef node;
+        // The node itself, for the step's look at what moved. An entry is told when its node goes
+        // (its body and colliders go with it) and leaves before the next look.
+        Node* nodeObject = nullptr;
         std::uint64_t key = 0;
+        std::uint64_t serial = 0;  // creation order
         Ref<RigidBody> body;
         std::vector<Ref<Collider>> colliders;
 
@@ -179,6 +215,13 @@ struct PhysicsWorld::Impl {
         bool shapeDirty = true;
         bool settingsDirty = true;
         bool inWorld = false;
+        bool queued = false;         // in the list of entries told of a change
+        bool gone = false;           // leaving at this update
+        bool moveRequested = false;  // its body asked to be moved or turned at the next step
+        bool awakeAtWrite = false;   // awake when its placement was last written back
+        int depth = 0;               // of its node in the tree, for writing parents first
+        int attachedJoints = 0;
+        std::uint64_t syncedPlacement = ~std::uint64_t{0};  // the node's placement count when synced
         glm::vec3 syncedPosition{0.0f};
         glm::quat syncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
         glm::vec3 builtScale{1.0f};  // the node's scale the shapes were made for
@@ -192,11 +235,12 @@ struct PhysicsWorld::Impl {
 
     struct JointEntry {
         Ref<BoneJoint> joint;
+        std::uint64_t key = 0;
         std::unique_ptr<btConeTwistConstraint> constraint;
         Entry* a = nullptr;
         Entry* b = nullptr;
-        // The joint's frames relative to each body, fixed when the joint is first built so that
-        // taking a bone out of the world and back does not move its rest pose.
+        // The joint's frames relative to each body, fixed when both bodies are first simulated so
+        // that taking a bone out of the world and back does not move its rest pose.
         bool framesKnown = false;
         btTransform frameA;
         btTransform frameB;
@@ -205,6 +249,9 @@ struct PhysicsWorld::Impl {
     explicit Impl(Context& owner) : context(owner) {
         collisionMasks.fill(kAllLayers);
         world.setGravity(ToBt(gravity));
+        world.getPairCache()->setOverlapFilterCallback(&pairFilter);
+        // Bodies that sleep keep their bounds; those that move, or that code moves, update theirs.
+        world.setForceUpdateAllAabbs(false);
     }
 
     ~Impl() {
@@ -226,7 +273,9 @@ struct PhysicsWorld::Impl {
         }
         auto entry = std::make_unique<Entry>();
         entry->node = NodeRef(&node);
+        entry->nodeObject = &node;
         entry->key = key;
+        entry->serial = nextSerial++;
         Entry& result = *entry;
         byNode.emplace(key, &result);
         entries.push_back(std::move(entry));
@@ -236,6 +285,14 @@ struct PhysicsWorld::Impl {
     Entry* FindEntry(const Node& node) const {
         auto it = byNode.find(KeyOf(node));
         return it != byNode.end() ? it->second : nullptr;
+    }
+
+    /// Looks at the entry at the next update.
+    void Queue(Entry& entry) {
+        if (!entry.queued) {
+            entry.queued = true;
+            changed.push_back(&entry);
+        }
     }
 
     /// The built Bullet body of a RigidBody, or null while it has none.
@@ -252,12 +309,18 @@ struct PhysicsWorld::Impl {
         if (joint.constraint != nullptr) {
             world.removeConstraint(joint.constraint.get());
             joint.constraint.reset();
+            --joint.a->attachedJoints;
+            --joint.b->attachedJoints;
         }
         joint.a = nullptr;
         joint.b = nullptr;
+        jointsDirty = true;
     }
 
     void DetachJointsOf(const Entry& entry) {
+        if (entry.attachedJoints == 0) {
+            return;
+        }
         for (auto& joint : joints) {
             if (joint->a == &entry || joint->b == &entry) {
                 DetachConstraint(*joint);
@@ -270,8 +333,16 @@ struct PhysicsWorld::Impl {
             return;
         }
         DetachJointsOf(entry);
+        // What slept on it or against it has lost its support.
+        btVector3 low;
+        btVector3 high;
+        entry.rigid->getAabb(low, high);
+        WakeInBox wake;
+        broadphase.aabbTest(low, high, wake);
         world.removeRigidBody(entry.rigid.get());
         entry.inWorld = false;
+        jointsDirty = true;
+        writeOrderDirty = true;
     }
 
     void AddToWorld(Entry& entry) {
@@ -284,6 +355,10 @@ struct PhysicsWorld::Impl {
         world.addRigidBody(entry.rigid.get(), FilterBits(entry.layers), FilterBits(collidesWith));
         ApplyGravity(entry);
         entry.inWorld = true;
+        entry.syncedPlacement = ~std::uint64_t{0};  // looked at in this update's sync
+        entry.awakeAtWrite = true;
+        jointsDirty = true;
+        writeOrderDirty = true;
     }
 
     void ApplyGravity(Entry& entry) {
@@ -294,18 +369,40 @@ struct PhysicsWorld::Impl {
         entry.rigid->setGravity(body->UseGravity() ? ToBt(gravity) : btVector3(0, 0, 0));
     }
 
+    /// Carries the simulation's copy of the node to where the node is, waking what that disturbs.
     void PlaceFromNode(Entry& entry) {
-        const Node& node = *entry.node.Get();
+        Node& node = *entry.node.Get();
+        node.WorldMatrix();  // up to date, so that the next change of the node is counted
+        entry.syncedPlacement = node.PlacementVersion();
         entry.syncedPosition = node.Position();
         entry.syncedRotation = node.Rotation();
         const btTransform transform(ToBt(entry.syncedRotation), ToBt(entry.syncedPosition));
         entry.motion.transform = transform;
-        if (entry.rigid != nullptr) {
-            entry.rigid->setWorldTransform(transform);
-            entry.rigid->setInterpolationWorldTransform(transform);
-            if (entry.inWorld) {
-                world.updateSingleAabb(entry.rigid.get());
-            }
+        if (entry.rigid == nullptr) {
+            return;
+        }
+        btVector3 before[2];
+        const bool scenery = entry.inWorld && entry.rigid->isStaticObject();
+        if (scenery) {
+            entry.rigid->getAabb(before[0], before[1]);
+        }
+        entry.rigid->setWorldTransform(transform);
+        entry.rigid->setInterpolationWorldTransform(transform);
+        if (!entry.inWorld) {
+            return;
+        }
+        if (scenery) {
+            // Bounds of bodies that are awake are brought up to date by the step itself (and by a
+            // line cast); static scenery's are not.
+            world.updateSingleAabb(entry.rigid.get());
+            // Static scenery wakes nothing by itself: what slept where it was or where it is now does.
+            btVector3 after[2];
+            entry.rigid->getAabb(after[0], after[1]);
+            WakeInBox wake;
+            broadphase.aabbTest(before[0], before[1], wake);
+            broadphase.aabbTest(after[0], after[1], wake);
+        } else {
+            entry.rigid->activate(true);
         }
     }
 
@@ -348,7 +445,8 @@ struct PhysicsWorld::Impl {
         rigid.setFlags(rigid.getFlags() | BT_DISABLE_WORLD_GRAVITY);  // gravity is set per body here
         rigid.updateInertiaTensor();
         rigid.setDamping(0.0f, 0.0f);  // drag is applied by the world, see Step
-        rigid.setActivationState(DISABLE_DEACTIVATION);
+        rigid.setSleepingThresholds(kSleepSpeed, kSleepAngularSpeed);
+        rigid.activate(true);
         ApplyGravity(entry);
     }
 
@@ -426,74 +524,122 @@ struct PhysicsWorld::Impl {
         return built != entry.builtColliders.size();
     }
 
+    static bool Gone(const Entry& entry) {
+        return !entry.node.Alive() ||
+               (!entry.body.Alive() && std::none_of(entry.colliders.begin(), entry.colliders.end(),
+                                                    [](const Ref<Collider>& c) { return c.Alive(); }));
+    }
+
     void RemoveEntry(Entry& entry) {
         RemoveFromWorld(entry);
         byNode.erase(entry.key);
     }
 
-    /// Brings Bullet's objects up to date with the scene. When stepping, requested moves and drag
-    /// apply too.
-    void Flush(bool stepping, float step) {
-        for (auto& joint : joints) {
-            if (!joint->joint.Alive()) {
-                DetachConstraint(*joint);
-            }
+    /// Rebuilds, re-sets or adds and removes an entry as its node, body and colliders now are.
+    void Restructure(Entry& entry) {
+        const Node& node = *entry.node.Get();
+        const bool active = node.ActiveInHierarchy();
+        if (CollidersChanged(entry) || entry.body.Alive() != entry.builtAsBody ||
+            LossyScale(node) != entry.builtScale) {
+            entry.shapeDirty = true;
         }
-        std::erase_if(joints, [](const std::unique_ptr<JointEntry>& joint) { return !joint->joint.Alive(); });
-
-        for (auto& entry : entries) {
-            const bool gone =
-                !entry->node.Alive() ||
-                (!entry->body.Alive() && std::none_of(entry->colliders.begin(), entry->colliders.end(),
-                                                      [](const Ref<Collider>& c) { return c.Alive(); }));
-            if (gone) {
-                RemoveEntry(*entry);
-                entry.reset();
-            }
+        if (layersChanged) {
+            entry.settingsDirty = true;
         }
-        std::erase_if(entries, [](const std::unique_ptr<Entry>& entry) { return entry == nullptr; });
-
-        for (auto& owned : entries) {
-            Entry& entry = *owned;
-            const Node& node = *entry.node.Get();
-            const bool active = node.ActiveInHierarchy();
-            if (CollidersChanged(entry) || entry.body.Alive() != entry.builtAsBody ||
-                LossyScale(node) != entry.builtScale) {
-                entry.shapeDirty = true;
-            }
-            if (layersChanged) {
-                entry.settingsDirty = true;
-            }
-            if (entry.inWorld && (!active || entry.shapeDirty || entry.settingsDirty)) {
-                RemoveFromWorld(entry);
-            }
-            if (entry.shapeDirty) {
-                Rebuild(entry);
-            } else if (entry.settingsDirty) {
-                ApplySettings(entry);
-            }
-            const bool simulate = active && (entry.builtAsBody || entry.layers != 0);
-            if (simulate && !entry.inWorld) {
-                AddToWorld(entry);
-            }
-            if (entry.inWorld) {
-                SyncFromNode(entry, stepping, step);
-            }
+        if (entry.inWorld && (!active || entry.shapeDirty || entry.settingsDirty)) {
+            RemoveFromWorld(entry);
         }
-        layersChanged = false;
-        ApplySlides();
-
-        for (auto& joint : joints) {
-            if (joint->constraint == nullptr) {
-                BuildJoint(*joint);
-            }
+        if (entry.shapeDirty) {
+            Rebuild(entry);
+        } else if (entry.settingsDirty) {
+            ApplySettings(entry);
+        }
+        const bool simulate = active && (entry.builtAsBody || entry.layers != 0);
+        if (simulate && !entry.inWorld) {
+            AddToWorld(entry);
         }
     }
 
-    void SyncFromNode(Entry& entry, bool stepping, float step) {
-        Node& node = *entry.node.Get();
+    /// Brings Bullet's objects up to date with the scene. When stepping, requested moves and drag
+    /// apply too. Only what changed is rebuilt: entries told of a change (bodies and colliders
+    /// added, removed or set anew), every entry once anything was shown, hidden, switched or
+    /// destroyed, and entries whose node was placed anew.
+    void Flush(bool stepping, float step) {
+        const std::uint64_t activity = context.ActivityVersion();
+        const bool everything = layersChanged || activity != seenActivity;
+        seenActivity = activity;
+
+        // Entries whose node, body and colliders are all gone leave.
+        bool anyGone = false;
+        const auto check = [&](Entry& entry) {
+            if (Gone(entry)) {
+                RemoveEntry(entry);
+                entry.gone = true;
+                anyGone = true;
+            }
+        };
+        if (everything) {
+            for (auto& entry : entries) {
+                check(*entry);
+            }
+        } else {
+            for (Entry* entry : changed) {
+                check(*entry);
+            }
+        }
+        if (anyGone) {
+            for (auto& joint : joints) {
+                if ((joint->a != nullptr && joint->a->gone) || (joint->b != nullptr && joint->b->gone)) {
+                    DetachConstraint(*joint);
+                }
+            }
+            std::erase_if(changed, [](const Entry* entry) { return entry->gone; });
+            std::erase_if(entries, [](const std::unique_ptr<Entry>& entry) { return entry->gone; });
+        }
+
+        // The rest, in creation order, which is also the order Bullet sees objects in.
+        if (everything) {
+            for (auto& entry : entries) {
+                Restructure(*entry);
+            }
+        } else {
+            std::sort(changed.begin(), changed.end(),
+                      [](const Entry* a, const Entry* b) { return a->serial < b->serial; });
+            for (Entry* entry : changed) {
+                Restructure(*entry);
+            }
+        }
+        for (Entry* entry : changed) {
+            entry->queued = false;
+        }
+        changed.clear();
+        layersChanged = false;
+
+        for (auto& owned : entries) {
+            Entry& entry = *owned;
+            if (!entry.inWorld) {
+                continue;
+            }
+            const bool moved = entry.nodeObject->PlacementVersion() != entry.syncedPlacement;
+            if (moved && LossyScale(*entry.nodeObject) != entry.builtScale) {
+                Restructure(entry);  // a new scale here or up the tree: new shapes
+            }
+            if (entry.inWorld) {
+                SyncFromNode(entry, stepping, step, moved);
+            }
+        }
+        ApplySlides();
+
+        if (jointsDirty || everything) {
+            UpdateJoints();
+        }
+    }
+
+    void SyncFromNode(Entry& entry, bool stepping, float step, bool moved) {
+        Node& node = *entry.nodeObject;
         RigidBody* body = entry.builtAsBody ? entry.LiveBody() : nullptr;
-        if (stepping && body != nullptr && (body->movePosition || body->moveRotation)) {
+        if (stepping && body != nullptr && entry.moveRequested) {
+            entry.moveRequested = false;
             if (body->movePosition && body->moveSlides && entry.IsDynamic()) {
                 // Travelled once every body stands where this step starts (see Flush).
                 slides.push_back({&entry, *body->movePosition});
@@ -506,16 +652,113 @@ struct PhysicsWorld::Impl {
             }
             body->movePosition.reset();
             body->moveRotation.reset();
+            moved = true;
         }
-        if (node.Position() != entry.syncedPosition || node.Rotation() != entry.syncedRotation) {
-            PlaceFromNode(entry);
+        if (moved) {
+            const int depth = Depth(node);
+            if (depth != entry.depth) {
+                entry.depth = depth;
+                writeOrderDirty = true;
+            }
+            if (node.Position() != entry.syncedPosition || node.Rotation() != entry.syncedRotation) {
+                PlaceFromNode(entry);
+            } else {
+                node.WorldMatrix();
+                entry.syncedPlacement = node.PlacementVersion();
+            }
         }
-        if (stepping && body != nullptr && !body->IsKinematic()) {
+        if (stepping && body != nullptr && !body->IsKinematic() && entry.rigid->isActive()) {
             // Drag as a game designer reads it: each step divides the speed by (1 + step × drag).
             btRigidBody& rigid = *entry.rigid;
             rigid.setLinearVelocity(rigid.getLinearVelocity() / (1.0f + step * body->Drag()));
             rigid.setAngularVelocity(rigid.getAngularVelocity() / (1.0f + step * body->AngularDrag()));
         }
+    }
+
+    static int Depth(const Node& node) {
+        int depth = 0;
+        for (const Node* n = node.Parent(); n != nullptr; n = n->Parent()) {
+            ++depth;
+        }
+        return depth;
+    }
+
+    /// A joint is in the solver only while one of its bones is moved by the simulation: between two
+    /// kinematic bones it could do nothing, and every step would still look at it.
+    void UpdateJoints() {
+        jointsDirty = false;
+        for (auto& joint : joints) {
+            if (!joint->joint.Alive()) {
+                DetachConstraint(*joint);
+            }
+        }
+        std::erase_if(joints, [this](const std::unique_ptr<JointEntry>& joint) {
+            if (joint->joint.Alive()) {
+                return false;
+            }
+            if (auto it = jointsByKey.find(joint->key);
+                it != jointsByKey.end() && it->second == joint.get()) {
+                jointsByKey.erase(it);
+            }
+            return true;
+        });
+        for (auto& joint : joints) {
+            UpdateJoint(*joint);
+        }
+        jointsDirty = false;
+    }
+
+    void UpdateJoint(JointEntry& joint) {
+        BoneJoint* bone = joint.joint.Get();
+        Entry* a = bone->IsActiveAndEnabled() ? FindEntry(bone->GetNode()) : nullptr;
+        const RigidBody* other = bone->ConnectedBody().Get();
+        Entry* b = other != nullptr ? FindEntry(other->GetNode()) : nullptr;
+        const bool simulated = a != nullptr && b != nullptr && a != b && a->inWorld && b->inWorld &&
+                               a->builtAsBody && b->builtAsBody && b->body.Get() == other;
+        if (joint.constraint != nullptr &&
+            (!simulated || joint.a != a || joint.b != b || (!a->IsDynamic() && !b->IsDynamic()))) {
+            DetachConstraint(joint);
+        }
+        if (!simulated) {
+            return;
+        }
+        if (!joint.framesKnown) {
+            const Node& node = bone->GetNode();
+            const glm::vec3 anchorWorld = glm::vec3(node.WorldMatrix() * glm::vec4(bone->Anchor(), 1.0f));
+            const glm::quat frameRotation = node.Rotation() * TwistFrame(bone->Axis());
+            const btTransform worldFrame(ToBt(frameRotation), ToBt(anchorWorld));
+            joint.frameA = a->rigid->getWorldTransform().inverse() * worldFrame;
+            joint.frameB = b->rigid->getWorldTransform().inverse() * worldFrame;
+            joint.framesKnown = true;
+        }
+        if (joint.constraint != nullptr || (!a->IsDynamic() && !b->IsDynamic())) {
+            return;
+        }
+        joint.constraint =
+            std::make_unique<btConeTwistConstraint>(*a->rigid, *b->rigid, joint.frameA, joint.frameB);
+        const float swing = glm::radians(bone->SwingLimit());
+        joint.constraint->setLimit(swing, swing, glm::radians(bone->TwistLimit()));
+        world.addConstraint(joint.constraint.get(), true);
+        joint.a = a;
+        joint.b = b;
+        ++a->attachedJoints;
+        ++b->attachedJoints;
+        a->rigid->activate(true);
+        b->rigid->activate(true);
+    }
+
+    /// A rotation that takes the x axis, the twist axis of Bullet's cone joint, to `axis`.
+    static glm::quat TwistFrame(const glm::vec3& axis) {
+        const glm::vec3 x(1, 0, 0);
+        const glm::vec3 to = glm::normalize(axis);
+        const float cosine = glm::dot(x, to);
+        if (cosine > 0.9999f) {
+            return {1, 0, 0, 0};
+        }
+        if (cosine < -0.9999f) {
+            return glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0));
+        }
+        return glm::angleAxis(std::acos(cosine), glm::normalize(glm::cross(x, to)));
     }
 
     /// Moves each body that was asked to slide as far toward its goal as it gets before it meets
@@ -642,69 +885,33 @@ struct PhysicsWorld::Impl {
         heldTurns.clear();
     }
 
-    void BuildJoint(JointEntry& joint) {
-        BoneJoint* bone = joint.joint.Get();
-        if (bone == nullptr || !bone->IsActiveAndEnabled()) {
-            return;
-        }
-        Entry* a = FindEntry(bone->GetNode());
-        const RigidBody* other = bone->ConnectedBody().Get();
-        Entry* b = other != nullptr ? FindEntry(other->GetNode()) : nullptr;
-        if (a == nullptr || b == nullptr || a == b || !a->inWorld || !b->inWorld || !a->builtAsBody ||
-            !b->builtAsBody || b->body.Get() != other) {
-            return;
-        }
-        if (!joint.framesKnown) {
-            const Node& node = bone->GetNode();
-            const glm::vec3 anchorWorld = glm::vec3(node.WorldMatrix() * glm::vec4(bone->Anchor(), 1.0f));
-            const glm::quat frameRotation = node.Rotation() * TwistFrame(bone->Axis());
-            const btTransform worldFrame(ToBt(frameRotation), ToBt(anchorWorld));
-            joint.frameA = a->rigid->getWorldTransform().inverse() * worldFrame;
-            joint.frameB = b->rigid->getWorldTransform().inverse() * worldFrame;
-            joint.framesKnown = true;
-        }
-        joint.constraint =
-            std::make_unique<btConeTwistConstraint>(*a->rigid, *b->rigid, joint.frameA, joint.frameB);
-        const float swing = glm::radians(bone->SwingLimit());
-        joint.constraint->setLimit(swing, swing, glm::radians(bone->TwistLimit()));
-        world.addConstraint(joint.constraint.get(), true);
-        joint.a = a;
-        joint.b = b;
-    }
-
-    /// A rotation that takes the x axis, the twist axis of Bullet's cone joint, to `axis`.
-    static glm::quat TwistFrame(const glm::vec3& axis) {
-        const glm::vec3 x(1, 0, 0);
-        const glm::vec3 to = glm::normalize(axis);
-        const float cosine = glm::dot(x, to);
-        if (cosine > 0.9999f) {
-            return {1, 0, 0, 0};
-        }
-        if (cosine < -0.9999f) {
-            return glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0));
-        }
-        return glm::angleAxis(std::acos(cosine), glm::normalize(glm::cross(x, to)));
-    }
-
+    /// Dynamic bodies write their nodes' placement, parents first so that a child's is final.
+    /// Bodies asleep since the last write have not moved and are left alone.
     void WriteBack() {
-        // Parents first, so that writing a child's world placement is final.
-        std::vector<std::pair<int, Entry*>> order;
-        for (auto& entry : entries) {
-            if (entry->inWorld && entry->IsDynamic()) {
-                int depth = 0;
-                for (const Node* n = entry->node->Parent(); n != nullptr; n = n->Parent()) {
-                    ++depth;
+        if (writeOrderDirty) {
+            writeOrder.clear();
+            for (auto& entry : entries) {
+                if (entry->inWorld && entry->IsDynamic()) {
+                    entry->depth = Depth(*entry->nodeObject);
+                    writeOrder.push_back(entry.get());
                 }
-                order.emplace_back(depth, entry.get());
             }
+            std::stable_sort(writeOrder.begin(), writeOrder.end(),
+                             [](const Entry* a, const Entry* b) { return a->depth < b->depth; });
+            writeOrderDirty = false;
         }
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& left, const auto& right) { return left.first < right.first; });
-        for (auto& [depth, entry] : order) {
-            Node& node = *entry->node.Get();
+        for (Entry* entry : writeOrder) {
+            const bool awake = entry->rigid->isActive();
+            if (!awake && !entry->awakeAtWrite) {
+                continue;
+            }
+            entry->awakeAtWrite = awake;
+            Node& node = *entry->nodeObject;
             const btTransform& transform = entry->rigid->getWorldTransform();
             node.SetPosition(ToGlm(transform.getOrigin()));
             node.SetRotation(glm::normalize(ToGlm(transform.getRotation())));
+            node.WorldMatrix();
+            entry->syncedPlacement = node.PlacementVersion();
             entry->syncedPosition = node.Position();
             entry->syncedRotation = node.Rotation();
         }
@@ -716,13 +923,21 @@ struct PhysicsWorld::Impl {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     FrozenAxisWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    MovablePairFilter pairFilter;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     std::array<LayerMask, kLayerCount> collisionMasks{};
     bool layersChanged = false;
+    std::uint64_t seenActivity = 0;
     // Creation order, which is also the order Bullet sees objects in: a run repeats exactly.
     std::vector<std::unique_ptr<Entry>> entries;
+    std::uint64_t nextSerial = 0;
     std::unordered_map<std::uint64_t, Entry*> byNode;  // look-up only, never walked
+    std::vector<Entry*> changed;                       // told of a change since the last update
     std::vector<std::unique_ptr<JointEntry>> joints;
+    std::unordered_map<std::uint64_t, JointEntry*> jointsByKey;  // look-up only
+    bool jointsDirty = false;
+    std::vector<Entry*> writeOrder;  // the dynamic bodies in the world, parents first
+    bool writeOrderDirty = true;
     std::vector<Entry*> heldTurns;  // during a step only
     struct Slide {
         Entry* entry;
@@ -747,6 +962,9 @@ void PhysicsWorld::SetGravity(const glm::vec3& gravity) {
     for (auto& entry : impl->entries) {
         if (entry->rigid != nullptr) {
             impl->ApplyGravity(*entry);
+            if (entry->IsDynamic()) {
+                entry->rigid->activate(true);
+            }
         }
     }
 }
@@ -802,6 +1020,23 @@ int PhysicsWorld::SimulatedObjectCount() {
                                           [](const std::unique_ptr<Impl::Entry>& e) { return e->inWorld; }));
 }
 
+int PhysicsWorld::AwakeBodyCount() {
+    impl->Flush(false, 0.0f);
+    return static_cast<int>(
+        std::count_if(impl->entries.begin(), impl->entries.end(), [](const std::unique_ptr<Impl::Entry>& e) {
+            return e->inWorld && e->builtAsBody && e->rigid->isActive();
+        }));
+}
+
+int PhysicsWorld::SolvedJointCount() {
+    impl->Flush(false, 0.0f);
+    return impl->world.getNumConstraints();
+}
+
+int PhysicsWorld::PairCount() const {
+    return impl->world.getPairCache()->getNumOverlappingPairs();
+}
+
 void PhysicsWorld::Step(float fixedStep) {
     impl->Flush(true, fixedStep);
     impl->world.stepSimulation(fixedStep, 0, fixedStep);
@@ -818,6 +1053,7 @@ void PhysicsWorld::AddBody(RigidBody& body) {
     }
     entry.body = Ref<RigidBody>(&body);
     entry.shapeDirty = true;
+    impl->Queue(entry);
 }
 
 void PhysicsWorld::RemoveBody(RigidBody& body) {
@@ -825,14 +1061,17 @@ void PhysicsWorld::RemoveBody(RigidBody& body) {
         entry != nullptr && entry->body.Get() == &body) {
         entry->shapeDirty = true;  // rebuilt at the next update: as another body, static scenery, or dropped
         entry->body = {};
+        entry->moveRequested = false;
         // A second body that waited on this node takes over.
         for (Behaviour* behaviour : body.GetNode().Behaviours()) {
             auto* other = dynamic_cast<RigidBody*>(behaviour);
             if (other != nullptr && other != &body && other->IsAlive()) {
                 entry->body = Ref<RigidBody>(other);
+                entry->moveRequested = other->movePosition.has_value() || other->moveRotation.has_value();
                 break;
             }
         }
+        impl->Queue(*entry);
     }
 }
 
@@ -840,7 +1079,21 @@ void PhysicsWorld::BodySettingsChanged(RigidBody& body) {
     if (Impl::Entry* entry = impl->FindEntry(body.GetNode());
         entry != nullptr && entry->body.Get() == &body) {
         entry->settingsDirty = true;
+        impl->Queue(*entry);
     }
+}
+
+void PhysicsWorld::BodyMoveRequested(RigidBody& body) {
+    if (Impl::Entry* entry = impl->FindEntry(body.GetNode());
+        entry != nullptr && entry->body.Get() == &body) {
+        entry->moveRequested = true;
+    }
+}
+
+bool PhysicsWorld::BodySleeping(const RigidBody& body) const {
+    const btRigidBody* rigid = impl->BuiltBody(body);
+    const Impl::Entry* entry = impl->FindEntry(body.GetNode());
+    return rigid != nullptr && entry->inWorld && !rigid->isActive();
 }
 
 glm::vec3 PhysicsWorld::BodyVelocity(const RigidBody& body) const {
@@ -850,7 +1103,11 @@ glm::vec3 PhysicsWorld::BodyVelocity(const RigidBody& body) const {
 
 void PhysicsWorld::SetBodyVelocity(RigidBody& body, const glm::vec3& velocity) {
     if (btRigidBody* rigid = impl->BuiltBody(body)) {
-        rigid->setLinearVelocity(ToBt(velocity));
+        // A body that code keeps moving, however slowly, is not at rest; one kept still may sleep.
+        if (rigid->getLinearVelocity() != ToBt(velocity) || velocity != glm::vec3(0.0f)) {
+            rigid->setLinearVelocity(ToBt(velocity));
+            rigid->activate(true);
+        }
     } else {
         body.pendingVelocity = velocity;
     }
@@ -863,7 +1120,10 @@ glm::vec3 PhysicsWorld::BodyAngularVelocity(const RigidBody& body) const {
 
 void PhysicsWorld::SetBodyAngularVelocity(RigidBody& body, const glm::vec3& velocity) {
     if (btRigidBody* rigid = impl->BuiltBody(body)) {
-        rigid->setAngularVelocity(ToBt(velocity));
+        if (rigid->getAngularVelocity() != ToBt(velocity) || velocity != glm::vec3(0.0f)) {
+            rigid->setAngularVelocity(ToBt(velocity));
+            rigid->activate(true);
+        }
     } else {
         body.pendingAngularVelocity = velocity;
     }
@@ -873,11 +1133,13 @@ void PhysicsWorld::AddCollider(Collider& collider) {
     Impl::Entry& entry = impl->EntryFor(collider.GetNode());
     entry.colliders.push_back(Ref<Collider>(&collider));
     entry.shapeDirty = true;
+    impl->Queue(entry);
 }
 
 void PhysicsWorld::RemoveCollider(Collider& collider) {
     if (Impl::Entry* entry = impl->FindEntry(collider.GetNode())) {
         entry->shapeDirty = true;
+        impl->Queue(*entry);
     }
 }
 
@@ -888,24 +1150,26 @@ void PhysicsWorld::ColliderChanged(Collider& collider) {
 void PhysicsWorld::AddJoint(BoneJoint& joint) {
     auto entry = std::make_unique<Impl::JointEntry>();
     entry->joint = Ref<BoneJoint>(&joint);
+    entry->key = KeyOf(joint);
+    impl->jointsByKey.emplace(entry->key, entry.get());
     impl->joints.push_back(std::move(entry));
+    impl->jointsDirty = true;
 }
 
 void PhysicsWorld::RemoveJoint(BoneJoint& joint) {
-    for (auto& entry : impl->joints) {
-        if (entry->joint.Get() == &joint) {
-            impl->DetachConstraint(*entry);
-        }
+    if (auto it = impl->jointsByKey.find(KeyOf(joint)); it != impl->jointsByKey.end()) {
+        impl->DetachConstraint(*it->second);
+        impl->jointsByKey.erase(it);  // the entry itself leaves at the next update
     }
+    impl->jointsDirty = true;
 }
 
 void PhysicsWorld::JointChanged(BoneJoint& joint) {
-    for (auto& entry : impl->joints) {
-        if (entry->joint.Get() == &joint) {
-            impl->DetachConstraint(*entry);
-            entry->framesKnown = false;
-        }
+    if (auto it = impl->jointsByKey.find(KeyOf(joint)); it != impl->jointsByKey.end()) {
+        impl->DetachConstraint(*it->second);
+        it->second->framesKnown = false;
     }
+    impl->jointsDirty = true;
 }
 
 }  // namespace Engine

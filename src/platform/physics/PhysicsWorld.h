@@ -20,10 +20,12 @@ class RigidBody;
 ///
 /// Each step: the bodies and colliders that changed are rebuilt; nodes of kinematic bodies and of
 /// static colliders, and nodes that code moved, carry their bodies along; requested moves apply;
-/// the simulation advances; dynamic bodies write their nodes' world placement (parents before
-/// children). A contact pushes a body only along the axes its position is free on: an overlap that
-/// only a frozen axis could resolve (a unit whose height is frozen, a little into the ground) does
-/// not push or brake it.
+/// the simulation advances; dynamic bodies that are awake write their nodes' world placement
+/// (parents before children). The step looks only at what changed or moved: a body's node is
+/// looked at when its placement count changed (Node::PlacementVersion), every entry only when
+/// something was shown, hidden, switched or destroyed. A contact pushes a body only along the axes its
+/// position is free on: an overlap that only a frozen axis could resolve (a unit whose height is frozen, a
+/// little into the ground) does not push or brake it.
 class PhysicsWorld {
 public:
     explicit PhysicsWorld(Context& context);
@@ -46,6 +48,16 @@ public:
 
     /// Bodies and static shapes currently simulated (shown, with their shapes built).
     int SimulatedObjectCount();
+    /// Simulated bodies that are awake. A body at rest sleeps after two seconds; it wakes when an
+    /// awake body touches it, when code moves it, turns it or sets its velocity, or when the static
+    /// scenery it lies on is moved.
+    int AwakeBodyCount();
+    /// Joints in the solver: those with a bone that the simulation moves. A joint between two
+    /// kinematic bones holds nothing and stays out.
+    int SolvedJointCount();
+    /// Pairs of objects whose bounds overlap, as the last step found them; pairs that can never
+    /// push each other (both static or kinematic) are not among them.
+    int PairCount() const;
 
 private:
     friend class RigidBody;
@@ -58,6 +70,8 @@ private:
     void AddBody(RigidBody& body);
     void RemoveBody(RigidBody& body);
     void BodySettingsChanged(RigidBody& body);
+    void BodyMoveRequested(RigidBody& body);
+    bool BodySleeping(const RigidBody& body) const;
     glm::vec3 BodyVelocity(const RigidBody& body) const;
     void SetBodyVelocity(RigidBody& body, const glm::vec3& velocity);
     glm::vec3 BodyAngularVelocity(const RigidBody& body) const;

@@ -66,18 +66,31 @@ void RigidBody::SetAngularVelocity(const glm::vec3& velocity) {
     }
 }
 
+bool RigidBody::IsSleeping() const {
+    return world != nullptr && world->BodySleeping(*this);
+}
+
 void RigidBody::MovePosition(const glm::vec3& position) {
     movePosition = position;
     moveSlides = false;
+    if (world != nullptr) {
+        world->BodyMoveRequested(*this);
+    }
 }
 
 void RigidBody::SlideTo(const glm::vec3& position) {
     movePosition = position;
     moveSlides = true;
+    if (world != nullptr) {
+        world->BodyMoveRequested(*this);
+    }
 }
 
 void RigidBody::MoveRotation(const glm::quat& rotation) {
     moveRotation = glm::normalize(rotation);
+    if (world != nullptr) {
+        world->BodyMoveRequested(*this);
+    }
 }
 
 void RigidBody::SetKinematic(bool value) {

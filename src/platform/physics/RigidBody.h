@@ -50,6 +50,10 @@ public:
     /// an earlier one of the same step.
     void SlideTo(const glm::vec3& position);
 
+    /// Asleep: at rest for a while, so the simulation leaves it alone until something touches it or
+    /// code moves it (see PhysicsWorld::AwakeBodyCount). False while it is not simulated.
+    bool IsSleeping() const;
+
     /// Kinematic: moved only by its node (animation or code), ignoring forces; pushes dynamic bodies.
     bool IsKinematic() const { return kinematic; }
     void SetKinematic(bool value);

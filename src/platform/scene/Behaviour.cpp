@@ -9,6 +9,13 @@ Context& Behaviour::GetContext() const {
     return node->GetContext();
 }
 
+void Behaviour::SetEnabled(bool value) {
+    if (value != enabled && node != nullptr) {
+        ++node->GetContext().activityVersion;
+    }
+    enabled = value;
+}
+
 bool Behaviour::IsActiveAndEnabled() const {
     return enabled && !destroying && node->ActiveInHierarchy();
 }

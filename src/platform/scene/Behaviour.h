@@ -23,7 +23,7 @@ public:
     Context& GetContext() const;
 
     bool Enabled() const { return enabled; }
-    void SetEnabled(bool value) { enabled = value; }
+    void SetEnabled(bool value);
     /// Enabled, and its node is shown together with every ancestor.
     bool IsActiveAndEnabled() const;
     bool Started() const { return started; }

@@ -32,13 +32,14 @@ void Node::SetParent(Node* next, bool keepWorld) {
         std::erase(context->roots, this);
     }
     parent = next;
+    ++context->activityVersion;  // shown or not now follows the new parent
     if (parent != nullptr) {
         parent->children.push_back(this);
         scene = parent->scene;
     } else {
         context->roots.push_back(this);
     }
-    MarkWorldDirty();
+    PlacementChanged();
     if (keepWorld) {
         SetPosition(worldPosition);
         SetRotation(worldRotation);
@@ -68,17 +69,17 @@ Node* Node::FindChild(std::string_view childName) const {
 
 void Node::SetLocalPosition(const glm::vec3& value) {
     localPosition = value;
-    MarkWorldDirty();
+    PlacementChanged();
 }
 
 void Node::SetLocalRotation(const glm::quat& value) {
     localRotation = value;
-    MarkWorldDirty();
+    PlacementChanged();
 }
 
 void Node::SetLocalScale(const glm::vec3& value) {
     localScale = value;
-    MarkWorldDirty();
+    PlacementChanged();
 }
 
 const glm::mat4& Node::WorldMatrix() const {
@@ -136,17 +137,29 @@ void Node::LookAt(const glm::vec3& target, const glm::vec3& up) {
 }
 
 bool Node::ActiveInHierarchy() const {
+    // Asked for every behaviour in every phase; the answer holds until something is shown,
+    // hidden, destroyed or re-parented anywhere in the context.
+    if (activeKnownAt == context->activityVersion) {
+        return activeKnown;
+    }
+    bool active = true;
     for (const Node* n = this; n != nullptr; n = n->parent) {
         if (!n->activeSelf) {
-            return false;
+            active = false;
+            break;
         }
     }
-    return true;
+    activeKnown = active;
+    activeKnownAt = context->activityVersion;
+    return active;
 }
 
 void Node::SetActive(bool active) {
     if (active && !activeSelf) {
         context->pendingAdded = true;  // behaviours that waited hidden may start at the next phase
+    }
+    if (active != activeSelf) {
+        ++context->activityVersion;
     }
     activeSelf = active;
 }
@@ -155,12 +168,21 @@ void Node::Destroy() {
     context->Destroy(*this);
 }
 
+void Node::PlacementChanged() {
+    ++context->placementVersion;
+    ++placementVersion;
+    MarkWorldDirty();
+}
+
 void Node::MarkWorldDirty() {
     if (worldDirty) {
-        return;  // a node is computed only after its parent, so a dirty node's subtree is dirty too
+        // A node is computed only after its parent, so a dirty node's subtree is dirty too, and
+        // each of its nodes was counted as moved when it became dirty.
+        return;
     }
     worldDirty = true;
     for (Node* child : children) {
+        ++child->placementVersion;
         child->MarkWorldDirty();
     }
 }

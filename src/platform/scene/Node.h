@@ -63,6 +63,10 @@ public:
     void SetPosition(const glm::vec3& value);
     void SetRotation(const glm::quat& value);
     const glm::mat4& WorldMatrix() const;
+    /// Grows with every change of this node's world placement: its own position, rotation, scale or
+    /// parent, or an ancestor's. A cache of the placement notices every change after it read
+    /// WorldMatrix() and then this count.
+    std::uint64_t PlacementVersion() const { return placementVersion; }
     glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
     glm::vec3 Right() const { return Rotation() * glm::vec3(1, 0, 0); }
     glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
@@ -106,6 +110,7 @@ public:
 private:
     friend class Context;
 
+    void PlacementChanged();
     void MarkWorldDirty();
 
     Context* context;
@@ -120,6 +125,9 @@ private:
     glm::vec3 localScale{1.0f};
     bool activeSelf = true;
     bool destroying = false;
+    std::uint64_t placementVersion = 0;
+    mutable bool activeKnown = true;
+    mutable std::uint64_t activeKnownAt = ~std::uint64_t{0};
     mutable bool worldDirty = true;
     mutable glm::mat4 world{1.0f};
 };

@@ -1,0 +1,125 @@
+#pragma once
+
+// A player for the game, for headless runs and the desktop window: each frame it looks at the
+// screen (Screen) and answers with a joystick value and the buttons it presses, by node id. It plays
+// as a new player would: it follows the tutor text and the guide arrow, beats the bandits it sees,
+// lets the hero pick up the beaten, carries them to the police, buys the upgrades it can afford,
+// climbs to the boss when the stage's goal is reached, jumps down, and presses the win screen's next
+// button. It finds its way over the navigation surface, as a player finds his way in a city.
+
+#include <functional>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "autopilot/Screen.h"
+
+namespace TheGame::Autopilot {
+
+class Autopilot {
+public:
+    /// The corners of a walkable way from one point toward another, start first; empty when the
+    /// ground knows none (the autopilot then heads straight for its goal).
+    using PathQuery = std::function<std::vector<glm::vec3>(const glm::vec3& from, const glm::vec3& to)>;
+
+    struct Settings {
+        /// How far around the hero units are seen (the camera follows him).
+        float sightRadius = 22.0f;
+        /// Game seconds without any progress on the screen after which the run counts as stuck.
+        double stuckSeconds = 120.0;
+        /// Seconds between two presses of a button, as a thumb needs.
+        double pressInterval = 0.25;
+        /// Seconds a way is followed before it is looked up again.
+        double pathInterval = 0.5;
+        /// Seconds the autopilot waits at a spawn point for bandits before it tries the next one.
+        double spawnWait = 12.0;
+    };
+
+    /// What the autopilot does with the controls this frame.
+    struct Input {
+        glm::vec2 stick{0.0f};
+        std::vector<std::string> presses;
+    };
+
+    explicit Autopilot(PathQuery path);
+    Autopilot(PathQuery path, Settings settings);
+
+    /// Looks at the screen of the frame just played and answers with the input for the next frame.
+    Input Decide(const Screen& screen);
+
+    /// True once the screen has shown no progress for `stuckSeconds`.
+    bool Stuck() const { return stuck; }
+    /// One line on what the autopilot is doing and where the hero stands.
+    std::string Describe() const;
+    /// What it is after, in a few words ("fight bandit#3", "deliver to police" ...).
+    const std::string& Intent() const { return intent; }
+
+private:
+    struct Goal {
+        glm::vec3 position{0.0f};
+        /// Close enough: the autopilot stops within this distance (on the ground plane).
+        float reach = 1.0f;
+        std::string what;
+    };
+
+    std::optional<Goal> ChooseGoal(const Screen& screen, const Screen::Thing& hero);
+    std::optional<std::string> ChoosePurchase(const Screen& screen);
+    glm::vec2 Steer(const Screen& screen, const glm::vec3& from, const Goal& goal);
+    void WatchProgress(const Screen& screen);
+    bool Seen(const Screen::Thing& hero, const Screen::Thing& thing) const;
+    const Screen::Thing* Nearest(const Screen& screen, const Screen::Thing& hero,
+                                 const std::function<bool(const Screen::Thing&)>& test) const;
+    const Screen::Thing* PointedAt(const Screen& screen) const;
+
+    PathQuery path;
+    Settings settings;
+
+    /// Bodies once seen on the hero's back: delivered or on their way, never to be picked up again.
+    std::set<std::string> carriedOnce;
+    /// The cheapest price the panel showed when it was last open; none before it was ever open.
+    std::optional<int> cheapestPrice;
+    /// The balance at which the panel was last left with nothing affordable.
+    std::optional<int> leftPanelWith;
+    bool stackFull = false;
+    /// The hook did not take him up: the boss is closed until the next delivery pays.
+    bool hookRefused = false;
+    std::optional<int> coinsAtRefusal;
+    std::optional<double> atTowerSince;
+    int lastCarried = 0;
+    /// The body the hero stands by, and since when, to notice a stack that takes no more.
+    std::string waitingBy;
+    double waitingSince = 0.0;
+    double lastPress = -1e9;
+
+    std::size_t roamIndex = 0;
+    std::optional<double> roamArrived;
+
+    /// Where the hero stood when he last walked freely, and a sidestep round whatever blocks him.
+    glm::vec3 blockedAt{1e9f};
+    double blockedSince = 0.0;
+    double sidestepUntil = -1.0;
+    float sidestepSide = 1.0f;
+
+    std::vector<glm::vec3> corners;
+    glm::vec3 pathGoal{1e9f};
+    double pathTime = -1e9;
+
+    std::string progressSignature;
+    double lastProgress = 0.0;
+    bool started = false;
+    bool stuck = false;
+
+    std::string intent = "looking at the screen";
+    double time = 0.0;
+    glm::vec3 heroAt{0.0f};
+    std::string tutor;
+    std::optional<int> coins;
+    int carried = 0;
+    float progress = 0.0f;
+};
+
+}  // namespace TheGame::Autopilot

@@ -1,0 +1,72 @@
+#pragma once
+
+// What the balance sweep keeps of one run: when the player reached each milestone of the first
+// level, how often the hero died, what he earned, and whether the run got stuck.
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "sim/RunEvent.h"
+
+namespace TheGame::Sim {
+
+/// One run's milestones, folded from its events as they come (it is the run's sink). Times are
+/// game seconds from the start of the run.
+class RunSummary : public RunSink {
+public:
+    struct Result {
+        std::uint32_t seed = 0;
+        /// The first beaten opponent delivered to the police (firstArrested became true).
+        std::optional<double> firstArrest;
+        /// tutorialCompleted became true.
+        std::optional<double> tutorialEnd;
+        /// When the number of completed stages first reached each count (1, 2, ...).
+        std::map<int, double> stages;
+        /// The first level complete (currentLevel changed).
+        std::optional<double> levelEnd;
+        /// Each time the hero died.
+        int deaths = 0;
+        /// Coins at the end (SetCoins), and every coin earned on the way (spending does not count against
+        /// it).
+        std::int64_t coins = 0;
+        std::int64_t coinsEarned = 0;
+        /// Game time played, and the last moment anything above advanced (an arrest, a coin, a stage).
+        double played = 0.0;
+        double lastProgress = 0.0;
+
+        /// The player gave up: the autopilot saw nothing move on for its own stuck time.
+        bool gaveUp = false;
+
+        /// Stuck: the level is not complete, and nothing advanced in the last `quiet` seconds or the
+        /// player gave up.
+        bool Stuck(double quiet) const { return !levelEnd && (gaveUp || played - lastProgress >= quiet); }
+
+        /// One line of text that FromLine reads back (the sweep's workers send their results so).
+        std::string ToLine() const;
+        static std::optional<Result> FromLine(const std::string& line);
+        bool operator==(const Result& other) const = default;
+    };
+
+    explicit RunSummary(std::uint32_t seed = 0);
+
+    void Write(const RunEvent& event) override;
+    /// The coins the record holds now (the events tell only changes, not what a record starts with).
+    void SetCoins(std::int64_t coins) { result.coins = coins; }
+    /// The game time the run has reached, told after each frame: a quiet frame has no event to say so.
+    void SetPlayed(double time) { result.played = std::max(result.played, time); }
+    void GaveUp() { result.gaveUp = true; }
+
+    const Result& Get() const { return result; }
+    /// The run has nothing left to show: its first level is complete.
+    bool Done() const { return result.levelEnd.has_value(); }
+
+private:
+    void Advanced(double time) { result.lastProgress = time; }
+
+    Result result;
+};
+
+}  // namespace TheGame::Sim

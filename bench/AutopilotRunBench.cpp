@@ -1,0 +1,81 @@
+// The whole game as the autopilot plays it from a fresh save, headless, in the runner: the tutorial
+// and the first stage (fights, deliveries, purchases, the climb, the boss, the jump). The figure is
+// game_per_wall: seconds of game time played per second of wall time. A short run of the game's first
+// 15 s (AutopilotOpening, the tutorial's first delivery) is what the test build plays once to see
+// that the benchmark still works.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "sim/SimRunner.h"
+
+namespace {
+
+// A fresh data directory for each run, removed after it.
+class FreshDirectory {
+public:
+    FreshDirectory() {
+        static std::atomic<int> count{0};
+        path = std::filesystem::temp_directory_path() /
+               ("thegame-bench-" + std::to_string(::getpid()) + "-" + std::to_string(count++));
+        std::filesystem::create_directories(path);
+    }
+    ~FreshDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
+// Plays one game and returns its game seconds.
+double PlayOnce(const std::vector<std::string>& extra) {
+    FreshDirectory data;
+    std::vector<std::string> args{"thegame-sim", "--autopilot", "--story", "--data-dir", data.path.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    if (const int code = TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err); code != 0) {
+        throw std::runtime_error("the autopilot's run failed (" + std::to_string(code) + "): " + err.str());
+    }
+    static const std::regex end(R"(end of run: \d+ frames, ([0-9.]+) s of game time)");
+    std::smatch match;
+    const std::string text = out.str();
+    if (!std::regex_search(text, match, end)) {
+        throw std::runtime_error("the run told no end");
+    }
+    return std::stod(match[1]);
+}
+
+void Run(benchmark::State& state, const std::vector<std::string>& extra) {
+    double game = 0.0;
+    for (auto _ : state) {
+        game += PlayOnce(extra);
+    }
+    state.counters["game_per_wall"] = benchmark::Counter(game, benchmark::Counter::kIsRate);
+    state.counters["game_seconds"] = benchmark::Counter(game, benchmark::Counter::kAvgIterations);
+}
+
+void AutopilotTutorial(benchmark::State& state) {
+    Run(state, {"--until", "tutorial"});
+}
+BENCHMARK(AutopilotTutorial)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void AutopilotOpening(benchmark::State& state) {
+    Run(state, {"--seconds", "15"});
+}
+BENCHMARK(AutopilotOpening)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

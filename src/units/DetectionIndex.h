@@ -1,0 +1,153 @@
+#pragma once
+
+// The detectors' shared look-up of units by place, so that a frame in which every unit detects
+// costs about as much as there are units rather than their square.
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <optional>
+#include <vector>
+
+#include "framework/ModelRef.h"
+#include "units/MaskType.h"
+
+namespace Engine {
+class Context;
+}
+
+namespace TheGame::Models {
+class Model;
+class ModelRegistry;
+}  // namespace TheGame::Models
+
+namespace TheGame::Components {
+
+class Mask;
+class Target;
+
+/// What a detector asks: the units of `masks` whose contact bound overlaps `radius` around
+/// `origin`, leaving out the detector's own model.
+struct DetectionQuery {
+    const Models::Model* self = nullptr;
+    glm::vec3 origin{0.0f};
+    const std::vector<MaskType>* masks = nullptr;
+    float radius = 0.0f;
+    bool ignoreHeight = false;
+};
+
+/// What one walk found: the passing models nearest first (equal distances in registry order), and
+/// the distance of the passing model that comes last in the registry, when any passed.
+struct DetectionResult {
+    std::vector<Models::ModelRef<Models::Model>> around;
+    std::optional<float> lastDistance;
+};
+
+/// What a detector's tick needs of a walk: the first of the list (when any passed) and the last
+/// distance, without the list.
+struct DetectionSummary {
+    Models::ModelRef<Models::Model> nearest;  // empty unless asked for
+    std::optional<float> lastDistance;
+    bool Any() const { return lastDistance.has_value(); }
+};
+
+/// The context's one index of detectable units (`context.Service<DetectionIndex>()`): every Unit
+/// of the registry with a Target and a Mask, bucketed by its place on the ground in square cells.
+/// A query looks only at the cells its reach touches and gives exactly what the literal walk of
+/// the registry gives (UnitDetector::WalkLiteral), to the last bit of every distance.
+///
+/// It is built when a query first needs it and holds until the registry changes or any node of the
+/// context is placed anew (`Context::PlacementVersion`), so every detector of a frame shares one
+/// build as long as nothing moves between their ticks. What can change without either (a Target
+/// switched off, a view destroyed) is read afresh by every query.
+class DetectionIndex {
+public:
+    explicit DetectionIndex(Engine::Context& context);
+    DetectionIndex(const DetectionIndex&) = delete;
+    DetectionIndex& operator=(const DetectionIndex&) = delete;
+
+    DetectionResult Query(const DetectionQuery& query);
+    /// Query's last distance and, when asked for, the front of its list, for the price of neither
+    /// the list nor its order.
+    DetectionSummary Nearest(const DetectionQuery& query, bool needNearest = true);
+
+    /// On at first. Off, detectors walk the whole registry as the rule is written; tests and
+    /// benchmarks compare the two.
+    bool Enabled() const { return enabled; }
+    void SetEnabled(bool value) { enabled = value; }
+
+    /// The side of a cell in world units (4 at first): about the reach of a typical detector, so
+    /// that a query looks at a few cells. Takes effect at the next build; values not above 0 are
+    /// ignored.
+    double CellSize() const { return cellSize; }
+    void SetCellSize(double value);
+
+    /// How often the buckets were filled: once per change of the scene, not once per query.
+    std::uint64_t BuildCount() const { return buildCount; }
+
+    /// The full 3D distance that orders detected units; the literal walk uses it too, so that both
+    /// round alike.
+    static float Distance(const glm::vec3& position, const glm::vec3& origin);
+
+private:
+    // A unit that can be detected, in registry order.
+    struct Candidate {
+        Models::ModelRef<Models::Model> ref;  // made once, copied into every result
+        const Models::Model* model = nullptr;
+        const Target* target = nullptr;
+        int mask = 0;
+    };
+    // What a query reads of every unit in the cells it looks at; its components are read only for
+    // those that pass the test of place.
+    struct Entry {
+        glm::vec3 position{0.0f};
+        float bound = 0.0f;
+        int mask = 0;
+        std::uint32_t candidate = 0;
+        const Models::Model* model = nullptr;
+        const Target* target = nullptr;
+    };
+    struct Measured {
+        const Models::ModelRef<Models::Model>* ref;
+        float distance;
+    };
+
+    void Refresh();
+    void Collect(const DetectionQuery& query);
+    void SortNearestFirst();
+    bool PendingResolved() const;
+    void BuildRoster();
+    void BuildCells();
+    void Examine(const Entry& entry, const DetectionQuery& query, std::uint32_t maskBits);
+
+    Engine::Context& context;
+    Models::ModelRegistry& registry;
+    bool enabled = true;
+    double cellSize = 4.0;
+
+    std::vector<Candidate> roster;
+    // Units that may yet become candidates: not yet built, or whose Target has not had its OnInit.
+    std::vector<const Models::Model*> pending;
+    std::uint64_t rosterVersion = 0;
+    bool rosterBuilt = false;
+
+    // The cells cover the ground the candidates stand on, row by row; cell i holds
+    // entries[cellStart[i] .. cellStart[i + 1]), in registry order.
+    std::vector<Entry> entries;
+    std::vector<std::uint32_t> cellStart;
+    std::vector<std::uint32_t> cellOf;  // while building
+    double gridX = 0.0;                 // the corner of cell 0
+    double gridZ = 0.0;
+    double gridCell = 4.0;  // the cell size of this build, grown when the ground is too wide
+    std::int64_t columns = 0;
+    std::int64_t rows = 0;
+    std::vector<Entry> loose;  // not placed on a number; every query looks at them
+    float largestBound = 0.0f;
+    std::uint64_t cellsPlacement = 0;
+    std::uint64_t cellsActivity = 0;  // while it holds, every node alive at the build still is
+    bool cellsBuilt = false;
+    std::uint64_t buildCount = 0;
+
+    std::vector<const Entry*> passed;  // reused by every query
+    std::vector<Measured> measured;
+};
+
+}  // namespace TheGame::Components

@@ -1,0 +1,240 @@
+// The autopilot's choices from a screen made by hand: what it presses, where it steers, when it
+// stands still, and when it calls a run stuck.
+
+#include "autopilot/Autopilot.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TheGame::Autopilot::Autopilot;
+using TheGame::Autopilot::Screen;
+using Kind = Screen::Kind;
+using Pose = Screen::Pose;
+
+Screen::Thing Thing(std::string id, Kind kind, glm::vec3 position, Pose pose = Pose::Standing) {
+    Screen::Thing thing;
+    thing.id = std::move(id);
+    thing.kind = kind;
+    thing.position = position;
+    thing.pose = pose;
+    return thing;
+}
+
+// A yard: the hero at the origin, the police to the west, the upgrade point to the east, a spawn
+// point to the north.
+Screen Yard(double time = 10.0) {
+    Screen screen;
+    screen.time = time;
+    screen.coins = 20;
+    screen.things.push_back(Thing("hero", Kind::Hero, {0, 0, 0}));
+    screen.hero = 0;
+    screen.things.push_back(Thing("police", Kind::Police, {-10, 0, 0}));
+    screen.things.push_back(Thing("upgrade_point", Kind::Upgrade, {10, 0, 0}));
+    screen.things.push_back(Thing("spawn", Kind::Spawn, {0, 0, 15}));
+    return screen;
+}
+
+Screen::Row Row(std::string title, int price, bool interactable) {
+    Screen::Row row;
+    row.title = title;
+    row.button = title + "_buy";
+    row.level = 0;
+    row.price = price;
+    row.interactable = interactable;
+    return row;
+}
+
+// Straight lines: the ground has no obstacles.
+Autopilot Straight() {
+    return Autopilot([](const glm::vec3& from, const glm::vec3& to) { return std::vector<glm::vec3>{from, to}; });
+}
+
+// The stick's direction as a point of the compass on the ground (x east, z north).
+glm::vec2 Heading(const Autopilot::Input& input) {
+    return glm::length(input.stick) > 0.0f ? glm::normalize(input.stick) : glm::vec2(0.0f);
+}
+
+void ExpectHeading(const Autopilot::Input& input, glm::vec2 expected) {
+    EXPECT_GT(glm::dot(Heading(input), glm::normalize(expected)), 0.99f)
+        << "stick (" << input.stick.x << ", " << input.stick.y << ")";
+}
+
+TEST(AutopilotChoice, GoesWhereTheScreenCalls) {
+    struct Case {
+        const char* name;
+        std::function<void(Screen&)> setUp;
+        glm::vec2 heading;
+    };
+    const std::vector<Case> cases = {
+        {"the tutor text sends him to the upgrade point", [](Screen& s) { s.tutorText = "Upgrade the power"; },
+         {1, 0}},
+        {"a bandit in sight is fought first",
+         [](Screen& s) { s.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 0, -8})); }, {0, -1}},
+        {"asked to upgrade, he leaves a bandit farther off for later",
+         [](Screen& s) {
+             s.tutorText = "Upgrade the power";
+             s.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 0, -8}));
+         },
+         {1, 0}},
+        {"asked to upgrade, he still fights a bandit at his back",
+         [](Screen& s) {
+             s.tutorText = "Upgrade the power";
+             s.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 0, -3}));
+         },
+         {0, -1}},
+        {"on the roof the boss is fought, not the arrow followed",
+         [](Screen& s) {
+             s.tutorText = "Beat the Boss";
+             s.things[0].position = {24, 12, 8};
+             s.things.push_back(Thing("skyscraper_trigger", Kind::Skyscraper, {21.5f, 0, 8}));
+             s.things.push_back(Thing("boss", Kind::Bandit, {28, 12, 8}));
+             s.arrowShown = true;
+             s.arrowPosition = {24, 14.6f, 8};
+             s.arrowDirection = {-1, 0, 0};
+         },
+         {1, 0}},
+        {"a danger zone under him: he steps out first",
+         [](Screen& s) {
+             s.things[0].position = {24, 12, 8};
+             s.things.push_back(Thing("boss", Kind::Bandit, {28, 12, 8}));
+             s.zones.push_back(Screen::Zone{{24, 12, 7.5f}, 1.5f});
+         },
+         {0, 1}},
+        {"a beaten bandit is picked up",
+         [](Screen& s) { s.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 0, -8}, Pose::Lying)); },
+         {0, -1}},
+        {"with a body on his back and nothing in sight he heads for the police",
+         [](Screen& s) { s.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 1.7f, -0.5f}, Pose::Carried)); },
+         {-1, 0}},
+        {"a bandit beyond sight is left alone: he waits at the spawn point",
+         [](Screen& s) { s.things.push_back(Thing("bandit#1", Kind::Bandit, {40, 0, 0})); }, {0, 1}},
+        {"the guide arrow points at the upgrade point",
+         [](Screen& s) {
+             s.arrowShown = true;
+             s.arrowPosition = {0, 2.6f, 0};
+             s.arrowDirection = {1, 0, 0};
+         },
+         {1, 0}},
+        {"the full progress bar sends him to the skyscraper",
+         [](Screen& s) {
+             s.progress = 1.0f;
+             s.things.push_back(Thing("skyscraper", Kind::Skyscraper, {0, 0, -20}));
+         },
+         {0, -1}},
+        {"on the roof with the boss beaten he heads for a jump point",
+         [](Screen& s) {
+             s.things[0].position = {28, 12, 8};
+             s.things.push_back(Thing("jump_a", Kind::Jump, {21.5f, 12, 8}));
+             s.things.push_back(Thing("boss", Kind::Bandit, {0, 1.7f, 0}, Pose::Carried));
+         },
+         {-1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen = Yard();
+        c.setUp(screen);
+        Autopilot pilot = Straight();
+        const Autopilot::Input input = pilot.Decide(screen);
+        EXPECT_TRUE(input.presses.empty());
+        ExpectHeading(input, c.heading);
+    }
+}
+
+TEST(AutopilotChoice, BuysWhatItCanAffordAndStandsStillWhileBuying) {
+    Autopilot pilot = Straight();
+    Screen screen = Yard();
+    screen.panelOpen = true;
+    screen.tutorText = "Upgrade the power";
+    screen.rows = {Row("POWER", 15, true), Row("SPEED", 10, true), Row("STACK", 15, true), Row("INCOME", 30, false)};
+    Autopilot::Input input = pilot.Decide(screen);
+    EXPECT_EQ(input.presses, std::vector<std::string>{"POWER_buy"}) << "the tutorial asks for power";
+    EXPECT_EQ(input.stick, glm::vec2(0.0f));
+
+    screen.time += 0.1;  // a thumb needs a moment between two presses
+    EXPECT_TRUE(pilot.Decide(screen).presses.empty());
+
+    screen.time += 0.5;
+    screen.tutorText = "Beat Bandits";
+    input = pilot.Decide(screen);
+    EXPECT_EQ(input.presses, std::vector<std::string>{"SPEED_buy"}) << "then the cheapest row";
+
+    screen.time += 0.5;
+    for (Screen::Row& row : screen.rows) {
+        row.interactable = false;
+    }
+    input = pilot.Decide(screen);
+    EXPECT_TRUE(input.presses.empty());
+    EXPECT_GT(glm::length(input.stick), 0.5f) << "nothing to buy: he walks on";
+}
+
+TEST(AutopilotChoice, PressesTheWinScreensNextButton) {
+    Autopilot pilot = Straight();
+    Screen screen = Yard();
+    screen.winShown = true;
+    screen.nextButton = "hud_win_next";
+    screen.nextPressable = true;
+    const Autopilot::Input input = pilot.Decide(screen);
+    EXPECT_EQ(input.presses, std::vector<std::string>{"hud_win_next"});
+    EXPECT_EQ(input.stick, glm::vec2(0.0f));
+}
+
+TEST(AutopilotChoice, WaitsWhileTheHeroIsDown) {
+    Autopilot pilot = Straight();
+    Screen screen = Yard();
+    screen.things[0].pose = Pose::Lying;
+    screen.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 0, -8}));
+    EXPECT_EQ(pilot.Decide(screen).stick, glm::vec2(0.0f));
+}
+
+TEST(AutopilotChoice, FollowsTheWayRoundAnObstacle) {
+    // The way to the police goes north first, round a wall.
+    Autopilot pilot([](const glm::vec3& from, const glm::vec3&) {
+        return std::vector<glm::vec3>{from, {0, 0, 5}, {-10, 0, 5}, {-10, 0, 0}};
+    });
+    Screen screen = Yard();
+    screen.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 1.7f, -0.5f}, Pose::Carried));
+    ExpectHeading(pilot.Decide(screen), {0, 1});
+    // Half way to the first corner he keeps going on, not back to where the way began.
+    screen.time += 0.1;
+    screen.things[0].position = {0, 0, 2.5f};
+    ExpectHeading(pilot.Decide(screen), {0, 1});
+    screen.time += 0.1;
+    screen.things[0].position = {0, 0, 4.9f};
+    ExpectHeading(pilot.Decide(screen), {-1, 0});
+}
+
+TEST(AutopilotStuck, AfterTwoMinutesWithoutProgress) {
+    Autopilot pilot = Straight();
+    Screen screen = Yard(0.0);
+    pilot.Decide(screen);
+    screen.time = 119.9;
+    pilot.Decide(screen);
+    EXPECT_FALSE(pilot.Stuck());
+    screen.time = 120.0;
+    pilot.Decide(screen);
+    EXPECT_TRUE(pilot.Stuck());
+    EXPECT_NE(pilot.Describe().find("at 120.0 s the hero stood at (0.0, 0.0, 0.0)"), std::string::npos)
+        << pilot.Describe();
+}
+
+TEST(AutopilotStuck, ProgressOnTheScreenRestartsTheClock) {
+    Autopilot pilot = Straight();
+    Screen screen = Yard(0.0);
+    pilot.Decide(screen);
+    screen.time = 100.0;
+    screen.coins = 25;  // a delivery paid
+    pilot.Decide(screen);
+    screen.time = 200.0;
+    pilot.Decide(screen);
+    EXPECT_FALSE(pilot.Stuck());
+    screen.time = 220.0;
+    pilot.Decide(screen);
+    EXPECT_TRUE(pilot.Stuck());
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+// The balance sweep: which seeds a --sweep text names, what a run's summary folds from its events,
+// the table's percentiles, and the program's sweep against the same seeds played one by one.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/RunSummary.h"
+#include "sim/SimOptions.h"
+#include "sim/SimRunner.h"
+#include "sim/Sweep.h"
+#include "support/TempDirectory.h"
+
+namespace {
+
+using TestSupport::TempDirectory;
+using TheGame::Sim::RunEvent;
+using TheGame::Sim::RunSummary;
+
+const std::filesystem::path kAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
+
+struct SeedCase {
+    std::string text;
+    std::vector<std::uint32_t> seeds;  // empty: refused
+    std::string error;                 // a part of the refusal
+};
+
+TEST(Sweep, SeedListsNameEachSeedOnceInTheOrderWritten) {
+    const SeedCase cases[] = {
+        {"7", {7}, ""},
+        {"1-3", {1, 2, 3}, ""},
+        {"1,5,10-12", {1, 5, 10, 11, 12}, ""},
+        {"9,2-3", {9, 2, 3}, ""},
+        {"4294967294-4294967295", {4294967294u, 4294967295u}, ""},
+        {"010", {10}, ""},
+        {"", {}, "no seeds"},
+        {"1,", {}, "\"\" is not a seed"},
+        {"5-1", {}, "5-1 runs backwards (write 1-5)"},
+        {"1-2-3", {}, "\"2-3\" is not a seed"},
+        {"-3", {}, "\"\" is not a seed"},
+        {"0x10", {}, "\"0x10\" is not a seed"},
+        {"1, 2", {}, "\" 2\" is not a seed"},
+        {"4294967296", {}, "\"4294967296\" is not a seed"},
+        {"1-3,2", {}, "seed 2 is named twice"},
+        {"0-4294967295", {}, "more than 1000000 seeds"},
+    };
+    for (const SeedCase& c : cases) {
+        std::string error;
+        const auto seeds = TheGame::Sim::ParseSeeds(c.text, error);
+        if (c.seeds.empty()) {
+            EXPECT_FALSE(seeds) << c.text;
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.text << ": " << error;
+        } else {
+            ASSERT_TRUE(seeds) << c.text << ": " << error;
+            EXPECT_EQ(*seeds, c.seeds) << c.text;
+        }
+    }
+}
+
+RunEvent Value(double time, const std::string& field, RunEvent::Value value, RunEvent::Value previous) {
+    RunEvent event;
+    event.time = time;
+    event.type = "value";
+    event.Set("field", field).Set("value", std::move(value)).Set("previous", std::move(previous));
+    return event;
+}
+
+RunEvent Death(double time, const std::string& node, bool hero) {
+    RunEvent event;
+    event.time = time;
+    event.type = "death";
+    event.Set("node", node).Set("limp", true);
+    if (hero) {
+        event.Set("hero", true);
+    }
+    return event;
+}
+
+TEST(Sweep, ASummaryKeepsTheFirstTimeOfEachMilestoneTheHerosDeathsAndTheCoinsEarned) {
+    RunSummary summary(42);
+    summary.Write(Value(3.0, "currentCoins", std::int64_t{25}, std::int64_t{20}));
+    summary.Write(Death(4.0, "bandit#1", false));
+    summary.Write(Death(6.0, "hero", true));
+    summary.Write(Value(7.0, "firstArrested", true, false));
+    summary.Write(Value(8.0, "currentCoins", std::int64_t{5}, std::int64_t{25}));  // spent
+    summary.Write(Value(9.0, "currentStage", std::int64_t{2}, std::int64_t{0}));   // two at once
+    summary.Write(Death(11.0, "hero", true));
+    summary.Write(Value(12.0, "firstArrested", false, true));  // a reset does not move the milestone
+    summary.Write(Value(13.0, "firstArrested", true, false));
+    summary.Write(Value(14.0, "currentStage", std::int64_t{3}, std::int64_t{2}));
+    EXPECT_FALSE(summary.Done());
+    summary.SetCoins(5);
+    RunEvent log;
+    log.time = 70.0;
+    log.type = "log";
+    summary.Write(log);
+
+    RunSummary::Result expected;
+    expected.seed = 42;
+    expected.firstArrest = 7.0;
+    expected.stages = {{1, 9.0}, {2, 9.0}, {3, 14.0}};
+    expected.deaths = 2;
+    expected.coins = 5;
+    expected.coinsEarned = 5;
+    expected.played = 70.0;
+    expected.lastProgress = 14.0;
+    EXPECT_EQ(summary.Get(), expected);
+    EXPECT_FALSE(summary.Get().Stuck(60.0));
+    EXPECT_TRUE(summary.Get().Stuck(56.0));
+
+    summary.Write(Value(71.0, "tutorialCompleted", true, false));
+    summary.Write(Value(72.0, "currentLevel", std::int64_t{2}, std::int64_t{1}));
+    EXPECT_TRUE(summary.Done());
+    EXPECT_EQ(summary.Get().tutorialEnd, 71.0);
+    EXPECT_EQ(summary.Get().levelEnd, 72.0);
+    EXPECT_FALSE(summary.Get().Stuck(0.0));  // a complete level is never stuck
+}
+
+TEST(Sweep, AResultReadsBackFromItsLineExactlyAndABrokenLineIsRefused) {
+    RunSummary::Result result;
+    result.seed = 4294967295u;
+    result.firstArrest = 1.0 / 3.0;
+    result.levelEnd = 123.456;
+    result.stages = {{1, 0.1}, {4, 99.99}};
+    result.deaths = 3;
+    result.coins = -2;
+    result.coinsEarned = 1234567890123;
+    result.played = 600.0;
+    result.lastProgress = 1e-9;
+    result.gaveUp = true;
+    const std::optional<RunSummary::Result> read = RunSummary::Result::FromLine(result.ToLine());
+    ASSERT_TRUE(read) << result.ToLine();
+    EXPECT_EQ(*read, result);
+    EXPECT_EQ(RunSummary::Result::FromLine(RunSummary::Result().ToLine()), RunSummary::Result());
+
+    const std::string line = result.ToLine();
+    for (const std::string& broken :
+         {std::string(), line.substr(0, line.rfind(' ')), line + " 7", std::string("1 x - - 0 0 0 1 1 0"),
+          std::string("1 - - - 0 0 0 1 1 0 2 1 5"), std::string("1 - - - 0 0 0 1 1 2 0")}) {
+        EXPECT_FALSE(RunSummary::Result::FromLine(broken)) << broken;
+    }
+}
+
+TEST(Sweep, PercentilesAreByNearestRank) {
+    const std::vector<double> ten{10, 1, 9, 2, 8, 3, 7, 4, 6, 5};
+    const std::pair<double, double> cases[] = {{10, 1}, {11, 2},  {50, 5},  {55, 6},
+                                               {90, 9}, {91, 10}, {100, 10}};
+    for (const auto& [p, expected] : cases) {
+        EXPECT_EQ(TheGame::Sim::Percentile(ten, p), expected) << p;
+    }
+    EXPECT_EQ(TheGame::Sim::Percentile({4.0}, 10), 4.0);
+}
+
+TEST(Sweep, TheTableShowsHowManyReachedEachMilestoneItsSpreadTheStuckSeedsAndTheFailures) {
+    std::vector<RunSummary::Result> results(4);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        results[i].seed = 10 + i;
+        results[i].firstArrest = 10.0 * (i + 1);
+        results[i].deaths = static_cast<int>(i);
+        results[i].coins = 100 * i;
+        results[i].played = 100.0;
+        results[i].lastProgress = 90.0;
+    }
+    results[1].stages = {{1, 50.0}};
+    results[2].stages = {{1, 60.0}, {2, 70.0}};
+    results[2].levelEnd = 80.0;
+    results[3].lastProgress = 30.0;  // quiet for 70 s
+    results[0].lastProgress = 20.0;
+    results[1].gaveUp = true;
+    std::ostringstream out;
+    TheGame::Sim::SimOptions options;
+    options.input = "walk.json";
+    TheGame::Sim::SweepOptions sweep;
+    sweep.stuckAfter = 60.0;
+    TheGame::Sim::PrintSweepTable(options, sweep, results, {{7, "exit code 1: boom"}}, out);
+    const std::string table = out.str();
+    const auto row = [&table](const std::string& start) {
+        const std::size_t at = table.find("\n" + start);
+        return at == std::string::npos ? std::string("(none)")
+                                       : table.substr(at + 1, table.find('\n', at + 1) - at - 1);
+    };
+    EXPECT_NE(table.find("4 runs, 1 failed; scripted input walk.json"), std::string::npos) << table;
+    // name, reached, min, p10, p50, p90, max
+    EXPECT_EQ(row("first arrest"),
+              "first arrest                4/4     10.0     10.0     20.0     40.0     40.0");
+    EXPECT_EQ(row("end of the tutorial"),
+              "end of the tutorial         0/4        -        -        -        -        -");
+    EXPECT_EQ(row("stage 1"), "stage 1                     2/4     50.0     50.0     50.0     60.0     60.0");
+    EXPECT_EQ(row("stage 2"), "stage 2                     1/4     70.0     70.0     70.0     70.0     70.0");
+    EXPECT_EQ(row("stage 3"), "(none)");
+    EXPECT_EQ(row("level complete"),
+              "level complete              1/4     80.0     80.0     80.0     80.0     80.0");
+    EXPECT_EQ(row("deaths"), "deaths                                 0        0        1        3        3");
+    EXPECT_EQ(row("coins at the end"),
+              "coins at the end                       0        0      100      300      300");
+    EXPECT_EQ(
+        row("stuck"),
+        "stuck (level not complete; nothing advanced for 60 s, or the autopilot gave up): 3: seeds 10 11 13");
+    EXPECT_EQ(row("failed"), "failed: seed 7: exit code 1: boom");
+
+    std::ostringstream autopilot;
+    TheGame::Sim::PrintSweepTable(TheGame::Sim::SimOptions{}, sweep, results, {}, autopilot);
+    EXPECT_TRUE(autopilot.str().starts_with("4 runs, 0 failed; the autopilot plays\n")) << autopilot.str();
+}
+
+// The real program, as a designer runs it.
+int RunProgram(const std::string& arguments, const std::filesystem::path& outFile,
+               const std::filesystem::path& errFile) {
+    const std::string command = std::string("'") + THEGAME_SIM_PROGRAM + "' " + arguments + " >'" +
+                                outFile.string() + "' 2>'" + errFile.string() + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct SweepCase {
+    std::string name;
+    std::string input;  // none: the autopilot plays
+    std::string header;
+};
+
+TEST(Sweep, TheProgramsWorkersGiveWhatEachSeedGivesPlayedAlone) {
+    const SweepCase cases[] = {
+        {"scripted", (kAssets / "input/first_delivery.json").string(),
+         "3 runs, 0 failed; scripted input " + (kAssets / "input/first_delivery.json").string()},
+        {"autopilot", "", "3 runs, 0 failed; the autopilot plays"},
+    };
+    for (const SweepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory files;
+        const std::string args = "--assets '" + kAssets.string() + "'" +
+                                 (c.input.empty() ? std::string() : " --input '" + c.input + "'") +
+                                 " --seconds 20 --sweep 3,1-2 --jobs 2";
+        ASSERT_EQ(RunProgram(args, files.Path() / "out", files.Path() / "err"), 0)
+            << TempDirectory::ReadFile(files.Path() / "err");
+
+        TheGame::Sim::SimOptions options;
+        options.assets = kAssets.string();
+        options.input = c.input;
+        options.seconds = 20.0;
+        const TheGame::Sim::SweepOptions sweep;
+        std::vector<RunSummary::Result> alone;
+        for (std::uint32_t seed : {1u, 2u, 3u}) {
+            const TheGame::Sim::SweepRun run = TheGame::Sim::PlaySeed(options, sweep, seed);
+            ASSERT_EQ(run.code, 0) << run.errors;
+            EXPECT_TRUE(run.result.firstArrest) << seed;  // either delivers the first bandit
+            EXPECT_GT(run.result.coinsEarned, 0) << seed;
+            alone.push_back(run.result);
+        }
+        std::ostringstream expected;
+        TheGame::Sim::PrintSweepTable(options, sweep, alone, {}, expected);
+        const std::string table = TempDirectory::ReadFile(files.Path() / "out");
+        EXPECT_EQ(table, expected.str());
+        EXPECT_TRUE(table.starts_with(c.header + "\n")) << table;
+    }
+}
+
+TEST(Sweep, ARunEndsOnceNothingHasAdvancedForTheStuckTime) {
+    TheGame::Sim::SimOptions options;
+    options.assets = kAssets.string();
+    options.input = (kAssets / "input/first_delivery.json").string();
+    options.seconds = 60.0;
+    TheGame::Sim::SweepOptions sweep;
+    sweep.stuckAfter = 15.0;  // longer than the walk to the first bandit
+    const TheGame::Sim::SweepRun run = TheGame::Sim::PlaySeed(options, sweep, 1);
+    ASSERT_EQ(run.code, 0) << run.errors;
+    ASSERT_TRUE(run.result.firstArrest);
+    EXPECT_TRUE(run.result.Stuck(sweep.stuckAfter));
+    EXPECT_LT(run.result.played, 45.0);
+    EXPECT_NEAR(run.result.played, run.result.lastProgress + sweep.stuckAfter, 0.02);
+}
+
+TEST(Sweep, TheProgramRefusesFlagsThatDoNotFitASweep) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"--sweep 5-1", "--sweep: 5-1 runs backwards"},
+        {"--sweep 1-3 --trace t.jsonl", "excludes"},
+        {"--sweep 1-3 --data-dir here", "excludes"},
+        {"--sweep 1-3 --seed 4", "excludes"},
+        {"--sweep 1-3 --until boss", "excludes"},
+        {"--jobs 2", "requires --sweep"},
+        {"--sweep 1-3 --jobs 0", "--jobs"},
+        {"--sweep 1-3 --jobs 257", "--jobs"},
+    };
+    TempDirectory files;
+    for (const auto& [flags, message] : cases) {
+        // A frame each, should a refusal fail.
+        EXPECT_EQ(RunProgram("--assets '" + kAssets.string() + "' --frames 1 " + flags, files.Path() / "out",
+                             files.Path() / "err"),
+                  2)
+            << flags;
+        const std::string err = TempDirectory::ReadFile(files.Path() / "err");
+        EXPECT_NE(err.find(message), std::string::npos) << flags << ": " << err;
+        EXPECT_EQ(TempDirectory::ReadFile(files.Path() / "out"), "") << flags;
+    }
+}
+
+TEST(Sweep, ABadSceneFailsEveryRunWithItsReasonAndTheExitCodeOfBadInput) {
+    TempDirectory files;
+    const std::filesystem::path scene = files.Path() / "typo.json";
+    TempDirectory::WriteFile(scene, R"({"nodes": [{"id": "hud", "behaviours": [{"type": "UIVeiw"}]}]})");
+    const std::string args = "--assets '" + kAssets.string() + "' --scene '" + scene.string() +
+                             "' --frames 2 --sweep 1-2 --jobs 2";
+    EXPECT_EQ(RunProgram(args, files.Path() / "out", files.Path() / "err"), 2);
+    const std::string out = TempDirectory::ReadFile(files.Path() / "out");
+    EXPECT_NE(out.find("0 runs, 2 failed"), std::string::npos) << out;
+    for (const char* seed : {"seed 1: exit code 2: ", "seed 2: exit code 2: "}) {
+        const std::size_t at = out.find(std::string("failed: ") + seed);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_NE(out.find("unknown type \"UIVeiw\"", at), std::string::npos) << out;
+    }
+}
+
+}  // namespace
