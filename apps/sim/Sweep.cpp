@@ -97,7 +97,7 @@ std::string Seconds(double value) {
     return fmt::format("{:.1f}", value);
 }
 
-std::string Number(double value) {
+std::string SweepNumber(double value) {
     return value == std::floor(value) ? fmt::format("{:.0f}", value) : fmt::format("{:.1f}", value);
 }
 
@@ -238,7 +238,7 @@ void PrintSweepTable(const SimOptions& options, const SweepOptions& sweep,
     }
     out << fmt::format(
         "stuck (level not complete; nothing advanced for {} s, or the autopilot gave up): {}{}\n",
-        Number(sweep.stuckAfter), stuck.size(), stuck.empty() ? "" : ": seeds " + SeedList(stuck));
+        SweepNumber(sweep.stuckAfter), stuck.size(), stuck.empty() ? "" : ": seeds " + SeedList(stuck));
     std::vector<SweepFailure> sorted = failures;
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.seed < b.seed; });
     for (const SweepFailure& failure : sorted) {
