@@ -222,11 +222,11 @@ void PrintSweepTable(const SimOptions& options, const SweepOptions& sweep,
         out << Row(name, "", values, show);
     };
     spread(
-        "deaths", [](const RunSummary::Result& r) { return r.deaths; }, Number);
+        "deaths", [](const RunSummary::Result& r) { return r.deaths; }, SweepNumber);
     spread(
-        "coins at the end", [](const RunSummary::Result& r) { return r.coins; }, Number);
+        "coins at the end", [](const RunSummary::Result& r) { return r.coins; }, SweepNumber);
     spread(
-        "coins earned", [](const RunSummary::Result& r) { return r.coinsEarned; }, Number);
+        "coins earned", [](const RunSummary::Result& r) { return r.coinsEarned; }, SweepNumber);
     spread(
         "game seconds played", [](const RunSummary::Result& r) { return r.played; }, Seconds);
 
