@@ -7,8 +7,10 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/core/Context.h"
 #include "platform/storage/LocalFileSystem.h"
@@ -84,6 +86,45 @@ void SaveToDisk(benchmark::State& state) {
     }
 }
 BENCHMARK(SaveToDisk)->Unit(benchmark::kMicrosecond);
+
+// The same, one save a frame as the game makes them (a frame's 16 ms apart), so that each save finds
+// the previous one's flush finished: the figure without the contention of saves back to back.
+void SaveToDiskOncePerFrame(benchmark::State& state) {
+    BenchDirectory directory;
+    Engine::Context context;
+    TheGame::Configurations::GameConfigLoader::Use(Tables());
+    auto store = Engine::PreferenceStore::Open(directory.path);
+    DataManager::UseStore(store);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        EarnACoin();
+        state.ResumeTiming();
+        if (DataManager::Save().has_value()) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    if (store->Flush().has_value()) {
+        state.SkipWithError("flush failed");
+    }
+}
+// A fixed count: the sleeps are not timed, so a time limit would run them for minutes.
+BENCHMARK(SaveToDiskOncePerFrame)->Iterations(60)->Unit(benchmark::kMicrosecond);
+
+void SaveTextOncePerFrame(benchmark::State& state) {
+    Engine::Context context;
+    TheGame::Configurations::GameConfigLoader::Use(Tables());
+    DataManager::UseStore(Engine::PreferenceStore::InMemory());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        EarnACoin();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(DataManager::Save());
+    }
+}
+BENCHMARK(SaveTextOncePerFrame)->Iterations(60)->Unit(benchmark::kMicrosecond);
 
 // What the frame waited for before: the same text written, flushed, renamed and the directory
 // flushed, all in the frame.

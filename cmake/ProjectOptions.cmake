@@ -17,6 +17,13 @@ if(THEGAME_SANITIZE)
   target_link_options(thegame_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# clang 14 cannot assemble a coroutine built with both coverage and its function-type checks
+# ("Cannot represent a difference across sections"); the fuzz build goes without the latter, which
+# g++ has not at all.
+if(THEGAME_FUZZ AND THEGAME_SANITIZE)
+  target_compile_options(thegame_options INTERFACE -fno-sanitize=function)
+endif()
+
 # Collects the sources of one library folder; each subsystem folder owns its files.
 function(thegame_collect_sources out_var)
   set(sources)

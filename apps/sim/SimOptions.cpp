@@ -11,6 +11,8 @@
 #include <thread>
 #include <unordered_set>
 
+#include "sim/OptionChecks.h"
+
 namespace TheGame::Sim {
 
 std::uint64_t SimOptions::FrameCount() const {
@@ -33,34 +35,6 @@ CLI::Validator NumberIn(double min, double max, std::string what) {
                 return fmt::format("{} is not {}", text, what);
             }
             return {};
-        },
-        what);
-}
-
-// A whole number in [0, max], written in decimal digits only. The library would read "010" as
-// octal and "0x10" as hex, so the text is checked and rewritten without leading zeros first.
-CLI::Validator DecimalIn(std::uint64_t max, std::string what) {
-    return CLI::Validator(
-        [max, what](std::string& text) -> std::string {
-            const bool digits = !text.empty() && std::all_of(text.begin(), text.end(),
-                                                             [](char c) { return c >= '0' && c <= '9'; });
-            std::uint64_t value = 0;
-            const char* end = text.data() + text.size();
-            if (!digits || std::from_chars(text.data(), end, value).ptr != end || value > max) {
-                return fmt::format("{} is not {}", text, what);
-            }
-            text = std::to_string(value);
-            return {};
-        },
-        what);
-}
-
-// A path or name that is given must not be empty: an empty --data-dir would silently mean the
-// player's own data directory, an empty --scene the saved level.
-CLI::Validator NotEmpty(std::string what) {
-    return CLI::Validator(
-        [what](std::string& text) -> std::string {
-            return text.empty() ? "an empty " + what : std::string();
         },
         what);
 }
@@ -132,7 +106,7 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
             ->transform(DecimalIn(SimOptions::kMaxFrames, fmt::format("a whole number of frames from 0 to {}",
                                                                       SimOptions::kMaxFrames)));
     auto* seconds = app.add_option("--seconds", options.seconds, "Seconds of game time to play (default 60)")
-                        ->check(NumberIn(0, 1e9, "a number of seconds, 0 or more"));
+                        ->check(NumberIn(0, 1e9, "a number of seconds from 0 to 1000000000"));
     frames->excludes(seconds);
     app.add_option("--frame-time", options.frameTime, "Length of one frame in seconds (default 1/60)")
         ->check(NumberIn(1e-4, 1.0, "a frame time in seconds, from 0.0001 to 1"));

@@ -1,9 +1,12 @@
 // thegame-sim's command line as any words (the input split at NUL bytes and line breaks): a run's
 // options or an exit code of 0 or 2, never a throw; a run never plays more frames than a run may
-// and never takes an empty path for none.
+// and never takes an empty path for none; a count or seed it takes is the decimal number written.
 
+#include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FuzzCheck.h"
@@ -49,6 +52,32 @@ int Options(const std::uint8_t* data, std::size_t size) {
     }
     for (const std::string& watch : options.watch) {
         FUZZ_EXPECT(!watch.empty(), "an empty node id taken");
+    }
+    // A count taken is the decimal number written, leading zeros and all.
+    const auto written = [&words](std::string_view flag) -> std::optional<std::string> {
+        std::optional<std::string> value;
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            if (words[i] == flag && i + 1 < words.size()) {
+                value = words[i + 1];
+            } else if (words[i].starts_with(flag)) {
+                return std::nullopt;  // --frames=10 or a longer name: not followed here
+            }
+        }
+        return value;
+    };
+    const auto decimal = [](std::string text) {
+        text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+        return text;
+    };
+    if (options.frames) {
+        if (const std::optional<std::string> text = written("--frames")) {
+            FUZZ_EXPECT(decimal(*text) == std::to_string(*options.frames),
+                        "--frames " + *text + " taken as " + std::to_string(*options.frames));
+        }
+    }
+    if (const std::optional<std::string> text = written("--seed")) {
+        FUZZ_EXPECT(decimal(*text) == std::to_string(options.seed),
+                    "--seed " + *text + " taken as " + std::to_string(options.seed));
     }
     return 0;
 }

@@ -174,7 +174,8 @@ void DataManager::LoadNow() {
     warnings = store->Problems();
     Configurations::GameConfigLoader::Config(context);  // its first use decides whether a stand-in is in use
     if (Configurations::GameConfigLoader::UsesStandIn(context)) {
-        warnings.push_back(
+        // emplace_back: g++ 12 at -O3 takes the push of a temporary for an overflow (-Warray-bounds).
+        warnings.emplace_back(
             "the game configuration could not be read; the saved progress is used as it is and is not "
             "saved");
     }

@@ -46,6 +46,14 @@ TEST(PlayOptions, TakesTheRunnersLevelFlagsAndTheWindowsOwn) {
     EXPECT_TRUE(std::get<PlayOptions>(Parse({})).vsync);
 }
 
+// Whole numbers are decimal, leading zeros and all: "010" is ten, not the octal eight.
+TEST(PlayOptions, WholeNumbersAreDecimal) {
+    auto parsed = Parse({"--frames", "010", "--seed", "010"});
+    ASSERT_TRUE(std::holds_alternative<PlayOptions>(parsed));
+    EXPECT_EQ(std::get<PlayOptions>(parsed).frames, 10u);
+    EXPECT_EQ(std::get<PlayOptions>(parsed).seed, 10u);
+}
+
 struct BadFlags {
     const char* name;
     std::vector<std::string> args;
@@ -69,7 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFlags{"NoFrames", {"--frames", "0"}, "--frames"},
                       BadFlags{"FramesNoNumber", {"--frames", "many"}, "--frames"},
                       BadFlags{"TinyWindow", {"--width", "10"}, "--width"},
-                      BadFlags{"UnknownFlag", {"--fullscreen"}, "--fullscreen"}),
+                      BadFlags{"UnknownFlag", {"--fullscreen"}, "--fullscreen"},
+                      BadFlags{"FramesInHex", {"--frames", "0x10"}, "--frames"},
+                      BadFlags{"FramesBeyondEveryNumber", {"--frames", "99999999999999999999"}, "--frames"},
+                      BadFlags{"SeedBeyondItsRange", {"--seed", "4294967296"}, "--seed"},
+                      BadFlags{"EmptyDataDirectory", {"--data-dir", ""}, "--data-dir"},
+                      BadFlags{"EmptyScene", {"--scene", ""}, "--scene"}),
     [](const ::testing::TestParamInfo<BadFlags>& param) { return std::string(param.param.name); });
 
 }  // namespace

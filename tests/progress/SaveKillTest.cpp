@@ -83,6 +83,7 @@ TEST(SaveKillTest, AKilledRunLosesNoFinishedSaveAndLeavesNoTornFile) {
     std::uniform_int_distribution<int> wait(0, 2000);  // microseconds
     int saved = 20;                                    // the balance the next run must find, at least
     int killedWhileSaving = 0;
+    int adoptedFromJournal = 0;  // rounds whose last saves were not yet in prefs.json
 
     for (int round = 0; round < Rounds(); ++round) {
         int pipe[2];
@@ -131,9 +132,15 @@ TEST(SaveKillTest, AKilledRunLosesNoFinishedSaveAndLeavesNoTornFile) {
         for (const auto& entry : std::filesystem::directory_iterator(directory.Path())) {
             ASSERT_EQ(entry.path().filename(), "prefs.json") << "round " << round << ": left behind";
         }
+        adoptedFromJournal += found > onDisk.value_or(20) ? 1 : 0;
         saved = found;
     }
     EXPECT_GT(killedWhileSaving, Rounds() / 2) << "most kills land among the saves";
+    // A save returns before its flush, so most kills find the newest saves only in the killed run's
+    // journal: the next start has to put them in place.
+    EXPECT_GT(adoptedFromJournal, Rounds() / 4)
+        << "the next start took the last saves from the killed run's journal in " << adoptedFromJournal
+        << " rounds only";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -59,6 +60,12 @@ public:
         return LocalFileSystem::WriteFileDurably(path, contents);
     }
 
+    std::unique_ptr<AppendedFile> OpenAppended(const std::filesystem::path& path,
+                                               std::optional<Engine::FileError>& error) override {
+        std::unique_ptr<AppendedFile> opened = LocalFileSystem::OpenAppended(path, error);
+        return opened ? std::make_unique<FailingAppendedFile>(*this, path, std::move(opened)) : nullptr;
+    }
+
     std::optional<Engine::FileError> SyncFile(const std::filesystem::path& path) override {
         {
             std::unique_lock lock(mutex);
@@ -96,6 +103,28 @@ public:
     }
 
 private:
+    // Appends as the disk does: half of the bytes, then a full disk, while writes fail.
+    class FailingAppendedFile : public AppendedFile {
+    public:
+        FailingAppendedFile(FailingFileSystem& owner, std::filesystem::path path,
+                            std::unique_ptr<AppendedFile> inner)
+            : owner(owner), path(std::move(path)), inner(std::move(inner)) {}
+        std::optional<Engine::FileError> Append(std::string_view bytes) override {
+            ++owner.writes;
+            if (owner.failWrites) {
+                static_cast<void>(inner->Append(bytes.substr(0, bytes.size() / 2)));
+                return Engine::FileError{path, "cannot be written: No space left on device"};
+            }
+            return inner->Append(bytes);
+        }
+        std::optional<Engine::FileError> Truncate(std::size_t size) override { return inner->Truncate(size); }
+
+    private:
+        FailingFileSystem& owner;
+        std::filesystem::path path;
+        std::unique_ptr<AppendedFile> inner;
+    };
+
     std::mutex mutex;
     std::condition_variable released;
     bool holding = false;

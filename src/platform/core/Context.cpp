@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/scene/NodeList.h"
+
 namespace Engine {
 
 namespace {
@@ -137,10 +139,10 @@ void Context::Destroy(Node& node) {
         }
     }
     if (node.parent != nullptr) {
-        std::erase(node.parent->children, &node);
+        RemoveNode(node.parent->children, &node);
         node.parent = nullptr;
     } else {
-        std::erase(roots, &node);
+        RemoveNode(roots, &node);
     }
     for (Node* n : subtree) {
         objects.Retire(*n);

@@ -1,5 +1,7 @@
 #include "platform/data/JsonDocument.h"
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -70,14 +72,15 @@ public:
 private:
     struct Frame {
         Json* value;
-        std::string key;                                       // of the member being read, in an object
+        std::string key;                         // of the member being read, in an object
         std::unique_ptr<JsonMemberIndex> index;  // once the object is large
     };
 
     bool Open(Json::value_t kind) {
         if (open.size() >= JsonDocument::kMaxDepth) {
-            message = "values are nested more than " + std::to_string(JsonDocument::kMaxDepth) +
-                      " levels deep, which no file of the game needs";
+            message =
+                fmt::format("values are nested more than {} levels deep, which no file of the game needs",
+                            JsonDocument::kMaxDepth);
             return false;
         }
         Json* made = Insert(Json(kind));

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/diagnostics/OneLine.h"
+
 namespace Engine {
 
 /// A fault in a JSON document. `pointer` is the JSON pointer of the value at fault ("" for the
@@ -15,7 +17,8 @@ struct JsonError {
     std::string pointer;
     std::string message;
 
-    /// "assets/config/game_config.json: /UpgradesLevel/0/Price: expected an integer, found a string"
+    /// "assets/config/game_config.json: /UpgradesLevel/0/Price: expected an integer, found a string",
+    /// always one line (control characters in names are escaped).
     std::string ToString() const {
         std::string text = source;
         if (!pointer.empty()) {
@@ -24,7 +27,7 @@ struct JsonError {
         }
         text += ": ";
         text += message;
-        return text;
+        return OneLine(text);
     }
 };
 

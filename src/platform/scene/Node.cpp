@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Context.h"
+#include "platform/scene/NodeList.h"
 
 namespace Engine {
 
@@ -27,9 +28,9 @@ void Node::SetParent(Node* next, bool keepWorld) {
     const glm::vec3 worldPosition = Position();
     const glm::quat worldRotation = Rotation();
     if (parent != nullptr) {
-        std::erase(parent->children, this);
+        RemoveNode(parent->children, this);
     } else {
-        std::erase(context->roots, this);
+        RemoveNode(context->roots, this);
     }
     parent = next;
     ++context->activityVersion;  // shown or not now follows the new parent

@@ -164,8 +164,11 @@ void SceneManager::DestroyScene(SceneHandle scene) {
     if (info == loaded.end()) {
         return;
     }
-    for (Node* node : RootsOf(scene)) {
-        node->Destroy();
+    // Last first, as a context ends: each root then stands at the end of the list it leaves, so
+    // that a scene of many roots unloads in time in proportion to them.
+    const std::vector<Node*> roots = RootsOf(scene);
+    for (auto node = roots.rbegin(); node != roots.rend(); ++node) {
+        (*node)->Destroy();
     }
     const SceneInfo gone = *info;
     loaded.erase(info);

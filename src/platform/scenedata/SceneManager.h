@@ -94,8 +94,8 @@ public:
     /// Loads a scene of the build list in the background; it is built in the next frame and the
     /// scene-loaded subscribers are told then. Faults go to the load-error handler instead.
     void LoadSceneAsync(int buildIndex, LoadSceneMode mode = LoadSceneMode::Additive);
-    /// Unloads a scene in the next frame (its nodes are destroyed), then calls `onComplete`; also
-    /// when the scene was not loaded, so that what waits on it goes on.
+    /// Unloads a scene in the next frame (its roots are destroyed, the last first), then calls `onComplete`;
+    /// also when the scene was not loaded, so that what waits on it goes on.
     void UnloadSceneAsync(SceneHandle scene, std::function<void()> onComplete = {});
     /// Told, on the main thread, of the faults of a background load that built nothing.
     void SetLoadErrorHandler(std::function<void(const std::vector<JsonError>&)> handler) {

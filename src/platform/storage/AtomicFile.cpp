@@ -8,15 +8,21 @@
 #include <charconv>
 #include <map>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace Engine {
 
 namespace {
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::string_view kJournalMark = ".journal-";
+// A journal this long starts over, in a new file holding the newest text alone: its thread empties
+// it whenever it has caught up, so only a stream of saves that never lets it catch up gets here.
+constexpr std::size_t kJournalLimit = std::size_t{1} << 20;
 
-// The live instances of this process, so that a new one can tell the temporary files of an
-// instance that is still at work from those an ended run left behind.
+// The live instances of this process, so that a new one can tell the files of an instance that is
+// still at work from those an ended run left behind.
 struct LiveInstances {
     std::mutex mutex;
     std::map<unsigned, AtomicFile*> live;
@@ -28,49 +34,68 @@ struct LiveInstances {
     }
 };
 
-bool ProcessAlive(pid_t pid) {
-    return ::kill(pid, 0) == 0 || errno == EPERM;
+bool ProcessAlive(std::uint64_t pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 std::optional<std::uint64_t> Number(std::string_view text) {
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
     }
     return value;
 }
 
-// "<pid>-<instance>-<n>", or "<pid>" as earlier versions named theirs.
-struct TemporaryFields {
-    std::uint64_t pid = 0;
-    std::optional<std::uint64_t> instance;
-    std::uint64_t number = 0;
-};
-
-std::optional<TemporaryFields> ParseTemporaryName(std::string_view rest) {
-    std::vector<std::string_view> fields;
-    for (std::size_t start = 0;;) {
-        const std::size_t dash = rest.find('-', start);
-        fields.push_back(rest.substr(start, dash == std::string_view::npos ? rest.npos : dash - start));
-        if (dash == std::string_view::npos) {
-            break;
-        }
-        start = dash + 1;
-    }
+// "12-3-4" as {12, 3, 4}; nothing unless every field is a number.
+std::optional<std::vector<std::uint64_t>> Numbers(std::string_view text) {
     std::vector<std::uint64_t> numbers;
-    for (std::string_view field : fields) {
-        std::optional<std::uint64_t> number = Number(field);
+    for (std::size_t start = 0;;) {
+        const std::size_t dash = text.find('-', start);
+        std::optional<std::uint64_t> number =
+            Number(text.substr(start, dash == std::string_view::npos ? text.npos : dash - start));
         if (!number) {
             return std::nullopt;
         }
         numbers.push_back(*number);
+        if (dash == std::string_view::npos) {
+            return numbers;
+        }
+        start = dash + 1;
     }
-    if (numbers.size() == 1) {
-        return TemporaryFields{numbers[0], std::nullopt, 0};
+}
+
+// One text in a journal: its length on a line of its own, then the text and a line break. A record
+// cut short by a kill is told by its length.
+std::string Record(std::string_view text) {
+    std::string record = std::to_string(text.size());
+    record += '\n';
+    record += text;
+    record += '\n';
+    return record;
+}
+
+// The last whole record of a journal that `complete` accepts.
+std::optional<std::string> LastRecord(std::string_view journal,
+                                      const std::function<bool(std::string_view)>& complete) {
+    std::vector<std::string_view> records;
+    for (std::size_t at = 0; at < journal.size();) {
+        const std::size_t lineEnd = journal.find('\n', at);
+        if (lineEnd == std::string_view::npos) {
+            break;
+        }
+        const std::optional<std::uint64_t> length = Number(journal.substr(at, lineEnd - at));
+        const std::size_t rest = journal.size() - lineEnd - 1;
+        if (!length || *length >= rest || journal[lineEnd + 1 + *length] != '\n') {
+            break;  // cut short, or not a journal at all
+        }
+        records.push_back(journal.substr(lineEnd + 1, *length));
+        at = lineEnd + 1 + *length + 1;
     }
-    if (numbers.size() == 3) {
-        return TemporaryFields{numbers[0], numbers[1], numbers[2]};
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        if (complete(*record)) {
+            return std::string(*record);
+        }
     }
     return std::nullopt;
 }
@@ -102,78 +127,79 @@ AtomicFile::~AtomicFile() {
         std::lock_guard lock(mutex);
         stopping = true;
     }
-    changed.notify_all();
+    work.notify_all();
     if (worker.joinable()) {
         worker.join();
     }
-}
-
-std::filesystem::path AtomicFile::TemporaryName(std::uint64_t number) const {
-    std::filesystem::path name = file;
-    name += std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" + std::to_string(instance) + "-" +
-            std::to_string(number);
-    return name;
+    // A journal whose text is in place is needed no more; one whose text is not stays for the next
+    // run to adopt.
+    if (journal) {
+        journal.reset();
+        if (installedNumber == latestNumber) {
+            static_cast<void>(files->Remove(journalPath));
+        }
+    }
 }
 
 std::optional<AtomicFile::Leftover> AtomicFile::TakeLeftover(
     const std::function<bool(std::string_view)>& complete) {
-    const std::string prefix = file.filename().string() + std::string(kTemporaryMark);
+    const std::string name = file.filename().string();
+    const std::string temporaryPrefix = name + std::string(kTemporaryMark);
+    const std::string journalPrefix = name + std::string(kJournalMark);
     const auto ownPid = static_cast<std::uint64_t>(::getpid());
-    std::int64_t fileModified = std::numeric_limits<std::int64_t>::min();
-    struct Candidate {
+    struct Journal {
         std::int64_t modified;
-        TemporaryFields name;
+        std::vector<std::uint64_t> name;  // process, instance, generation
         std::filesystem::path path;
     };
-    std::vector<Candidate> candidates;
+    std::vector<Journal> journals;
     std::vector<std::filesystem::path> stale;
     {
         LiveInstances& instances = LiveInstances::Get();
         std::lock_guard lock(instances.mutex);
+        // Ended: of another process that is gone, or of this one but of no live instance.
+        const auto ended = [&](const std::vector<std::uint64_t>& fields) {
+            return fields[0] == ownPid
+                       ? fields.size() < 2 || !instances.live.contains(static_cast<unsigned>(fields[1]))
+                       : !ProcessAlive(fields[0]);
+        };
         for (const FileSystem::Entry& entry : files->List(directory)) {
-            if (entry.name == file.filename().string()) {
-                fileModified = entry.modified;
+            const bool temporary = entry.name.starts_with(temporaryPrefix);
+            const bool isJournal = entry.name.starts_with(journalPrefix);
+            if (!temporary && !isJournal) {
                 continue;
             }
-            if (!entry.name.starts_with(prefix)) {
-                continue;
-            }
-            std::optional<TemporaryFields> name =
-                ParseTemporaryName(std::string_view(entry.name).substr(prefix.size()));
-            if (!name) {
-                continue;  // not one of ours
-            }
-            const bool ended =
-                name->pid == ownPid
-                    ? !name->instance || !instances.live.contains(static_cast<unsigned>(*name->instance))
-                    : !ProcessAlive(static_cast<pid_t>(name->pid));
-            if (!ended) {
-                continue;
+            std::optional<std::vector<std::uint64_t>> fields = Numbers(
+                std::string_view(entry.name).substr((temporary ? temporaryPrefix : journalPrefix).size()));
+            if (!fields || !ended(*fields)) {
+                continue;  // not one of ours, or still at work
             }
             const std::filesystem::path path = directory / entry.name;
-            if (entry.regular && name->instance) {
-                candidates.push_back(Candidate{entry.modified, *name, path});
+            if (isJournal && fields->size() == 3 && entry.regular) {
+                journals.push_back(Journal{entry.modified, std::move(*fields), path});
             } else {
-                stale.push_back(path);  // an earlier version's: flushed before renaming, so never newer
+                stale.push_back(path);  // a temporary file is never the only copy of a text
             }
         }
     }
-    // Newest first. File times are coarse (a few milliseconds), so within one run its own numbering
-    // decides.
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        return std::tie(a.modified, a.name.pid, *a.name.instance, a.name.number) >
-               std::tie(b.modified, b.name.pid, *b.name.instance, b.name.number);
+    // A run's journal holds nothing older than what it put in place, so its newest text is the newest
+    // there is, unless two runs saved at once. Newest first; file times are coarse (a few
+    // milliseconds), so within one run its own numbering decides.
+    std::sort(journals.begin(), journals.end(), [](const Journal& a, const Journal& b) {
+        return std::tie(a.modified, a.name) > std::tie(b.modified, b.name);
     });
     std::optional<Leftover> found;
-    for (const Candidate& candidate : candidates) {
-        if (!found && candidate.modified >= fileModified) {
+    for (const Journal& journal : journals) {
+        if (!found) {
             std::string text;
-            if (!files->ReadFile(candidate.path, text) && complete(text)) {
-                found = Leftover{candidate.path, std::move(text)};
-                continue;
+            if (!files->ReadFile(journal.path, text)) {
+                if (std::optional<std::string> newest = LastRecord(text, complete)) {
+                    found = Leftover{journal.path, std::move(*newest)};
+                    continue;
+                }
             }
         }
-        stale.push_back(candidate.path);  // torn by the kill, or overtaken
+        stale.push_back(journal.path);  // empty, torn at its first record, or overtaken
     }
     for (const std::filesystem::path& path : stale) {
         static_cast<void>(files->Remove(path));
@@ -182,104 +208,123 @@ std::optional<AtomicFile::Leftover> AtomicFile::TakeLeftover(
 }
 
 std::optional<FileError> AtomicFile::Adopt(const Leftover& leftover) {
-    if (std::optional<FileError> error = files->SyncFile(leftover.path)) {
+    if (std::optional<FileError> error = Install(leftover.text)) {
         return error;
     }
-    if (std::optional<FileError> error = files->Rename(leftover.path, file)) {
+    static_cast<void>(files->Remove(leftover.journal));
+    return std::nullopt;
+}
+
+std::optional<FileError> AtomicFile::OpenJournal() {
+    std::filesystem::path next = file;
+    next += std::string(kJournalMark) + std::to_string(::getpid()) + "-" + std::to_string(instance) + "-" +
+            std::to_string(journalGeneration + 1);
+    std::optional<FileError> error;
+    std::unique_ptr<FileSystem::AppendedFile> opened = files->OpenAppended(next, error);
+    if (!opened) {
         return error;
     }
-    files->SyncDirectory(directory);
+    // The newest text goes into the new journal before the old one goes, so that one of them always
+    // holds it.
+    if (std::optional<FileError> appended = opened->Append(Record(latest))) {
+        opened.reset();
+        static_cast<void>(files->Remove(next));
+        return appended;
+    }
+    const std::filesystem::path previous = journalPath;  // also one dropped after a failed append
+    journal = std::move(opened);
+    journalPath = std::move(next);
+    journalSize = Record(latest).size();
+    ++journalGeneration;
+    if (!previous.empty()) {
+        static_cast<void>(files->Remove(previous));
+    }
     return std::nullopt;
 }
 
 std::optional<FileError> AtomicFile::Replace(std::string text) {
-    std::uint64_t number = 0;
+    const std::string record = Record(text);
     {
         std::lock_guard lock(mutex);
-        number = ++lastNumber;
+        if (!journal || journalSize + record.size() > kJournalLimit) {
+            std::string previous = std::exchange(latest, std::move(text));
+            if (std::optional<FileError> error = OpenJournal()) {
+                latest = std::move(previous);
+                return error;
+            }
+        } else {
+            if (std::optional<FileError> error = journal->Append(record)) {
+                // A record cut short would hide every later one: cut it off, or start a new journal.
+                if (journal->Truncate(journalSize)) {
+                    journal.reset();
+                }
+                return error;
+            }
+            journalSize += record.size();
+            latest = std::move(text);
+        }
+        ++latestNumber;
         if (!worker.joinable()) {
             worker = std::thread([this] { Work(); });
         }
     }
-    const std::filesystem::path path = TemporaryName(number);
-    if (std::optional<FileError> error = files->WriteFile(path, text)) {
-        static_cast<void>(files->Remove(path));
-        return error;
-    }
-    {
-        std::lock_guard lock(mutex);
-        pending.push_back(Version{number, path, std::move(text)});
-    }
-    changed.notify_all();
+    work.notify_one();
     return std::nullopt;
 }
 
 std::optional<FileError> AtomicFile::Flush() {
     std::unique_lock lock(mutex);
-    if (!pending.empty() && pending.back().number == failedNumber) {
-        std::string text = pending.back().text;
-        lock.unlock();
-        if (std::optional<FileError> error = Replace(std::move(text))) {
-            return error;
-        }
-        lock.lock();
+    if (latestNumber != installedNumber && latestNumber == failedNumber) {
+        failedNumber = 0;  // once more, from the text itself
+        work.notify_one();
     }
-    changed.wait(lock, [this] { return pending.empty() || pending.back().number == failedNumber; });
-    return pending.empty() ? std::nullopt : failure;
+    done.wait(lock, [this] { return latestNumber == installedNumber || latestNumber == failedNumber; });
+    return latestNumber == installedNumber ? std::nullopt : failure;
 }
 
 bool AtomicFile::Due() const {
-    return !pending.empty() && pending.back().number != failedNumber;
+    return latestNumber != installedNumber && latestNumber != failedNumber;
 }
 
 void AtomicFile::Work() {
     std::unique_lock lock(mutex);
     for (;;) {
-        changed.wait(lock, [this] { return stopping || Due(); });
+        work.wait(lock, [this] { return stopping || Due(); });
         if (!Due()) {
             return;  // stopping, with nothing left that can be installed
         }
-        const std::uint64_t newest = pending.back().number;
-        const std::filesystem::path newestPath = pending.back().path;
-        std::vector<std::filesystem::path> older;
-        for (const Version& version : pending) {
-            if (version.number < newest) {
-                older.push_back(version.path);
-            }
-        }
+        const std::uint64_t number = latestNumber;
+        const std::string text = latest;
         lock.unlock();
-        bool olderRemoved = false;
-        std::optional<FileError> error = Install(newestPath, older, olderRemoved);
+        std::optional<FileError> error = Install(text);
         lock.lock();
-        // What was overtaken is gone from the disk whether or not the newest made it into place, and
-        // is forgotten, so that a disk that keeps failing does not make the versions pile up.
-        const std::uint64_t done = error ? (olderRemoved ? newest - 1 : 0) : newest;
-        std::erase_if(pending, [done](const Version& version) { return version.number <= done; });
         if (error) {
             failure = std::move(error);
-            failedNumber = newest;
+            failedNumber = number;
         } else {
+            installedNumber = number;
             failure.reset();
+            // Caught up: nothing in the journal is newer than the file.
+            if (number == latestNumber && journal && !journal->Truncate(0)) {
+                journalSize = 0;
+            }
         }
-        changed.notify_all();
+        done.notify_all();
     }
 }
 
-std::optional<FileError> AtomicFile::Install(const std::filesystem::path& newest,
-                                             const std::vector<std::filesystem::path>& older,
-                                             bool& olderRemoved) {
-    if (std::optional<FileError> error = files->SyncFile(newest)) {
-        return error;
+std::optional<FileError> AtomicFile::Install(const std::string& text) {
+    std::filesystem::path temporary = file;
+    temporary += std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" + std::to_string(instance);
+    std::optional<FileError> error = files->WriteFile(temporary, text);
+    if (!error) {
+        error = files->SyncFile(temporary);
     }
-    // The versions it overtook go first: a temporary file that is left must always be newer than
-    // the file, or the next run would adopt an old text.
-    for (const std::filesystem::path& path : older) {
-        if (std::optional<FileError> error = files->Remove(path)) {
-            return error;
-        }
+    if (!error) {
+        error = files->Rename(temporary, file);
     }
-    olderRemoved = true;
-    if (std::optional<FileError> error = files->Rename(newest, file)) {
+    if (error) {
+        static_cast<void>(files->Remove(temporary));
         return error;
     }
     files->SyncDirectory(directory);

@@ -1,9 +1,10 @@
 #pragma once
 
 // The way prefs.json reaches the disk without the frame waiting for it: a file that is only ever
-// replaced whole. A new text goes to a fresh temporary file beside it, which from then on survives
-// the process being killed; a background thread flushes the newest of them to the disk and
-// renames it over the file, so that the file is never torn, not even by a power loss.
+// replaced whole. A new text is appended to a journal beside the file, which from then on survives
+// the process being killed; a background thread writes the newest text to a temporary file,
+// flushes it to the disk and renames it over the file, so that the file is never torn, not even by
+// a power loss.
 
 #include <condition_variable>
 #include <cstdint>
@@ -15,7 +16,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 #include "platform/storage/FileError.h"
 #include "platform/storage/FileSystem.h"
@@ -24,60 +24,54 @@ namespace Engine {
 
 /// One file replaced whole, durably and off the calling thread.
 ///
-/// - Replace returns once the new text is written to a temporary file (tens of microseconds). From
-///   then on a process killed at any moment loses nothing: the next run adopts the newest complete
-///   temporary file (TakeLeftover, then Adopt) when its own was never installed.
-/// - The background thread flushes (fsync) the newest temporary file, removes the older ones it
-///   overtook, renames it over the file and flushes the directory. Texts replaced faster than the
-///   disk flushes are skipped, never queued: one flush serves them all.
+/// - Replace appends the new text to this instance's journal, `<file>.journal-<process>-<instance>-<n>`,
+///   in one write to a file it keeps open, and returns: a few microseconds, no flush. From then on
+///   a process killed at any moment loses nothing: the next run finds the newest text in the
+///   journal of the ended run and puts it in place (TakeLeftover, then Adopt).
+/// - The background thread writes the newest text to `<file>.tmp-<process>-<instance>`, flushes it
+///   (fsync), renames it over the file and flushes the directory; then, when no newer text came
+///   meanwhile, it empties the journal. Texts replaced faster than the disk flushes are skipped,
+///   never queued: one flush serves them all.
 /// - A power loss costs at most the texts whose flush had not finished (a fraction of a second on
-///   a sound disk); the file holds the old text or the new, whole.
+///   a sound disk); the file holds the old text or a newer one, whole.
 ///
-/// Temporary files are named `<file>.tmp-<process>-<instance>-<n>`, so that runs sharing the
-/// directory never write one file; those of runs that ended are removed by the next one.
+/// Runs sharing the directory never write one file; what ended runs left behind is removed by the
+/// next one.
 class AtomicFile {
 public:
     AtomicFile(std::filesystem::path file, std::shared_ptr<FileSystem> files);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
-    /// Installs what is still pending, then stops the background thread.
+    /// Installs what is still pending, then stops the background thread and removes the journal.
     ~AtomicFile();
 
     const std::filesystem::path& Path() const { return file; }
 
-    /// A complete text that a run which ended left in a temporary file, newer than the file.
+    /// The newest text that a run which ended handed over and may not have put in place.
     struct Leftover {
-        std::filesystem::path path;
+        std::filesystem::path journal;
         std::string text;
     };
-    /// Looks at the temporary files of runs that have ended: the newest one whose text `complete`
-    /// accepts is returned when it is newer than the file; all others are removed. Call before the
-    /// first Replace.
+    /// Looks at what runs that have ended left beside the file: the newest text of their journals
+    /// that `complete` accepts is returned (a journal holds nothing older than what its run put in
+    /// place); every other journal and temporary file of theirs is removed. Call before the first
+    /// Replace.
     std::optional<Leftover> TakeLeftover(const std::function<bool(std::string_view)>& complete);
-    /// Puts a leftover in place of the file, flushed.
+    /// Puts a leftover in place of the file, flushed, and removes its journal.
     std::optional<FileError> Adopt(const Leftover& leftover);
 
-    /// Hands a new text to the file. An error only when it could not even be written to its
-    /// temporary file (a full disk); the file is then as it was.
+    /// Hands a new text to the file. An error only when it could not even be appended to the
+    /// journal (a full disk); the journal and the file are then as they were.
     std::optional<FileError> Replace(std::string text);
-    /// Waits until the newest text is installed and on the disk; retries once when installing it
+    /// Waits until the newest text is installed and on the disk; tries once more when installing it
     /// had failed. The error when it still cannot be.
     std::optional<FileError> Flush();
 
 private:
-    struct Version {
-        std::uint64_t number = 0;
-        std::filesystem::path path;
-        std::string text;  // kept for a retry
-    };
-
     void Work();
     bool Due() const;
-    /// Flushes the newest, removes the older (then sets `olderRemoved`) and renames the newest over
-    /// the file.
-    std::optional<FileError> Install(const std::filesystem::path& newest,
-                                     const std::vector<std::filesystem::path>& older, bool& olderRemoved);
-    std::filesystem::path TemporaryName(std::uint64_t number) const;
+    std::optional<FileError> Install(const std::string& text);
+    std::optional<FileError> OpenJournal();
 
     const std::filesystem::path file;
     const std::filesystem::path directory;
@@ -85,10 +79,16 @@ private:
     const unsigned instance;
 
     std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<Version> pending;  // written, not installed; oldest first
-    std::uint64_t lastNumber = 0;
-    std::uint64_t failedNumber = 0;  // the version whose install failed last; 0 for none
+    std::condition_variable work;  // the background thread waits for a text to install
+    std::condition_variable done;  // Flush waits for an install to end
+    std::unique_ptr<FileSystem::AppendedFile> journal;
+    std::filesystem::path journalPath;
+    std::uint64_t journalGeneration = 0;
+    std::size_t journalSize = 0;
+    std::string latest;              // the newest text handed over
+    std::uint64_t latestNumber = 0;  // how many texts were handed over
+    std::uint64_t installedNumber = 0;
+    std::uint64_t failedNumber = 0;  // the text whose install failed last; 0 for none
     std::optional<FileError> failure;
     bool stopping = false;
     std::thread worker;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/diagnostics/OneLine.h"
+
 namespace Engine {
 
 /// A failed file operation: the path it was about and why it failed.
@@ -13,7 +15,8 @@ struct FileError {
     std::string message;
 
     /// "/home/p/.local/share/thegame/prefs.json: cannot be written: No space left on device"
-    std::string ToString() const { return path.empty() ? message : path.string() + ": " + message; }
+    /// Always one line (control characters in the path are escaped).
+    std::string ToString() const { return OneLine(path.empty() ? message : path.string() + ": " + message); }
 };
 
 }  // namespace Engine

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,16 @@ public:
         std::int64_t modified = 0;
     };
 
+    /// A file kept open to append to (a journal). An Append writes all of `bytes` or fails; a failed
+    /// one may leave a part of them, which the caller cuts off again with Truncate.
+    class AppendedFile {
+    public:
+        virtual ~AppendedFile() = default;
+        virtual std::optional<FileError> Append(std::string_view bytes) = 0;
+        /// Cuts the file to its first `size` bytes.
+        virtual std::optional<FileError> Truncate(std::size_t size) = 0;
+    };
+
     virtual ~FileSystem() = default;
 
     /// The process's own file system.
@@ -49,6 +60,10 @@ public:
     /// As WriteFile, and flushed to the disk (fsync) before returning.
     virtual std::optional<FileError> WriteFileDurably(const std::filesystem::path& path,
                                                       std::string_view contents) = 0;
+    /// Creates (or empties) a file and keeps it open for appending; null, with `error` set, when it
+    /// cannot be.
+    virtual std::unique_ptr<AppendedFile> OpenAppended(const std::filesystem::path& path,
+                                                       std::optional<FileError>& error) = 0;
     /// Flushes a file written earlier to the disk (fsync).
     virtual std::optional<FileError> SyncFile(const std::filesystem::path& path) = 0;
     /// Atomically replaces `to` with `from` (both in the same directory).

@@ -98,6 +98,38 @@ std::optional<FileError> WriteAll(const std::filesystem::path& path, std::string
     return std::nullopt;
 }
 
+// A descriptor opened for appending.
+class LocalAppendedFile : public FileSystem::AppendedFile {
+public:
+    LocalAppendedFile(std::filesystem::path path, int fd) : path(std::move(path)), file(fd) {}
+
+    std::optional<FileError> Append(std::string_view bytes) override {
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t put = ::write(file.Get(), bytes.data() + written, bytes.size() - written);
+            if (put < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return ErrnoError(path, "cannot be written", errno);
+            }
+            written += static_cast<std::size_t>(put);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<FileError> Truncate(std::size_t size) override {
+        if (::ftruncate(file.Get(), static_cast<off_t>(size)) != 0) {
+            return ErrnoError(path, "cannot be cut short", errno);
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::filesystem::path path;
+    Descriptor file;
+};
+
 }  // namespace
 
 FileSystem& FileSystem::Local() {
@@ -167,6 +199,19 @@ std::optional<FileError> LocalFileSystem::WriteFile(const std::filesystem::path&
 std::optional<FileError> LocalFileSystem::WriteFileDurably(const std::filesystem::path& path,
                                                            std::string_view contents) {
     return WriteAll(path, contents, true);
+}
+
+std::unique_ptr<FileSystem::AppendedFile> LocalFileSystem::OpenAppended(const std::filesystem::path& path,
+                                                                        std::optional<FileError>& error) {
+    if ((error = RefuseNul(path))) {
+        return nullptr;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = ErrnoError(path, "cannot be created", errno);
+        return nullptr;
+    }
+    return std::make_unique<LocalAppendedFile>(path, fd);
 }
 
 std::optional<FileError> LocalFileSystem::SyncFile(const std::filesystem::path& path) {

@@ -1,6 +1,7 @@
 #include "platform/storage/PreferenceStore.h"
 
-#include <nlohmann/json.hpp>
+#include <cstdint>
+#include <cstdio>
 
 #include "platform/data/JsonDocument.h"
 #include "platform/storage/LocalFileSystem.h"
@@ -11,18 +12,82 @@ namespace {
 
 constexpr std::string_view kUnreadableSuffix = ".unreadable";
 
+// Whether `text` is UTF-8 (no overlong forms, no surrogates, nothing beyond U+10FFFF), as JSON text
+// must be; checked on every save, so without the JSON library's copies.
 bool IsUtf8Text(std::string_view text) {
-    try {
-        static_cast<void>(nlohmann::json(std::string(text)).dump());
-        return true;
-    } catch (const nlohmann::json::exception&) {
-        return false;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        std::uint32_t least = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2, code = lead & 0x1Fu, least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, code = lead & 0x0Fu, least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, code = lead & 0x07u, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
     }
+    return true;
 }
 
-// The text as a JSON string, escaped as the library writes it.
-std::string Quoted(const std::string& text) {
-    return nlohmann::json(text).dump();
+// `text` (UTF-8) as a JSON string, escaped as the JSON library writes it.
+void AppendQuoted(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                    out += escaped;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
 }
 
 // A whole preference file: an object of strings and nothing else.
@@ -117,7 +182,7 @@ void PreferenceStore::TakeLeftover() {
     if (!leftover) {
         return;
     }
-    // A killed run's last write: newer than prefs.json, and what the player last saved.
+    // A killed run's last save: what the player last saved, newer than what is in prefs.json.
     entries = *WholeEntries(leftover->text);
     if (unreadableOnDisk) {
         if (std::optional<FileError> error = KeepUnreadable()) {
@@ -128,7 +193,7 @@ void PreferenceStore::TakeLeftover() {
     }
     if (std::optional<FileError> error = disk->Adopt(*leftover)) {
         problems.push_back(error->ToString() + " (the last save of an earlier run is kept in " +
-                           leftover->path.filename().string() + ")");
+                           leftover->journal.filename().string() + ")");
         unwritten = true;
     }
 }
@@ -219,9 +284,12 @@ std::string PreferenceStore::Text() const {
     std::string text = "{";
     for (const auto& [key, value] : entries) {
         text += text.size() == 1 ? "\n  " : ",\n  ";
-        text += Quoted(key) + ": " + Quoted(value);
+        AppendQuoted(text, key);
+        text += ": ";
+        AppendQuoted(text, value);
     }
-    return text + "\n}\n";
+    text += "\n}\n";
+    return text;
 }
 
 std::optional<FileError> PreferenceStore::Persist() {

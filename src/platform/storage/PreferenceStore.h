@@ -1,7 +1,7 @@
 #pragma once
 
 // The player's key-value preferences: string keys to string values, kept as one JSON object in
-// prefs.json under the data directory. A write costs the frame only the writing of a temporary
+// prefs.json under the data directory. A write costs the frame one append to a journal beside the
 // file; from then on the text survives the process being killed, and a background thread makes it
 // durable and puts it in place (see AtomicFile), so that prefs.json is never torn or missing.
 

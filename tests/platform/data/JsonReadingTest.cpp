@@ -133,6 +133,18 @@ TEST(JsonDocument, OnlyRegularFilesOfBoundedSizeAreRead) {
     EXPECT_TRUE(JsonDocument::ReadFile(big, 102).Ok());
 }
 
+// A member name may hold a line break (JSON allows "\n" in it); the fault is still one line.
+TEST(JsonError, ControlCharactersInNamesAreEscapedToKeepAFaultOnOneLine) {
+    const JsonDocument document = JsonDocument::Parse("{\"Mod\\nIncome\\u001b\": 1}", "c.json");
+    ASSERT_TRUE(document.Ok());
+    std::vector<JsonError> errors;
+    JsonObjectReader reader(document.Root(), errors);
+    reader.Finish();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].pointer, "/Mod\nIncome\x1b");
+    EXPECT_EQ(errors[0].ToString(), "c.json: /Mod\\nIncome\\u001b: unknown member \"Mod\\nIncome\\u001b\"");
+}
+
 TEST(JsonDocument, AFileIsReadAndItsValuesKnowTheFile) {
     TestSupport::TempDirectory directory;
     const std::filesystem::path file = directory.Path() / "c.json";

@@ -27,6 +27,15 @@ protected:
     std::filesystem::path File() const { return directory.Path() / "prefs.json"; }
     std::shared_ptr<PreferenceStore> Open() { return PreferenceStore::Open(directory.Path(), files); }
     std::string OnDisk() const { return TempDirectory::ReadFile(File()); }
+    /// The journal of the store at work (empty when it has caught up); "<none>" without one.
+    std::string Journal() const {
+        for (const auto& entry : std::filesystem::directory_iterator(directory.Path())) {
+            if (entry.path().filename().string().starts_with("prefs.json.journal-")) {
+                return TempDirectory::ReadFile(entry.path());
+            }
+        }
+        return "<none>";
+    }
     bool OnlyPrefsInDirectory() const {
         for (const auto& entry : std::filesystem::directory_iterator(directory.Path())) {
             if (entry.path().filename() != "prefs.json") {
@@ -56,7 +65,8 @@ TEST_F(PreferenceStoreTest, EveryWriteReachesTheFileAndSurvivesReopening) {
     EXPECT_EQ(reopened->GetString("DATA"), R"({"currentCoins":{"value":135}})");
     EXPECT_EQ(reopened->GetString("volume"), "0.75");
     EXPECT_EQ(reopened->Entries().size(), 2u);
-    EXPECT_TRUE(OnlyPrefsInDirectory()) << "no temporary file is left behind";
+    store.reset();
+    EXPECT_TRUE(OnlyPrefsInDirectory()) << "no temporary file or journal is left behind";
 }
 
 TEST_F(PreferenceStoreTest, DeletingAKeyRemovesItFromTheFile) {
@@ -72,10 +82,12 @@ TEST_F(PreferenceStoreTest, DeletingAKeyRemovesItFromTheFile) {
 TEST_F(PreferenceStoreTest, AWriteGoesThroughAFlushedTemporaryFileRenamedOverTheOldOne) {
     auto store = Open();
     ASSERT_FALSE(store->SetString("a", "1").has_value());
-    EXPECT_EQ(files->writes, 1);
     ASSERT_FALSE(store->Flush().has_value());
+    EXPECT_EQ(files->writes, 2) << "the journal, then the temporary file";
     EXPECT_EQ(files->syncs, 1);
     EXPECT_EQ(files->renames, 1);
+    EXPECT_EQ(Journal(), "") << "emptied once its text is in place";
+    store.reset();
     EXPECT_TRUE(OnlyPrefsInDirectory());
 }
 
@@ -92,11 +104,13 @@ TEST_F(PreferenceStoreTest, AWriteReturnsBeforeTheDiskFlushAndFastWritesShareOne
         ASSERT_FALSE(store->SetString("DATA", std::to_string(i)).has_value());
     }
     EXPECT_NE(OnDisk().find("\"0\""), std::string::npos) << "nothing is in place before its flush";
+    EXPECT_NE(Journal().find("\"10\""), std::string::npos) << "the journal holds what is not in place";
     files->Release();
     ASSERT_FALSE(store->Flush().has_value());
 
     EXPECT_NE(OnDisk().find("\"10\""), std::string::npos) << OnDisk();
     EXPECT_LE(files->syncs - syncsBefore, 2) << "the write being flushed, then the newest";
+    store.reset();
     EXPECT_TRUE(OnlyPrefsInDirectory()) << "the writes it skipped leave no file";
 }
 
@@ -116,11 +130,13 @@ TEST_F(PreferenceStoreTest, AFailedWriteLeavesTheOldFileWholeAndIsReported) {
     files->failWrites = false;
 
     EXPECT_EQ(OnDisk(), before);
-    EXPECT_TRUE(OnlyPrefsInDirectory()) << "the torn temporary file is removed";
+    EXPECT_EQ(Journal(), "") << "the torn record is cut off again";
     EXPECT_EQ(store->GetString("DATA"), "new") << "the game goes on with the value in memory";
     ASSERT_FALSE(store->SetString("other", "x").has_value());
     ASSERT_FALSE(store->Flush().has_value());
     EXPECT_EQ(Open()->GetString("DATA"), "new") << "the next write that succeeds brings the file up to date";
+    store.reset();
+    EXPECT_TRUE(OnlyPrefsInDirectory());
 }
 
 // A directory that became read-only, or a disk that fails to flush: the write was handed over, the
@@ -144,6 +160,7 @@ TEST_F(PreferenceStoreTest, AFailedInstallLeavesTheOldFileWholeAndFlushTriesAgai
 
         ASSERT_FALSE(store->Flush().has_value());
         EXPECT_NE(OnDisk().find("new"), std::string::npos);
+        store.reset();
         EXPECT_TRUE(OnlyPrefsInDirectory());
     }
 }
@@ -302,14 +319,18 @@ TEST_F(PreferenceStoreTest, TemporaryFilesOfRunsThatEndedAreRemovedAtOpen) {
     EXPECT_TRUE(OnlyPrefsInDirectory());
 }
 
-// What a run killed before it installed its last writes leaves in the directory, and what the
+// One record of a journal: the text's length on a line, the text, a line break.
+std::string Record(const std::string& text) {
+    return std::to_string(text.size()) + "\n" + text + "\n";
+}
+
+// What a run killed before it put its last saves in place leaves in the directory, and what the
 // next run finds.
 struct LeftoverCase {
     const char* name;
-    const char* prefs;                                   // prefs.json, or null for none
-    std::vector<std::pair<int, const char*>> leftovers;  // number and text of each temporary file
-    bool leftoversOlder;                                 // written before prefs.json
-    const char* expected;                                // the DATA the store holds
+    const char* prefs;                                  // prefs.json, or null for none
+    std::vector<std::pair<int, std::string>> journals;  // generation and contents of each journal
+    const char* expected;                               // the DATA the store holds
 };
 
 void PrintTo(const LeftoverCase& c, std::ostream* out) {
@@ -318,23 +339,18 @@ void PrintTo(const LeftoverCase& c, std::ostream* out) {
 
 class LeftoverTest : public PreferenceStoreTest, public ::testing::WithParamInterface<LeftoverCase> {};
 
-TEST_P(LeftoverTest, TheNewestCompleteTextIsPutInPlaceAndTheRestRemoved) {
+TEST_P(LeftoverTest, TheNewestWholeTextIsPutInPlaceAndTheRestRemoved) {
     const LeftoverCase& c = GetParam();
     if (c.prefs != nullptr) {
         TempDirectory::WriteFile(File(), c.prefs);
     }
-    // Named as an instance of this process that no longer exists. They all get one time, as the writes
-    // of one run within a file time's tick do, so that their numbering decides (written one after
-    // another on a busy machine, they could straddle a tick).
-    const auto stamp = c.prefs != nullptr ? std::filesystem::last_write_time(File())
-                                          : std::filesystem::file_time_type::clock::now();
-    for (const auto& [number, text] : c.leftovers) {
-        const std::filesystem::path leftover =
-            directory.Path() /
-            ("prefs.json.tmp-" + std::to_string(::getpid()) + "-999999-" + std::to_string(number));
-        TempDirectory::WriteFile(leftover, text);
-        std::filesystem::last_write_time(
-            leftover, c.leftoversOlder ? stamp - std::chrono::seconds(10) : stamp + std::chrono::seconds(1));
+    // Named as an instance of this process that no longer exists.
+    const std::string run = "-" + std::to_string(::getpid()) + "-999999-";
+    TempDirectory::WriteFile(directory.Path() / ("prefs.json.tmp" + run.substr(0, run.size() - 1)),
+                             "{\"DATA\":");
+    for (const auto& [generation, contents] : c.journals) {
+        TempDirectory::WriteFile(directory.Path() / ("prefs.json.journal" + run + std::to_string(generation)),
+                                 contents);
     }
 
     auto store = Open();
@@ -346,34 +362,43 @@ TEST_P(LeftoverTest, TheNewestCompleteTextIsPutInPlaceAndTheRestRemoved) {
     }
 }
 
+const std::string kOne = R"({"DATA":"one"})";
+const std::string kTwo = R"({"DATA":"two"})";
+const std::string kThree = R"({"DATA":"three"})";
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, LeftoverTest,
     ::testing::Values(
-        LeftoverCase{
-            "ANewerWholeTextIsAdopted", R"({"DATA":"old"})", {{1, R"({"DATA":"new"})"}}, false, "new"},
-        LeftoverCase{"WithoutAFileAtAll", nullptr, {{1, R"({"DATA":"new"})"}}, false, "new"},
-        LeftoverCase{"TheNewestOfSeveral",
+        LeftoverCase{"AJournalsTextIsAdopted", R"({"DATA":"old"})", {{1, Record(kOne)}}, "one"},
+        LeftoverCase{"WithoutAFileAtAll", nullptr, {{1, Record(kOne)}}, "one"},
+        LeftoverCase{"TheLastRecordOfAJournal",
                      R"({"DATA":"old"})",
-                     {{1, R"({"DATA":"one"})"}, {3, R"({"DATA":"three"})"}, {2, R"({"DATA":"two"})"}},
-                     false,
+                     {{1, Record(kOne) + Record(kTwo) + Record(kThree)}},
                      "three"},
-        LeftoverCase{"ATornNewestGivesTheOneBefore",
+        LeftoverCase{"ARecordCutShortGivesTheOneBefore",
                      R"({"DATA":"old"})",
-                     {{1, R"({"DATA":"one"})"}, {2, R"({"DATA":"tw)"}},
-                     false,
+                     {{1, Record(kOne) + Record(kTwo).substr(0, 9)}},
                      "one"},
-        LeftoverCase{"NothingWholeKeepsTheFile", R"({"DATA":"old"})", {{1, R"({"DA)"}}, false, "old"},
+        LeftoverCase{"ARecordOfAnotherLengthIsCutShort",
+                     R"({"DATA":"old"})",
+                     {{1, Record(kOne) + "99\n" + kTwo + "\n"}},
+                     "one"},
         LeftoverCase{
-            "OlderThanTheFileIsNotAdopted", R"({"DATA":"old"})", {{1, R"({"DATA":"new"})"}}, true, "old"},
-        LeftoverCase{
-            "AnUnreadableFileIsKeptBeforeItIsReplaced", "garbage", {{1, R"({"DATA":"new"})"}}, false, "new"}),
+            "TheNewestJournalOfARun", R"({"DATA":"old"})", {{1, Record(kOne)}, {2, Record(kTwo)}}, "two"},
+        LeftoverCase{"ANewJournalCutShortGivesTheOlderOne",
+                     R"({"DATA":"old"})",
+                     {{1, Record(kOne)}, {2, Record(kTwo).substr(0, 5)}},
+                     "one"},
+        LeftoverCase{"AnEmptyJournalKeepsTheFile", R"({"DATA":"old"})", {{1, ""}}, "old"},
+        LeftoverCase{"NothingWholeKeepsTheFile", R"({"DATA":"old"})", {{1, "garbage"}}, "old"},
+        LeftoverCase{"AnUnreadableFileIsKeptBeforeItIsReplaced", "garbage", {{1, Record(kOne)}}, "one"}),
     [](const ::testing::TestParamInfo<LeftoverCase>& param) { return std::string(param.param.name); });
 
 TEST_F(PreferenceStoreTest, AnUnreadableFileReplacedByALeftoverIsKeptAside) {
     TempDirectory::WriteFile(File(), "garbage");
     TempDirectory::WriteFile(
-        directory.Path() / ("prefs.json.tmp-" + std::to_string(::getpid()) + "-999999-1"),
-        R"({"DATA":"new"})");
+        directory.Path() / ("prefs.json.journal-" + std::to_string(::getpid()) + "-999999-1"),
+        Record(R"({"DATA":"new"})"));
     auto store = Open();
     EXPECT_EQ(store->GetString("DATA"), "new");
     EXPECT_EQ(TempDirectory::ReadFile(directory.Path() / "prefs.json.unreadable"), "garbage");
