@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kFrameTime = 1.0f / 60.0f;
 
 /// The default level's yard (its ground and obstacles) with a surface of the default settings.
 Engine::NavigationSurface& Yard(Engine::Context& context) {
@@ -49,7 +49,7 @@ private:
 void SurfaceUpdate(benchmark::State& state) {
     Engine::Context context;
     Engine::NavigationSurface& surface = Yard(context);
-    context.Step(kFrame);
+    context.Step(kFrameTime);
     for (auto _ : state) {
         surface.BuildNow();
     }
@@ -61,11 +61,11 @@ BENCHMARK(SurfaceUpdate)->Unit(benchmark::kMillisecond);
 void SurfaceUpdateToLanding(benchmark::State& state) {
     Engine::Context context;
     Engine::NavigationSurface& surface = Yard(context);
-    context.Step(kFrame);
+    context.Step(kFrameTime);
     for (auto _ : state) {
         surface.UpdateNavMesh();
         for (int i = 0; i < surface.updateFrames; ++i) {
-            context.Step(kFrame);
+            context.Step(kFrameTime);
         }
     }
 }
@@ -86,11 +86,11 @@ void AgentsFrame(benchmark::State& state, bool chasing) {
         agent.SetStoppingDistance(1.0f);
         agents.push_back(&agent);
     }
-    context.Step(kFrame);
+    context.Step(kFrameTime);
     glm::vec3 goal(0.0f, 0.0f, -20.0f);
     float t = 0.0f;
     for (auto _ : state) {
-        t += kFrame;
+        t += kFrameTime;
         goal = glm::vec3(20.0f * std::sin(t * 0.3f), 0.0f, 20.0f * std::cos(t * 0.3f));
         for (Engine::NavigationAgent* agent : agents) {
             if (chasing) {
@@ -99,7 +99,7 @@ void AgentsFrame(benchmark::State& state, bool chasing) {
                 agent->SetDestination(points.Next());
             }
         }
-        context.Step(kFrame);
+        context.Step(kFrameTime);
     }
     state.counters["agents"] = static_cast<double>(count);
     state.SetComplexityN(count);

@@ -35,17 +35,17 @@ TheGame::Configurations::GameConfig Tables() {
 
 // A directory of the benchmark's own beside the system's temporary files (on the disk they are
 // on, which decides what a flush costs).
-class BenchDirectory {
+class SaveBenchDirectory {
 public:
-    BenchDirectory() {
+    SaveBenchDirectory() {
         std::string pattern = (std::filesystem::temp_directory_path() / "thegame-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr) {
             path = pattern;
         }
     }
-    BenchDirectory(const BenchDirectory&) = delete;
-    BenchDirectory& operator=(const BenchDirectory&) = delete;
-    ~BenchDirectory() {
+    SaveBenchDirectory(const SaveBenchDirectory&) = delete;
+    SaveBenchDirectory& operator=(const SaveBenchDirectory&) = delete;
+    ~SaveBenchDirectory() {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
     }
@@ -69,7 +69,7 @@ BENCHMARK(SaveText);
 
 // The frame's cost of a save that reaches the disk: the flush happens on the store's own thread.
 void SaveToDisk(benchmark::State& state) {
-    BenchDirectory directory;
+    SaveBenchDirectory directory;
     Engine::Context context;
     TheGame::Configurations::GameConfigLoader::Use(Tables());
     auto store = Engine::PreferenceStore::Open(directory.path);
@@ -90,7 +90,7 @@ BENCHMARK(SaveToDisk)->Unit(benchmark::kMicrosecond);
 // The same, one save a frame as the game makes them (a frame's 16 ms apart), so that each save finds
 // the previous one's flush finished: the figure without the contention of saves back to back.
 void SaveToDiskOncePerFrame(benchmark::State& state) {
-    BenchDirectory directory;
+    SaveBenchDirectory directory;
     Engine::Context context;
     TheGame::Configurations::GameConfigLoader::Use(Tables());
     auto store = Engine::PreferenceStore::Open(directory.path);
@@ -129,7 +129,7 @@ BENCHMARK(SaveTextOncePerFrame)->Iterations(60)->Unit(benchmark::kMicrosecond);
 // What the frame waited for before: the same text written, flushed, renamed and the directory
 // flushed, all in the frame.
 void SaveToDiskFlushedInTheFrame(benchmark::State& state) {
-    BenchDirectory directory;
+    SaveBenchDirectory directory;
     Engine::Context context;
     TheGame::Configurations::GameConfigLoader::Use(Tables());
     DataManager::UseStore(Engine::PreferenceStore::InMemory());

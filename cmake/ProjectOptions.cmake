@@ -64,3 +64,60 @@ function(thegame_use_precompiled_headers target owner)
     target_precompile_headers(${target} REUSE_FROM ${owner})
   endif()
 endfunction()
+
+# Unity builds. Much of what a file costs to compile is the inline and template code of the headers
+# it shares with its neighbours (std::function, the scene registration, GoogleTest's machinery),
+# which each file would instantiate, instrument and optimise again; compiled together, the files of
+# a batch do it once. A batch holds files of one folder only (a large folder is split into batches of
+# about THEGAME_UNITY_BATCH_SIZE), so a file added to a folder changes the batches of that folder
+# alone, and a helper in a file's anonymous namespace needs a name that no other file of its folder
+# uses. The dev preset compiles file by file: a change rebuilds only its own file, and a file that
+# forgets to include what it uses fails there.
+function(thegame_unity_build target)
+  if(NOT THEGAME_UNITY_BUILD)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(folders)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE file)
+    cmake_path(GET file PARENT_PATH folder)
+    cmake_path(RELATIVE_PATH folder BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    if(NOT key IN_LIST folders)
+      list(APPEND folders ${key})
+      set(files_${key})
+    endif()
+    list(APPEND files_${key} ${file})
+  endforeach()
+  foreach(key IN LISTS folders)
+    list(LENGTH files_${key} count)
+    math(EXPR batches "(${count} + ${THEGAME_UNITY_BATCH_SIZE} - 1) / ${THEGAME_UNITY_BATCH_SIZE}")
+    set(index 0)
+    foreach(file IN LISTS files_${key})
+      math(EXPR batch "${index} * ${batches} / ${count}")
+      set_property(SOURCE ${file} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "${key}_${batch}")
+      math(EXPR index "${index} + 1")
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# g++ takes a file that a unity batch includes for a header, and warns of types of its anonymous
+# namespace (and of coroutine frames) used in its classes as if every file that includes it got its
+# own copy; a batch is compiled once, so the warning does not apply there. File by file it stays.
+if(THEGAME_UNITY_BUILD)
+  target_compile_options(thegame_options INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endif()
+
+# mold links the big sanitized programs in a fraction of the time and memory of the default linker.
+option(THEGAME_MOLD "Link with mold where it is installed" ON)
+find_program(THEGAME_MOLD_PROGRAM mold)
+mark_as_advanced(THEGAME_MOLD_PROGRAM)
+if(THEGAME_MOLD AND THEGAME_MOLD_PROGRAM)
+  target_link_options(thegame_options INTERFACE -fuse-ld=mold)
+endif()

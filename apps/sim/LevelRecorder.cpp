@@ -11,24 +11,11 @@
 #include "platform/ui/WidgetWatch.h"
 #include "progress/LevelManager.h"
 #include "progress/Tile.h"
+#include "sim/FirstOf.h"
 #include "sim/UnitRecorder.h"
 #include "ui/UI_Gameplay.h"
 
 namespace TheGame::Sim {
-
-namespace {
-
-template <typename T>
-std::shared_ptr<T> FirstOf(const Components::ComponentList& components) {
-    for (const auto& component : components) {
-        if (component && typeid(*component) == typeid(T)) {
-            return std::static_pointer_cast<T>(component);
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 LevelRecorder::LevelRecorder(Engine::Context& context, Emit emit) : context(context), emit(std::move(emit)) {
     registrations = context.Bus().SubscribeUnbound<Messages::RegisterViewRequest>(

@@ -97,7 +97,7 @@ std::string Seconds(double value) {
     return fmt::format("{:.1f}", value);
 }
 
-std::string Number(double value) {
+std::string SweepNumber(double value) {
     return value == std::floor(value) ? fmt::format("{:.0f}", value) : fmt::format("{:.1f}", value);
 }
 
@@ -222,11 +222,11 @@ void PrintSweepTable(const SimOptions& options, const SweepOptions& sweep,
         out << Row(name, "", values, show);
     };
     spread(
-        "deaths", [](const RunSummary::Result& r) { return r.deaths; }, Number);
+        "deaths", [](const RunSummary::Result& r) { return r.deaths; }, SweepNumber);
     spread(
-        "coins at the end", [](const RunSummary::Result& r) { return r.coins; }, Number);
+        "coins at the end", [](const RunSummary::Result& r) { return r.coins; }, SweepNumber);
     spread(
-        "coins earned", [](const RunSummary::Result& r) { return r.coinsEarned; }, Number);
+        "coins earned", [](const RunSummary::Result& r) { return r.coinsEarned; }, SweepNumber);
     spread(
         "game seconds played", [](const RunSummary::Result& r) { return r.played; }, Seconds);
 
@@ -238,7 +238,7 @@ void PrintSweepTable(const SimOptions& options, const SweepOptions& sweep,
     }
     out << fmt::format(
         "stuck (level not complete; nothing advanced for {} s, or the autopilot gave up): {}{}\n",
-        Number(sweep.stuckAfter), stuck.size(), stuck.empty() ? "" : ": seeds " + SeedList(stuck));
+        SweepNumber(sweep.stuckAfter), stuck.size(), stuck.empty() ? "" : ": seeds " + SeedList(stuck));
     std::vector<SweepFailure> sorted = failures;
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.seed < b.seed; });
     for (const SweepFailure& failure : sorted) {

@@ -12,22 +12,13 @@
 #include "platform/animation/Animator.h"
 #include "platform/core/Context.h"
 #include "platform/physics/RigidBody.h"
+#include "sim/FirstOf.h"
 #include "units/Mask.h"
 #include "units/Ragdoll.h"
 
 namespace TheGame::Sim {
 
 namespace {
-
-template <typename T>
-std::shared_ptr<T> FirstOf(const Components::ComponentList& components) {
-    for (const auto& component : components) {
-        if (component && typeid(*component) == typeid(T)) {
-            return std::static_pointer_cast<T>(component);
-        }
-    }
-    return nullptr;
-}
 
 /// Degrees about the vertical, from +z (0) toward +x (90), in -180..180.
 float Yaw(const Engine::Node& node) {

@@ -20,10 +20,10 @@
 
 namespace {
 
-const std::filesystem::path kShipped = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
+const std::filesystem::path kShippedAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
 
 std::string ReadShipped(const std::string& relative) {
-    std::ifstream in(kShipped / relative);
+    std::ifstream in(kShippedAssets / relative);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -31,7 +31,7 @@ const std::vector<Keyframe> kArc = {
 // Flat tangents: a smooth step from 0 to 1.
 const std::vector<Keyframe> kSmoothStep = {{0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f}};
 
-std::vector<CurveCase> Cases() {
+std::vector<CurveCase> CurveCases() {
     return {
         {"NoKeysIsZero", {}, 0.7f, 0.0f},
         {"OneKeyHoldsItsValueBefore", {{1.0f, 3.0f, 5.0f, 5.0f}}, -5.0f, 3.0f},
@@ -71,7 +71,7 @@ TEST_P(FloatCurveEvaluation, FollowsTheHermiteSplineAndClampsOutsideItsKeys) {
     EXPECT_NEAR(FloatCurve(c.keys).Evaluate(c.time), c.expected, 1e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FloatCurveEvaluation, testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Cases, FloatCurveEvaluation, testing::ValuesIn(CurveCases()),
                          [](const testing::TestParamInfo<CurveCase>& param) { return param.param.name; });
 
 // The same segment written as a cubic Bezier (control points a third of the scaled tangent away

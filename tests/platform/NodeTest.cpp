@@ -8,7 +8,7 @@ namespace {
 
 constexpr float kEps = 1e-5f;
 
-::testing::AssertionResult Near(const glm::vec3& a, const glm::vec3& b) {
+::testing::AssertionResult IsNear(const glm::vec3& a, const glm::vec3& b) {
     if (glm::all(glm::epsilonEqual(a, b, kEps))) {
         return ::testing::AssertionSuccess();
     }
@@ -32,36 +32,36 @@ protected:
 
 TEST_F(NodeTest, WorldPlacementComposesParentTranslationRotationAndScale) {
     // Turning 90 degrees about +y takes +z to +x; scale 2 doubles the offset.
-    EXPECT_TRUE(Near(child.Position(), {12, 0, 0}));
-    EXPECT_TRUE(Near(child.Forward(), {1, 0, 0}));
+    EXPECT_TRUE(IsNear(child.Position(), {12, 0, 0}));
+    EXPECT_TRUE(IsNear(child.Forward(), {1, 0, 0}));
 }
 
 TEST_F(NodeTest, WorldPlacementFollowsALaterParentMove) {
-    EXPECT_TRUE(Near(child.Position(), {12, 0, 0}));
+    EXPECT_TRUE(IsNear(child.Position(), {12, 0, 0}));
     parent.SetLocalPosition({0, 5, 0});
-    EXPECT_TRUE(Near(child.Position(), {2, 5, 0}));
+    EXPECT_TRUE(IsNear(child.Position(), {2, 5, 0}));
 }
 
 TEST_F(NodeTest, SettingWorldPositionUnderAParentSolvesTheLocalOne) {
     child.SetPosition({10, 0, 4});
-    EXPECT_TRUE(Near(child.Position(), {10, 0, 4}));
-    EXPECT_TRUE(Near(child.LocalPosition(), {-2, 0, 0}));
+    EXPECT_TRUE(IsNear(child.Position(), {10, 0, 4}));
+    EXPECT_TRUE(IsNear(child.LocalPosition(), {-2, 0, 0}));
 }
 
 TEST_F(NodeTest, ReparentKeepingWorldStaysInPlace) {
     Engine::Node& other = context.CreateNode("other");
     other.SetLocalPosition({0, 0, -3});
     child.SetParent(&other, true);
-    EXPECT_TRUE(Near(child.Position(), {12, 0, 0}));
-    EXPECT_TRUE(Near(child.Forward(), {1, 0, 0}));
+    EXPECT_TRUE(IsNear(child.Position(), {12, 0, 0}));
+    EXPECT_TRUE(IsNear(child.Forward(), {1, 0, 0}));
 }
 
 TEST_F(NodeTest, ReparentDroppingWorldKeepsLocalPlacement) {
     Engine::Node& other = context.CreateNode("other");
     other.SetLocalPosition({0, 0, -3});
     child.SetParent(&other, false);
-    EXPECT_TRUE(Near(child.LocalPosition(), {0, 0, 1}));
-    EXPECT_TRUE(Near(child.Position(), {0, 0, -2}));
+    EXPECT_TRUE(IsNear(child.LocalPosition(), {0, 0, 1}));
+    EXPECT_TRUE(IsNear(child.Position(), {0, 0, -2}));
 }
 
 TEST_F(NodeTest, ReparentToOwnDescendantIsRefused) {
@@ -81,11 +81,11 @@ TEST_F(NodeTest, LookAtPointsForwardAtTheTarget) {
     Engine::Node& eye = context.CreateNode("eye");
     eye.SetPosition({1, 0, 1});
     eye.LookAt({1, 0, -4});
-    EXPECT_TRUE(Near(eye.Forward(), {0, 0, -1}));
-    EXPECT_TRUE(Near(eye.Up(), {0, 1, 0}));
+    EXPECT_TRUE(IsNear(eye.Forward(), {0, 0, -1}));
+    EXPECT_TRUE(IsNear(eye.Up(), {0, 1, 0}));
     eye.LookAt({4, 0, 1});
-    EXPECT_TRUE(Near(eye.Forward(), {1, 0, 0}));
-    EXPECT_TRUE(Near(eye.Right(), {0, 0, -1}));
+    EXPECT_TRUE(IsNear(eye.Forward(), {1, 0, 0}));
+    EXPECT_TRUE(IsNear(eye.Right(), {0, 0, -1}));
 }
 
 TEST_F(NodeTest, HiddenAncestorHidesTheWholeSubtree) {

@@ -20,7 +20,7 @@ constexpr const char* kMinimal =
     R"("UpgradesStack":[{"Price":0,"ModStack":3}],)"
     R"("UpgradesIncome":[{"Price":0,"ModIncome":5}]})";
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
+std::string ReplaceOnce(std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) {
@@ -135,53 +135,57 @@ INSTANTIATE_TEST_SUITE_P(
     Files, GameConfigBadFileTest,
     ::testing::Values(
         BadFile{"NotAnObject", "[]", "bad.json: expected an object, found an array"},
-        BadFile{"WrongTypeAtTheTop",
-                Replace(kMin, "{\"LevelProgression\"", "{\"DefaultMoveSpeed\":\"fast\",\"LevelProgression\""),
-                "bad.json: /DefaultMoveSpeed: expected a number, found a string"},
-        BadFile{"AFractionForAnInteger",
-                Replace(kMin, "{\"LevelProgression\"", "{\"DefaultAttackPower\":1.5,\"LevelProgression\""),
-                "bad.json: /DefaultAttackPower: expected an integer, found a number"},
-        BadFile{"WrongTypeInARow", Replace(kMin, "\"ModStack\":3", "\"ModStack\":\"3\""),
+        BadFile{
+            "WrongTypeAtTheTop",
+            ReplaceOnce(kMin, "{\"LevelProgression\"", "{\"DefaultMoveSpeed\":\"fast\",\"LevelProgression\""),
+            "bad.json: /DefaultMoveSpeed: expected a number, found a string"},
+        BadFile{
+            "AFractionForAnInteger",
+            ReplaceOnce(kMin, "{\"LevelProgression\"", "{\"DefaultAttackPower\":1.5,\"LevelProgression\""),
+            "bad.json: /DefaultAttackPower: expected an integer, found a number"},
+        BadFile{"WrongTypeInARow", ReplaceOnce(kMin, "\"ModStack\":3", "\"ModStack\":\"3\""),
                 "bad.json: /UpgradesStack/0/ModStack: expected an integer, found a string"},
         BadFile{"UnknownMemberAtTheTop",
-                Replace(kMin, "{\"LevelProgression\"", "{\"DefaultMoveSped\":5,\"LevelProgression\""),
+                ReplaceOnce(kMin, "{\"LevelProgression\"", "{\"DefaultMoveSped\":5,\"LevelProgression\""),
                 "bad.json: /DefaultMoveSped: unknown member \"DefaultMoveSped\""},
-        BadFile{"AMisspeltRowField", Replace(kMin, "\"ModSpeed\":4.5", "\"ModSped\":4.5"),
+        BadFile{"AMisspeltRowField", ReplaceOnce(kMin, "\"ModSpeed\":4.5", "\"ModSped\":4.5"),
                 "bad.json: /UpgradesSpeed/0: missing member \"ModSpeed\""},
-        BadFile{"UnknownMemberInAStage", Replace(kMin, "{\"Tile\"", "{\"Goal\":3,\"Tile\""),
+        BadFile{"UnknownMemberInAStage", ReplaceOnce(kMin, "{\"Tile\"", "{\"Goal\":3,\"Tile\""),
                 "bad.json: /LevelProgression/0/Goal: unknown member \"Goal\""},
-        BadFile{"ARowFieldMissing", Replace(kMin, "\"ModHealth\":10,", ""),
+        BadFile{"ARowFieldMissing", ReplaceOnce(kMin, "\"ModHealth\":10,", ""),
                 "bad.json: /UpgradesLevel/0: missing member \"ModHealth\""},
-        BadFile{"ATableMissing", Replace(kMin, ",\"UpgradesIncome\":[{\"Price\":0,\"ModIncome\":5}]", ""),
+        BadFile{"ATableMissing", ReplaceOnce(kMin, ",\"UpgradesIncome\":[{\"Price\":0,\"ModIncome\":5}]", ""),
                 "bad.json: missing member \"UpgradesIncome\""},
-        BadFile{"AnUpgradeTableWithNoRow", Replace(kMin, "[{\"Price\":0,\"ModStack\":3}]", "[]"),
+        BadFile{"AnUpgradeTableWithNoRow", ReplaceOnce(kMin, "[{\"Price\":0,\"ModStack\":3}]", "[]"),
                 "bad.json: /UpgradesStack: the stack table needs at least one row"},
-        BadFile{"ATableThatIsNotAnArray", Replace(kMin, "[{\"Price\":0,\"ModIncome\":5}]", "{\"Price\":0}"),
+        BadFile{"ATableThatIsNotAnArray",
+                ReplaceOnce(kMin, "[{\"Price\":0,\"ModIncome\":5}]", "{\"Price\":0}"),
                 "bad.json: /UpgradesIncome: expected an array, found an object"},
-        BadFile{"AnEmptyLevelProgression", Replace(kMin, "[{\"Tile\":\"templates/t.json\"}]", "[]"),
+        BadFile{"AnEmptyLevelProgression", ReplaceOnce(kMin, "[{\"Tile\":\"templates/t.json\"}]", "[]"),
                 "bad.json: /LevelProgression: a level needs at least one stage"},
-        BadFile{"AnEnemyGoalBelowOne", Replace(kMin, "{\"Tile\"", "{\"EnemyGoal\":0,\"Tile\""),
+        BadFile{"AnEnemyGoalBelowOne", ReplaceOnce(kMin, "{\"Tile\"", "{\"EnemyGoal\":0,\"Tile\""),
                 "bad.json: /LevelProgression/0/EnemyGoal: must be at least 1 (deliveries that open the "
                 "boss), found 0"},
-        BadFile{"AStageWithoutATile", Replace(kMin, "\"templates/t.json\"", "\"\""),
+        BadFile{"AStageWithoutATile", ReplaceOnce(kMin, "\"templates/t.json\"", "\"\""),
                 "bad.json: /LevelProgression/0/Tile: must name the stage tile's template"},
-        BadFile{"APositionThatIsNotTwoNumbers", Replace(kMin, "{\"Tile\"", "{\"Position\":[1],\"Tile\""),
+        BadFile{"APositionThatIsNotTwoNumbers", ReplaceOnce(kMin, "{\"Tile\"", "{\"Position\":[1],\"Tile\""),
                 "bad.json: /LevelProgression/0/Position: expected an array of two numbers [x, y], found [1]"},
-        BadFile{"APositionBeyondAFloat", Replace(kMin, "{\"Tile\"", "{\"Position\":[1e300,0],\"Tile\""),
+        BadFile{"APositionBeyondAFloat", ReplaceOnce(kMin, "{\"Tile\"", "{\"Position\":[1e300,0],\"Tile\""),
                 "bad.json: /LevelProgression/0/Position: the numbers [x, y] lie within ±3.4e38, found "
                 "[1e+300,0]"}),
     [](const ::testing::TestParamInfo<BadFile>& param) { return std::string(param.param.name); });
 
 TEST_F(GameConfigLoaderTest, TextThatIsNotJsonIsRefusedNamingTheFile) {
-    const GameConfigLoader::Loaded loaded = GameConfigLoader::ReadText(Replace(kMin, "]}", "]"), "bad.json");
+    const GameConfigLoader::Loaded loaded =
+        GameConfigLoader::ReadText(ReplaceOnce(kMin, "]}", "]"), "bad.json");
     ASSERT_FALSE(loaded.Ok());
     EXPECT_EQ(loaded.errors[0].ToString().rfind("bad.json: not JSON: parse error at line 1, column ", 0), 0u)
         << Messages(loaded);
 }
 
 TEST_F(GameConfigLoaderTest, EveryFaultOfAFileIsListed) {
-    std::string text = Replace(kMin, "\"ModStack\":3", "\"ModStack\":true");
-    text = Replace(text, "\"ModIncome\":5", "\"Income\":5");
+    std::string text = ReplaceOnce(kMin, "\"ModStack\":3", "\"ModStack\":true");
+    text = ReplaceOnce(text, "\"ModIncome\":5", "\"Income\":5");
     const GameConfigLoader::Loaded loaded = GameConfigLoader::ReadText(text, "bad.json");
     EXPECT_EQ(Messages(loaded),
               "bad.json: /UpgradesStack/0/ModStack: expected an integer, found a boolean\n"

@@ -11,23 +11,24 @@
 #include <vector>
 
 #include "sim/SimRunner.h"
+#include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
 namespace {
 
 using TestSupport::TempDirectory;
 
-const std::filesystem::path kAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
+using TestSupport::kAssets;
 
-struct Result {
+struct AutopilotResult {
     int code = -1;
     std::string out;
     std::string err;
 };
 
-Result Play(const TempDirectory& data, std::vector<std::string> args) {
-    std::vector<std::string> all{"thegame-sim", "--assets", kAssets.string(), "--data-dir", data.Path().string(),
-                                 "--autopilot"};
+AutopilotResult Play(const TempDirectory& data, std::vector<std::string> args) {
+    std::vector<std::string> all{"thegame-sim", "--assets",           kAssets.string(),
+                                 "--data-dir",  data.Path().string(), "--autopilot"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<const char*> argv;
     for (const std::string& arg : all) {
@@ -35,7 +36,7 @@ Result Play(const TempDirectory& data, std::vector<std::string> args) {
     }
     std::ostringstream out;
     std::ostringstream err;
-    Result result;
+    AutopilotResult result;
     result.code = TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err);
     result.out = out.str();
     result.err = err.str();
@@ -48,7 +49,8 @@ class AutopilotTutorial : public testing::TestWithParam<int> {};
 
 TEST_P(AutopilotTutorial, FinishesTheTutorialFromAFreshSave) {
     TempDirectory data;
-    const Result result = Play(data, {"--seed", std::to_string(GetParam()), "--until", "tutorial", "--story"});
+    const AutopilotResult result =
+        Play(data, {"--seed", std::to_string(GetParam()), "--until", "tutorial", "--story"});
     ASSERT_EQ(result.code, 0) << result.err << result.out;
     const std::string& story = result.out;
     // The story in the order the tutorial leads through it; each step found after the one before.
@@ -113,19 +115,21 @@ TEST(AutopilotRun, NothingToDoEndsStuckSayingWhere) {
                 {"type": "Movement"}, {"type": "Control", "joystick": "joystick"}, {"type": "Mask", "mask": 0}]}]},
         {"id": "joystick", "behaviours": [{"type": "Joystick"}]}
     ]})");
-    const Result result = Play(data, {"--scene", scene.string(), "--seconds", "300", "--story"});
+    const AutopilotResult result = Play(data, {"--scene", scene.string(), "--seconds", "300", "--story"});
     EXPECT_EQ(result.code, 3);
-    EXPECT_EQ(result.err.rfind("thegame-sim: the autopilot is stuck: nothing moved on for 120 s of game time; at 120.", 0),
+    EXPECT_EQ(result.err.rfind(
+                  "thegame-sim: the autopilot is stuck: nothing moved on for 120 s of game time; at 120.", 0),
               0u)
         << result.err;
-    EXPECT_NE(result.err.find("the hero stood at (1.0, 0.0, 2.0), trying to find something to do"), std::string::npos)
+    EXPECT_NE(result.err.find("the hero stood at (1.0, 0.0, 2.0), trying to find something to do"),
+              std::string::npos)
         << result.err;
     EXPECT_NE(result.out.find("STUCK: "), std::string::npos) << result.out;
 }
 
 TEST(AutopilotRun, AGoalNotReachedInTheRunsLengthFails) {
     TempDirectory data;
-    const Result result = Play(data, {"--seconds", "3", "--until", "tutorial"});
+    const AutopilotResult result = Play(data, {"--seconds", "3", "--until", "tutorial"});
     EXPECT_EQ(result.code, 3);
     EXPECT_NE(result.err.find("--until tutorial was not reached in 3.0 s of game time"), std::string::npos)
         << result.err;

@@ -14,15 +14,16 @@
 
 #include "platform/data/JsonDocument.h"
 #include "sim/SimRunner.h"
+#include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
 namespace {
 
 using TestSupport::TempDirectory;
 
-const std::filesystem::path kAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
+using TestSupport::kAssets;
 
-struct Record {
+struct BossRecord {
     std::string type;
     double time = 0.0;
     std::int64_t frame = 0;
@@ -96,10 +97,10 @@ protected:
         std::ostringstream err;
         ASSERT_EQ(TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err), 0) << err.str();
         ASSERT_EQ(err.str(), "");
-        records = new std::vector<Record>();
+        records = new std::vector<BossRecord>();
         std::istringstream lines(TempDirectory::ReadFile(trace));
         for (std::string line; std::getline(lines, line);) {
-            Record record{"", 0.0, 0, Engine::JsonDocument::Parse(line, "trace")};
+            BossRecord record{"", 0.0, 0, Engine::JsonDocument::Parse(line, "trace")};
             record.type = *record.document.Root().Member("type")->GetString();
             record.time = *record.document.Root().Member("time")->GetDouble();
             record.frame = *record.document.Root().Member("frame")->GetInt64();
@@ -113,17 +114,17 @@ protected:
         data = nullptr;
     }
 
-    static std::vector<const Record*> Of(const std::string& type) {
-        std::vector<const Record*> found;
-        for (const Record& record : *records) {
+    static std::vector<const BossRecord*> Of(const std::string& type) {
+        std::vector<const BossRecord*> found;
+        for (const BossRecord& record : *records) {
             if (record.type == type) {
                 found.push_back(&record);
             }
         }
         return found;
     }
-    static const Record* First(const std::string& step) {
-        for (const Record& record : *records) {
+    static const BossRecord* First(const std::string& step) {
+        for (const BossRecord& record : *records) {
             if (record.Step() == step) {
                 return &record;
             }
@@ -132,11 +133,11 @@ protected:
     }
 
     static TempDirectory* data;
-    static std::vector<Record>* records;
+    static std::vector<BossRecord>* records;
 };
 
 TempDirectory* BossSequence::data = nullptr;
-std::vector<Record>* BossSequence::records = nullptr;
+std::vector<BossRecord>* BossSequence::records = nullptr;
 
 TEST_F(BossSequence, TheTraceShowsEachStepInOrder) {
     const std::vector<std::string> steps{"message OpenBossRequest",
@@ -157,7 +158,7 @@ TEST_F(BossSequence, TheTraceShowsEachStepInOrder) {
                                          "tile tile0#1 open"};
     std::vector<std::string> seen;
     std::size_t next = 0;
-    for (const Record& record : *records) {
+    for (const BossRecord& record : *records) {
         if (next < steps.size() && record.Step() == steps[next]) {
             seen.push_back(steps[next]);
             ++next;
@@ -167,10 +168,10 @@ TEST_F(BossSequence, TheTraceShowsEachStepInOrder) {
 }
 
 TEST_F(BossSequence, TheStagesGoalOfBanditsIsDeliveredBeforeTheBossOpens) {
-    const Record* open = First("message OpenBossRequest");
+    const BossRecord* open = First("message OpenBossRequest");
     ASSERT_NE(open, nullptr);
     int bandits = 0;
-    for (const Record* delivery : Of("delivery")) {
+    for (const BossRecord* delivery : Of("delivery")) {
         if (delivery->frame <= open->frame) {
             EXPECT_EQ(delivery->Text("node").rfind("bandit#", 0), 0u) << delivery->Text("node");
             ++bandits;
@@ -178,16 +179,16 @@ TEST_F(BossSequence, TheStagesGoalOfBanditsIsDeliveredBeforeTheBossOpens) {
     }
     EXPECT_EQ(bandits, 3);  // the first stage's EnemyGoal
     // The saved power level plays: level 2's health.
-    const std::vector<const Record*> health = Of("health");
+    const std::vector<const BossRecord*> health = Of("health");
     ASSERT_FALSE(health.empty());
     EXPECT_EQ(health[0]->Text("node"), "hero");
     EXPECT_EQ(health[0]->Int("value"), 18);
 }
 
 TEST_F(BossSequence, TheHookAimsStraightUpAndTheClimbAndTheJumpKeepXAndZ) {
-    const std::vector<const Record*> hooks = Of("hook");
-    const std::vector<const Record*> climbs = Of("climb");
-    const std::vector<const Record*> jumps = Of("jump");
+    const std::vector<const BossRecord*> hooks = Of("hook");
+    const std::vector<const BossRecord*> climbs = Of("climb");
+    const std::vector<const BossRecord*> jumps = Of("jump");
     ASSERT_EQ(hooks.size(), 1u);
     ASSERT_EQ(climbs.size(), 2u);
     ASSERT_EQ(jumps.size(), 2u);
@@ -224,14 +225,14 @@ TEST_F(BossSequence, TheHookAimsStraightUpAndTheClimbAndTheJumpKeepXAndZ) {
 }
 
 TEST_F(BossSequence, TheBossesBodyCompletesTheStageAndTheTutorialWithOneSave) {
-    const Record* delivery = First("delivery boss");
+    const BossRecord* delivery = First("delivery boss");
     ASSERT_NE(delivery, nullptr);
-    const Record* died = First("message BossDieMessage");
+    const BossRecord* died = First("message BossDieMessage");
     ASSERT_NE(died, nullptr);
     EXPECT_LT(died->frame, delivery->frame);
     int saves = 0;
     std::vector<std::string> changes;
-    for (const Record& record : *records) {
+    for (const BossRecord& record : *records) {
         if (record.frame != delivery->frame) {
             continue;
         }

@@ -11,13 +11,14 @@
 #include "platform/data/JsonDocument.h"
 #include "sim/SimRunner.h"
 #include "support/SceneAssets.h"
+#include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
 namespace {
 
 using TestSupport::TempDirectory;
 
-const std::filesystem::path kAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
+using TestSupport::kAssets;
 
 /// The shipped boss on a bare roof and a hero who stands still 4 from him, beyond his punch.
 const char* kRoof = R"({"nodes": [

@@ -18,15 +18,16 @@
 #include "platform/scene/Behaviour.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "sim/SimRunner.h"
+#include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
 namespace {
 
 using TestSupport::TempDirectory;
 
-const std::filesystem::path kAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
+using TestSupport::kAssets;
 
-struct Record {
+struct FightRecord {
     std::string type;
     double time = 0.0;
     Engine::JsonDocument document;
@@ -70,11 +71,11 @@ protected:
         return TempDirectory::ReadFile(trace);
     }
 
-    std::vector<Record> Play(double seconds, std::vector<std::string> watches) {
-        std::vector<Record> records;
+    std::vector<FightRecord> Play(double seconds, std::vector<std::string> watches) {
+        std::vector<FightRecord> records;
         std::istringstream lines(Trace(seconds, std::move(watches)));
         for (std::string line; std::getline(lines, line);) {
-            Record record{"", 0.0, Engine::JsonDocument::Parse(line, "trace")};
+            FightRecord record{"", 0.0, Engine::JsonDocument::Parse(line, "trace")};
             record.type = *record.document.Root().Member("type")->GetString();
             record.time = *record.document.Root().Member("time")->GetDouble();
             records.push_back(std::move(record));
@@ -82,10 +83,10 @@ protected:
         return records;
     }
 
-    static std::vector<const Record*> Of(const std::vector<Record>& records, const std::string& type,
-                                         const std::string& node = "") {
-        std::vector<const Record*> found;
-        for (const Record& r : records) {
+    static std::vector<const FightRecord*> Of(const std::vector<FightRecord>& records,
+                                              const std::string& type, const std::string& node = "") {
+        std::vector<const FightRecord*> found;
+        for (const FightRecord& r : records) {
             if (r.type == type && (node.empty() || r.Text("node") == node)) {
                 found.push_back(&r);
             }
@@ -97,11 +98,11 @@ protected:
 };
 
 TEST_F(DefaultLevelFight, TheTutorialBatchComesAroundTheWallAndTheHeroBeatsIt) {
-    const std::vector<Record> records = Play(12.0, {"bandit#1", "bandit#2"});
+    const std::vector<FightRecord> records = Play(12.0, {"bandit#1", "bandit#2"});
 
     const auto made = Of(records, "instance");
     std::vector<std::string> bandits;
-    for (const Record* r : made) {
+    for (const FightRecord* r : made) {
         if (r->Text("template") == "templates/bandit.json") {
             bandits.push_back(r->Text("node"));
             const glm::vec3 at = r->Vector("position");
@@ -118,10 +119,10 @@ TEST_F(DefaultLevelFight, TheTutorialBatchComesAroundTheWallAndTheHeroBeatsIt) {
         EXPECT_EQ(deaths[0]->document.Root().Member("limp")->Dump(), "true") << id << " goes limp";
     }
     EXPECT_TRUE(Of(records, "death", "hero").empty()) << "the hero at power level 0 wins the first fight";
-    for (const Record* health : Of(records, "health", "hero")) {
+    for (const FightRecord* health : Of(records, "health", "hero")) {
         EXPECT_GT(std::stoi(health->Text("value")), 0);
     }
-    const auto police = std::find_if(records.begin(), records.end(), [](const Record& r) {
+    const auto police = std::find_if(records.begin(), records.end(), [](const FightRecord& r) {
         return r.type == "message" && r.Text("name") == "NavigateToPolice";
     });
     ASSERT_NE(police, records.end());
@@ -134,7 +135,7 @@ TEST_F(DefaultLevelFight, TheTutorialBatchComesAroundTheWallAndTheHeroBeatsIt) {
         EXPECT_LT(track.front()->Vector("value").x, -5.5f);
         EXPECT_GT(track.back()->Vector("value").x, -4.5f);
         bool rounded = false;
-        for (const Record* r : track) {
+        for (const FightRecord* r : track) {
             const glm::vec3 at = r->Vector("value");
             const bool beside = at.x > -5.5f - 0.3f && at.x < -4.5f + 0.3f;
             EXPECT_FALSE(beside && at.z > 5.0f - 0.3f && at.z < 13.0f + 0.3f)
@@ -146,24 +147,24 @@ TEST_F(DefaultLevelFight, TheTutorialBatchComesAroundTheWallAndTheHeroBeatsIt) {
 }
 
 TEST_F(DefaultLevelFight, TheGuardTurnsAndTheCiviliansWalkTheirLapsAndAreAfraid) {
-    const std::vector<Record> records = Play(30.0, {});
+    const std::vector<FightRecord> records = Play(30.0, {});
 
     std::set<int> headings;
-    for (const Record* r : Of(records, "facing", "guard")) {
+    for (const FightRecord* r : Of(records, "facing", "guard")) {
         headings.insert(std::stoi(r->Text("yaw")) / 45);
     }
     EXPECT_GE(headings.size(), 6u) << "the guard turned nearly all the way round with the passing hero";
 
     for (const std::string id : {"civilian_a", "civilian_b"}) {
         std::set<std::string> corners;
-        for (const Record* r : Of(records, "corner", id)) {
+        for (const FightRecord* r : Of(records, "corner", id)) {
             corners.insert(r->Text("corner"));
         }
         EXPECT_EQ(corners.size(), 4u) << id << " walked its whole route";
         EXPECT_GE(Of(records, "corner", id).size(), 9u) << id << " walked two laps";
         int afraid = 0;
         int cheers = 0;
-        for (const Record* r : Of(records, "animation", id)) {
+        for (const FightRecord* r : Of(records, "animation", id)) {
             afraid += r->Text("name") == "CivilAfraid" && r->Text("value") == "true";
             cheers += r->Text("name") == "CivilHappy";
         }

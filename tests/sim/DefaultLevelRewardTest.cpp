@@ -14,13 +14,14 @@
 
 #include "platform/data/JsonDocument.h"
 #include "sim/SimRunner.h"
+#include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
 namespace {
 
 using TestSupport::TempDirectory;
 
-const std::filesystem::path kAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
+using TestSupport::kAssets;
 
 struct Record {
     std::string type;

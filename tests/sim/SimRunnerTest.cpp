@@ -22,6 +22,7 @@
 #include "progress/LevelManager.h"
 #include "sim/SimRunner.h"
 #include "support/SceneAssets.h"
+#include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
 namespace {
@@ -29,7 +30,7 @@ namespace {
 using TestSupport::SceneAssets;
 using TestSupport::TempDirectory;
 
-const std::filesystem::path kAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
+using TestSupport::kAssets;
 const std::string kFreshRecord =
     R"({"currentPass":0,"currentLevel":0,"currentStage":0,"tutorialCompleted":{"value":false},)"
     R"("firstArrested":{"value":false},"firstUpgraded":{"value":false},"currentCoins":{"value":20},)"

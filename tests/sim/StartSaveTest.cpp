@@ -11,13 +11,14 @@
 
 #include "platform/data/JsonDocument.h"
 #include "sim/SimRunner.h"
+#include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
 namespace {
 
 using TestSupport::TempDirectory;
 
-const std::filesystem::path kAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
+using TestSupport::kAssets;
 const std::filesystem::path kMidTutorial = kAssets / "saves/mid_tutorial.json";
 
 const std::string kMidTutorialText =
@@ -33,7 +34,7 @@ const std::string kPlayersPrefs =
     R"(\"currentUpgradeLevel\":{\"value\":1},\"currentUpgradeSpeed\":{\"value\":1},\"currentUpgradeStack\":{\"value\":1},)"
     R"(\"currentUpgradeIncome\":{\"value\":1}}","volume":"7"})";
 
-struct Result {
+struct RunResult {
     int code = -1;
     std::string out;
     std::string err;
@@ -41,7 +42,7 @@ struct Result {
 
 class StartSave : public testing::Test {
 protected:
-    Result Run(std::vector<std::string> args) {
+    RunResult Run(std::vector<std::string> args) {
         std::vector<std::string> all{"thegame-sim", "--assets", kAssets.string(), "--data-dir",
                                      data.Path().string()};
         all.insert(all.end(), args.begin(), args.end());
@@ -51,7 +52,7 @@ protected:
         }
         std::ostringstream out;
         std::ostringstream err;
-        Result result;
+        RunResult result;
         result.code = TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err);
         result.out = out.str();
         result.err = err.str();
@@ -67,8 +68,8 @@ protected:
 TEST_F(StartSave, TheShippedMidTutorialRecordIsStoredAndPlayedFrom) {
     EXPECT_EQ(TempDirectory::ReadFile(kMidTutorial), kMidTutorialText + "\n");
     TempDirectory::WriteFile(Prefs(), kPlayersPrefs);
-    const Result result = Run({"--start-save", kMidTutorial.string(), "--frames", "0", "--print-save",
-                               "--trace", (files.Path() / "trace.jsonl").string()});
+    const RunResult result = Run({"--start-save", kMidTutorial.string(), "--frames", "0", "--print-save",
+                                  "--trace", (files.Path() / "trace.jsonl").string()});
     ASSERT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, kMidTutorialText + "\n");
@@ -89,8 +90,8 @@ TEST_F(StartSave, ARecordWrittenWithSpacesIsStoredInItsCompactForm) {
     }
     const std::filesystem::path file = files.Path() / "spaced.json";
     TempDirectory::WriteFile(file, spaced);
-    const Result result = Run({"--start-save", file.string(), "--frames", "0", "--print-save", "--trace",
-                               (files.Path() / "trace.jsonl").string()});
+    const RunResult result = Run({"--start-save", file.string(), "--frames", "0", "--print-save", "--trace",
+                                  (files.Path() / "trace.jsonl").string()});
     ASSERT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out, kMidTutorialText + "\n");
 }
@@ -114,7 +115,7 @@ TEST_P(BrokenStartSave, IsRefusedNamingTheFileAndTheFaultAndTouchesNothingStored
     TempDirectory::WriteFile(Prefs(), kPlayersPrefs);
     const std::filesystem::path file = files.Path() / "broken.json";
     TempDirectory::WriteFile(file, GetParam().text);
-    const Result result = Run({"--start-save", file.string(), "--frames", "5"});
+    const RunResult result = Run({"--start-save", file.string(), "--frames", "5"});
     EXPECT_EQ(result.code, 2);
     EXPECT_NE(result.err.find(file.string()), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(GetParam().says), std::string::npos) << result.err;
@@ -147,10 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StartSave, AMissingFileOrOneTogetherWithResetIsABadFlag) {
     TempDirectory::WriteFile(Prefs(), kPlayersPrefs);
-    const Result missing = Run({"--start-save", (files.Path() / "nowhere.json").string(), "--frames", "1"});
+    const RunResult missing =
+        Run({"--start-save", (files.Path() / "nowhere.json").string(), "--frames", "1"});
     EXPECT_EQ(missing.code, 2);
     EXPECT_NE(missing.err.find("--start-save"), std::string::npos) << missing.err;
-    const Result both = Run({"--start-save", kMidTutorial.string(), "--reset", "--frames", "1"});
+    const RunResult both = Run({"--start-save", kMidTutorial.string(), "--reset", "--frames", "1"});
     EXPECT_EQ(both.code, 2);
     EXPECT_NE(both.err.find("--reset"), std::string::npos) << both.err;
     EXPECT_EQ(TempDirectory::ReadFile(Prefs()), kPlayersPrefs);
@@ -159,7 +161,7 @@ TEST_F(StartSave, AMissingFileOrOneTogetherWithResetIsABadFlag) {
 TEST_F(StartSave, AFileFarTooLargeForARecordIsRefused) {
     const std::filesystem::path file = files.Path() / "huge.json";
     TempDirectory::WriteFile(file, std::string(1 << 20, ' ') + kMidTutorialText);
-    const Result result = Run({"--start-save", file.string(), "--frames", "1"});
+    const RunResult result = Run({"--start-save", file.string(), "--frames", "1"});
     EXPECT_EQ(result.code, 2);
     EXPECT_NE(result.err.find(file.string()), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(Prefs()));

@@ -15,6 +15,7 @@
 #include "sim/SimOptions.h"
 #include "sim/SimRunner.h"
 #include "sim/Sweep.h"
+#include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
 namespace {
@@ -23,7 +24,7 @@ using TestSupport::TempDirectory;
 using TheGame::Sim::RunEvent;
 using TheGame::Sim::RunSummary;
 
-const std::filesystem::path kAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
+using TestSupport::kAssets;
 
 struct SeedCase {
     std::string text;
@@ -210,8 +211,8 @@ TEST(Sweep, TheTableShowsHowManyReachedEachMilestoneItsSpreadTheStuckSeedsAndThe
 }
 
 // The real program, as a designer runs it.
-int RunProgram(const std::string& arguments, const std::filesystem::path& outFile,
-               const std::filesystem::path& errFile) {
+int RunSweepProgram(const std::string& arguments, const std::filesystem::path& outFile,
+                    const std::filesystem::path& errFile) {
     const std::string command = std::string("'") + THEGAME_SIM_PROGRAM + "' " + arguments + " >'" +
                                 outFile.string() + "' 2>'" + errFile.string() + "'";
     const int status = std::system(command.c_str());
@@ -236,7 +237,7 @@ TEST(Sweep, TheProgramsWorkersGiveWhatEachSeedGivesPlayedAlone) {
         const std::string args = "--assets '" + kAssets.string() + "'" +
                                  (c.input.empty() ? std::string() : " --input '" + c.input + "'") +
                                  " --seconds 20 --sweep 3,1-2 --jobs 2";
-        ASSERT_EQ(RunProgram(args, files.Path() / "out", files.Path() / "err"), 0)
+        ASSERT_EQ(RunSweepProgram(args, files.Path() / "out", files.Path() / "err"), 0)
             << TempDirectory::ReadFile(files.Path() / "err");
 
         TheGame::Sim::SimOptions options;
@@ -289,8 +290,8 @@ TEST(Sweep, TheProgramRefusesFlagsThatDoNotFitASweep) {
     TempDirectory files;
     for (const auto& [flags, message] : cases) {
         // A frame each, should a refusal fail.
-        EXPECT_EQ(RunProgram("--assets '" + kAssets.string() + "' --frames 1 " + flags, files.Path() / "out",
-                             files.Path() / "err"),
+        EXPECT_EQ(RunSweepProgram("--assets '" + kAssets.string() + "' --frames 1 " + flags,
+                                  files.Path() / "out", files.Path() / "err"),
                   2)
             << flags;
         const std::string err = TempDirectory::ReadFile(files.Path() / "err");
@@ -305,7 +306,7 @@ TEST(Sweep, ABadSceneFailsEveryRunWithItsReasonAndTheExitCodeOfBadInput) {
     TempDirectory::WriteFile(scene, R"({"nodes": [{"id": "hud", "behaviours": [{"type": "UIVeiw"}]}]})");
     const std::string args = "--assets '" + kAssets.string() + "' --scene '" + scene.string() +
                              "' --frames 2 --sweep 1-2 --jobs 2";
-    EXPECT_EQ(RunProgram(args, files.Path() / "out", files.Path() / "err"), 2);
+    EXPECT_EQ(RunSweepProgram(args, files.Path() / "out", files.Path() / "err"), 2);
     const std::string out = TempDirectory::ReadFile(files.Path() / "out");
     EXPECT_NE(out.find("0 runs, 2 failed"), std::string::npos) << out;
     for (const char* seed : {"seed 1: exit code 2: ", "seed 2: exit code 2: "}) {

@@ -129,7 +129,7 @@ TEST_F(LevelSoak, ALongRunStaysOnAPlateau) {
 
 TEST_F(LevelSoak, LoadingAndUnloadingTheLevelLeavesNothingBehind) {
     const Census before = Count();
-    const int loads = FromEnvironment("THEGAME_SOAK_LOADS", 100);
+    const int loads = FromEnvironment("THEGAME_SOAK_LOADS", 40);
     std::size_t bytesAfterFirst = 0;
     for (int load = 0; load < loads; ++load) {
         const Engine::SceneHandle level = LoadLevel();

@@ -11,7 +11,7 @@ namespace {
 
 using ObjectMembers = nlohmann::ordered_json::object_t;
 
-const nlohmann::ordered_json& Json(const void* node) {
+const nlohmann::ordered_json& AsJson(const void* node) {
     return *static_cast<const nlohmann::ordered_json*>(node);
 }
 
@@ -37,7 +37,7 @@ JsonValue::JsonValue(std::shared_ptr<const Document> owner, const void* value, s
     : document(std::move(owner)), node(value), pointer(std::move(at)) {}
 
 JsonValue::Kind JsonValue::GetKind() const {
-    const nlohmann::ordered_json& json = Json(node);
+    const nlohmann::ordered_json& json = AsJson(node);
     switch (json.type()) {
         case nlohmann::ordered_json::value_t::boolean:
             return Kind::Boolean;
@@ -82,7 +82,7 @@ const std::string& JsonValue::Source() const {
 }
 
 std::optional<bool> JsonValue::GetBool() const {
-    const nlohmann::ordered_json& json = Json(node);
+    const nlohmann::ordered_json& json = AsJson(node);
     if (!json.is_boolean()) {
         return std::nullopt;
     }
@@ -90,7 +90,7 @@ std::optional<bool> JsonValue::GetBool() const {
 }
 
 std::optional<std::int64_t> JsonValue::GetInt64() const {
-    const nlohmann::ordered_json& json = Json(node);
+    const nlohmann::ordered_json& json = AsJson(node);
     if (json.is_number_unsigned()) {
         const auto value = json.get<std::uint64_t>();
         if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -113,7 +113,7 @@ std::optional<int> JsonValue::GetInt() const {
 }
 
 std::optional<double> JsonValue::GetDouble() const {
-    const nlohmann::ordered_json& json = Json(node);
+    const nlohmann::ordered_json& json = AsJson(node);
     if (!json.is_number()) {
         return std::nullopt;
     }
@@ -121,7 +121,7 @@ std::optional<double> JsonValue::GetDouble() const {
 }
 
 std::optional<std::string> JsonValue::GetString() const {
-    const nlohmann::ordered_json& json = Json(node);
+    const nlohmann::ordered_json& json = AsJson(node);
     if (!json.is_string()) {
         return std::nullopt;
     }
@@ -129,12 +129,12 @@ std::optional<std::string> JsonValue::GetString() const {
 }
 
 std::size_t JsonValue::Size() const {
-    const nlohmann::ordered_json& json = Json(node);
+    const nlohmann::ordered_json& json = AsJson(node);
     return json.is_array() || json.is_object() ? json.size() : 0;
 }
 
 std::optional<JsonValue> JsonValue::At(std::size_t index) const {
-    const nlohmann::ordered_json& json = Json(node);
+    const nlohmann::ordered_json& json = AsJson(node);
     if (!json.is_array() || index >= json.size()) {
         return std::nullopt;
     }
@@ -142,7 +142,7 @@ std::optional<JsonValue> JsonValue::At(std::size_t index) const {
 }
 
 std::optional<JsonValue> JsonValue::Member(std::string_view name) const {
-    const nlohmann::ordered_json& json = Json(node);
+    const nlohmann::ordered_json& json = AsJson(node);
     if (!json.is_object()) {
         return std::nullopt;
     }
@@ -168,7 +168,7 @@ std::optional<JsonValue> JsonValue::Member(std::string_view name) const {
 
 std::vector<std::string> JsonValue::MemberNames() const {
     std::vector<std::string> names;
-    const nlohmann::ordered_json& json = Json(node);
+    const nlohmann::ordered_json& json = AsJson(node);
     if (json.is_object()) {
         for (const auto& member : json.get_ref<const ObjectMembers&>()) {
             names.push_back(member.first);
@@ -179,7 +179,7 @@ std::vector<std::string> JsonValue::MemberNames() const {
 
 std::vector<std::pair<std::string, JsonValue>> JsonValue::Members() const {
     std::vector<std::pair<std::string, JsonValue>> found;
-    const nlohmann::ordered_json& json = Json(node);
+    const nlohmann::ordered_json& json = AsJson(node);
     if (json.is_object()) {
         for (const auto& member : json.get_ref<const ObjectMembers&>()) {
             found.emplace_back(member.first, JsonValue(document, &member.second,
@@ -194,7 +194,7 @@ JsonError JsonValue::Error(std::string message) const {
 }
 
 std::string JsonValue::Dump() const {
-    return Json(node).dump();
+    return AsJson(node).dump();
 }
 
 }  // namespace Engine

@@ -45,7 +45,7 @@ void RegisterTypes(Engine::TypeRegistry& registry) {
         .Field("curveY", &Display::curveY);
 }
 
-const char* kScene = R"({"nodes": [
+const char* kEveryPart = R"({"nodes": [
     {"id": "camera", "position": [0, 10, -10], "behaviours": [
         {"type": "Camera", "fieldOfView": 40, "screenSize": [720, 1280]}]},
     {"id": "hud", "children": [
@@ -81,7 +81,7 @@ protected:
 };
 
 TEST_F(EngineParts, EachPartTakesItsSettingsAndReferencesReachIt) {
-    const auto result = Load(kScene);
+    const auto result = Load(kEveryPart);
     ASSERT_TRUE(result.Ok()) << result.errors.front().ToString();
     const Display& display = *scenes.FindNode("display")->GetBehaviour<Display>();
 
@@ -136,14 +136,14 @@ TEST_F(EngineParts, AFreshImageIsWholeAndAFreshButtonTakesPresses) {
     EXPECT_TRUE(node->GetBehaviour<Engine::Button>()->Press());
 }
 
-struct ErrorCase {
+struct PartErrorCase {
     std::string name;
     std::string node;  // one node, put after a node "spare" that holds one of every part
     std::string pointer;
     std::string message;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* out) {
+void PrintTo(const PartErrorCase& c, std::ostream* out) {
     *out << c.name;
 }
 
@@ -158,7 +158,7 @@ std::string CurveOf(const std::string& curve) {
 }
 const std::string kAt = "/nodes/1/behaviours/0/";
 
-std::vector<ErrorCase> Cases() {
+std::vector<PartErrorCase> PartErrorCases() {
     return {
         {"FieldOfViewTooNarrow", Behaviours(R"({"type": "Camera", "fieldOfView": 0})"), kAt + "fieldOfView",
          "0 is out of range (1 to 179)"},
@@ -220,10 +220,10 @@ std::vector<ErrorCase> Cases() {
     };
 }
 
-class EnginePartLoadError : public EngineParts, public testing::WithParamInterface<ErrorCase> {};
+class EnginePartLoadError : public EngineParts, public testing::WithParamInterface<PartErrorCase> {};
 
 TEST_P(EnginePartLoadError, NamesTheFileThePointerAndTheFaultAndBuildsNothing) {
-    const ErrorCase& c = GetParam();
+    const PartErrorCase& c = GetParam();
     const std::string spare = R"({"id": "spare", "behaviours": [{"type": "MeshRenderer"}], "children": [
         {"id": "plain"}, {"id": "picture", "behaviours": [{"type": "Image"}]}]})";
     const auto result = Load(R"({"nodes": [)" + spare + ", " + c.node + "]}");
@@ -235,7 +235,7 @@ TEST_P(EnginePartLoadError, NamesTheFileThePointerAndTheFaultAndBuildsNothing) {
     EXPECT_TRUE(context.Roots().empty()) << "a faulty file builds nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EnginePartLoadError, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<ErrorCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, EnginePartLoadError, testing::ValuesIn(PartErrorCases()),
+                         [](const testing::TestParamInfo<PartErrorCase>& param) { return param.param.name; });
 
 }  // namespace
