@@ -1,12 +1,18 @@
-// What navigation costs on a level like the default city: one surface update (the static
-// colliders of the yard read and built into a navigation mesh: the work a worker does for each
-// rebuild request), and one rendered frame of N agents walking it, either chasing a goal that
-// moves (a new path every frame, as chasing bandits ask) or walking set routes.
+// What navigation costs on the default city: its surface's first build at level load, a rebuild
+// after one stage tile opens, a rebuild when nothing changed (the work a worker does for each
+// rebuild request), and one rendered frame of N agents walking the yard, either chasing a goal that
+// moves (a new path every frame, as chasing bandits ask) or walking set routes. CPU times count
+// every thread of the process: the builds share their tiles among threads.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/core/Context.h"
@@ -15,6 +21,7 @@
 #include "platform/scenedata/RegisterEngineTypes.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
+#include "sim/LevelLoader.h"
 
 namespace {
 
@@ -32,6 +39,71 @@ Engine::NavigationSurface& Yard(Engine::Context& context) {
     context.Instantiate(*yard, glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     return context.CreateNode("navigation").AddBehaviour<Engine::NavigationSurface>();
 }
+
+/// The default city as a fresh save loads it (its surface built, the three closed tiles' updates
+/// landed), in a data directory of its own that goes with it.
+class City {
+public:
+    City() {
+        dataDir = std::filesystem::temp_directory_path() / ("thegame-navbench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dataDir);
+        TheGame::Sim::LevelLoader loader("NavigationBench", "assets", err);
+        TheGame::Sim::LevelLoader::Level level;
+        context = loader.MakeContext(1);
+        if (!context || !loader.LoadAssets(*context) ||
+            !loader.OpenProgress(*context, dataDir.string(), true) ||
+            !loader.ChooseLevel(*context, {}, level) || !loader.LoadLevel(*context, level)) {
+            throw std::runtime_error("the city cannot be loaded: " + err.str());
+        }
+        context->Step(kFrameTime);
+        surface = context->FindFirstActive<Engine::NavigationSurface>();
+        if (surface == nullptr) {
+            throw std::runtime_error("the city has no navigation surface");
+        }
+        while (surface->PendingUpdates() > 0) {
+            context->Step(kFrameTime);
+        }
+        // The tiles are instanced by the level as it starts: their looks are found by name.
+        for (const Engine::Ref<Engine::Behaviour>& ref : context->Behaviours()) {
+            for (Engine::Node* node = &ref->GetNode(); node != nullptr; node = node->Parent()) {
+                if (node->Parent() != nullptr && node->Parent()->Name() == "Stage Tile 1") {
+                    (node->Name() == "Open" ? openLook : node->Name() == "Closed" ? closedLook : node) = node;
+                }
+            }
+        }
+        if (openLook == nullptr || closedLook == nullptr) {
+            throw std::runtime_error("the city has no stage tile 1 with its two looks");
+        }
+    }
+    ~City() {
+        context.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dataDir, ignored);
+    }
+
+    /// Shows tile 1's open or its closed look, as the tile does when its stage opens or closes.
+    void ShowTile(bool open) {
+        openLook->SetActive(open);
+        closedLook->SetActive(!open);
+    }
+
+    std::filesystem::path dataDir;
+    std::ostringstream err;
+    std::unique_ptr<Engine::Context> context;
+    Engine::NavigationSurface* surface = nullptr;
+    Engine::Node* openLook = nullptr;
+    Engine::Node* closedLook = nullptr;
+};
+
+/// The city's surface built from nothing, as at the level's first load in a session.
+void CityFirstBuild(benchmark::State& state) {
+    City city;
+    for (auto _ : state) {
+        city.surface->BuildNow();
+    }
+    state.counters["polygons"] = static_cast<double>(city.surface->PolygonCount());
+}
+BENCHMARK(CityFirstBuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 /// Portable pseudo-random points on the yard, the same in every run.
 class Points {
