@@ -16,6 +16,10 @@
 #include <vector>
 
 #include "platform/core/Context.h"
+#include "platform/navigation/NavMesh.h"
+#include "platform/navigation/NavMeshBuilder.h"
+#include "platform/navigation/NavMeshSource.h"
+#include "platform/navigation/NavTileCache.h"
 #include "platform/navigation/NavigationAgent.h"
 #include "platform/navigation/NavigationSurface.h"
 #include "platform/scenedata/RegisterEngineTypes.h"
@@ -67,7 +71,11 @@ public:
         for (const Engine::Ref<Engine::Behaviour>& ref : context->Behaviours()) {
             for (Engine::Node* node = &ref->GetNode(); node != nullptr; node = node->Parent()) {
                 if (node->Parent() != nullptr && node->Parent()->Name() == "Stage Tile 1") {
-                    (node->Name() == "Open" ? openLook : node->Name() == "Closed" ? closedLook : node) = node;
+                    if (node->Name() == "Open") {
+                        openLook = node;
+                    } else if (node->Name() == "Closed") {
+                        closedLook = node;
+                    }
                 }
             }
         }
@@ -95,15 +103,95 @@ public:
     Engine::Node* closedLook = nullptr;
 };
 
-/// The city's surface built from nothing, as at the level's first load in a session.
+/// The city's colliders as its surface reads them.
+Engine::NavMeshSource CitySource(City& city) {
+    Engine::LayerMask layers = 0;
+    for (int layer : city.surface->settings.layers) {
+        layers |= Engine::LayerBit(layer);
+    }
+    return Engine::NavMeshSource::Collect(*city.context, layers);
+}
+
+void Count(benchmark::State& state, const Engine::NavMeshBuilder::Result& result, int builds) {
+    state.counters["polygons"] = static_cast<double>(result.mesh ? result.mesh->PolygonCount() : 0);
+    state.counters["tiles_built"] = benchmark::Counter(builds, benchmark::Counter::kAvgIterations);
+}
+
+/// The city's surface built from nothing, as at the level's first load in a session; with the cell
+/// of the city (0.25) and, to see what a coarser grid would save, 0.5.
 void CityFirstBuild(benchmark::State& state) {
     City city;
+    Engine::NavMeshSettings settings = city.surface->settings;
+    settings.cellSize = static_cast<float>(state.range(0)) / 100.0f;
+    const Engine::NavMeshSource source = CitySource(city);
+    Engine::NavMeshBuilder::Result result;
+    int built = 0;
     for (auto _ : state) {
-        city.surface->BuildNow();
+        Engine::NavTileCache cache;
+        result = Engine::NavMeshBuilder::Build(source, settings, &cache);
+        built += result.tilesBuilt;
     }
-    state.counters["polygons"] = static_cast<double>(city.surface->PolygonCount());
+    Count(state, result, built);
 }
-BENCHMARK(CityFirstBuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(CityFirstBuild)
+    ->Arg(25)
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+/// A rebuild after stage tile 1 opens: the tiles its two looks touch are new, the others are kept.
+void CityRebuildAfterTileOpens(benchmark::State& state) {
+    City city;
+    const Engine::NavMeshSettings settings = city.surface->settings;
+    Engine::NavMeshBuilder::Result result;
+    int built = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Engine::NavTileCache cache;
+        city.ShowTile(false);
+        Engine::NavMeshBuilder::Build(CitySource(city), settings, &cache);
+        city.ShowTile(true);
+        state.ResumeTiming();
+        result = Engine::NavMeshBuilder::Build(CitySource(city), settings, &cache);
+        built += result.tilesBuilt;
+    }
+    Count(state, result, built);
+}
+BENCHMARK(CityRebuildAfterTileOpens)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+/// A rebuild of the city with nothing changed: every tile comes from the cache.
+void CityRebuildUnchanged(benchmark::State& state) {
+    City city;
+    const Engine::NavMeshSettings settings = city.surface->settings;
+    Engine::NavTileCache cache;
+    Engine::NavMeshBuilder::Build(CitySource(city), settings, &cache);
+    Engine::NavMeshBuilder::Result result;
+    int built = 0;
+    for (auto _ : state) {
+        result = Engine::NavMeshBuilder::Build(CitySource(city), settings, &cache);
+        built += result.tilesBuilt;
+    }
+    Count(state, result, built);
+    state.counters["cache_kib"] = static_cast<double>(cache.Bytes()) / 1024.0;
+}
+BENCHMARK(CityRebuildUnchanged)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+/// A tile's request to its landing when it changed nothing the surface reads: the surface sees the
+/// colliders as they were at the last build and takes that build's data.
+void CityUpdateUnchangedToLanding(benchmark::State& state) {
+    City city;
+    for (auto _ : state) {
+        city.surface->UpdateNavMesh();
+        for (int i = 0; i < city.surface->updateFrames; ++i) {
+            city.context->Step(kFrameTime);
+        }
+    }
+}
+BENCHMARK(CityUpdateUnchangedToLanding)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 /// Portable pseudo-random points on the yard, the same in every run.
 class Points {

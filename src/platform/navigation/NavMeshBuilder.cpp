@@ -32,7 +32,7 @@ constexpr int kMaxTileBits = 14;
 constexpr unsigned short kWalkableFlag = 1;
 constexpr int kMaxVerticesPerPolygon = 6;
 // Tiles are shared among at most this many threads.
-constexpr int kMostThreads = 4;
+constexpr int kMostThreads = 8;
 
 /// Keeps Recast's first error for the build's report.
 class BuildContext final : public rcContext {
