@@ -206,18 +206,22 @@ private:
     std::uint64_t state = 7;
 };
 
-void SurfaceUpdate(benchmark::State& state) {
+/// The yard's surface built from nothing.
+void YardBuild(benchmark::State& state) {
     Engine::Context context;
     Engine::NavigationSurface& surface = Yard(context);
     context.Step(kFrameTime);
+    const Engine::NavMeshSource source = Engine::NavMeshSource::Collect(context, Engine::LayerBit(0));
+    Engine::NavMeshBuilder::Result result;
     for (auto _ : state) {
-        surface.BuildNow();
+        result = Engine::NavMeshBuilder::Build(source, surface.settings);
     }
-    state.counters["polygons"] = static_cast<double>(surface.PolygonCount());
+    state.counters["polygons"] = static_cast<double>(result.mesh ? result.mesh->PolygonCount() : 0);
 }
-BENCHMARK(SurfaceUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(YardBuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-/// The same work through the background path: the request, the worker, and the frames until it lands.
+/// An update of the yard's surface that changes nothing, through the background path: the request
+/// (the colliders read and found as they were), and the frames until it lands.
 void SurfaceUpdateToLanding(benchmark::State& state) {
     Engine::Context context;
     Engine::NavigationSurface& surface = Yard(context);

@@ -95,12 +95,11 @@ rcConfig TileConfig(const rcConfig& base, int tx, int ty) {
     return config;
 }
 
-template <typename T>
-void AppendWords(std::vector<std::uint32_t>& words, const T* values, std::size_t count) {
-    static_assert(sizeof(T) == sizeof(std::uint32_t));
+/// Appends the bits of `size` bytes of plain values, a whole number of words.
+void AppendWords(std::vector<std::uint32_t>& words, const void* values, std::size_t size) {
     const std::size_t at = words.size();
-    words.resize(at + count);
-    std::memcpy(words.data() + at, values, count * sizeof(T));
+    words.resize(at + size / sizeof(std::uint32_t));
+    std::memcpy(words.data() + at, values, size);
 }
 
 /// One tile of a build: its settings, the triangles that touch it (three corners each, in source
@@ -117,12 +116,12 @@ struct TileJob {
 std::vector<std::uint32_t> TileInput(const TileJob& job, const NavMeshSettings& settings) {
     std::vector<std::uint32_t> words;
     words.reserve(sizeof(rcConfig) / sizeof(std::uint32_t) + 5 + job.corners.size());
-    AppendWords(words, reinterpret_cast<const std::uint32_t*>(&job.config), sizeof(rcConfig) / 4);
+    AppendWords(words, &job.config, sizeof(rcConfig));
     const int place[2] = {job.tx, job.ty};
-    AppendWords(words, place, 2);
+    AppendWords(words, place, sizeof(place));
     const float agent[3] = {settings.agentHeight, settings.agentRadius, settings.agentClimb};
-    AppendWords(words, agent, 3);
-    AppendWords(words, job.corners.data(), job.corners.size());
+    AppendWords(words, agent, sizeof(agent));
+    AppendWords(words, job.corners.data(), job.corners.size() * sizeof(float));
     return words;
 }
 
