@@ -241,6 +241,17 @@ NavTile BuildTile(const TileJob& job, const NavMeshSettings& settings) {
     return tile;
 }
 
+/// The tile of a place counted in tiles, held to the grid (0 for a place that is nowhere).
+int TileIndex(float tiles, int count) {
+    if (!(tiles >= 0.0f)) {
+        return 0;
+    }
+    if (tiles >= static_cast<float>(count - 1)) {
+        return count - 1;
+    }
+    return static_cast<int>(tiles);
+}
+
 /// Each tile with the source triangles whose bounds touch it and its border. Recast skips a
 /// triangle whose bounds miss the tile's (the same test), so a tile's build sees exactly what it
 /// would see with every triangle.
@@ -253,6 +264,7 @@ std::vector<TileJob> GatherTiles(const NavMeshSource& source, const rcConfig& ba
         job.config = TileConfig(base, job.tx, job.ty);
     }
     const float tileWorld = static_cast<float>(base.tileSize) * base.cs;
+    const auto reach = static_cast<float>(1 + (base.borderSize + base.tileSize - 1) / base.tileSize);
     const std::vector<float>& v = source.Vertices();
     const std::vector<int>& t = source.Triangles();
     auto corner = [&](int index) { return &v[static_cast<std::size_t>(index) * 3]; };
@@ -264,13 +276,12 @@ std::vector<TileJob> GatherTiles(const NavMeshSource& source, const rcConfig& ba
         const float maxX = std::max({a[0], b[0], c[0]});
         const float minZ = std::min({a[2], b[2], c[2]});
         const float maxZ = std::max({a[2], b[2], c[2]});
-        // The tiles it may touch, one more on each side for rounding; the exact test follows.
-        const int x0 = std::max(0, static_cast<int>(std::floor((minX - base.bmin[0]) / tileWorld)) - 1);
-        const int x1 =
-            std::min(tilesX - 1, static_cast<int>(std::floor((maxX - base.bmin[0]) / tileWorld)) + 1);
-        const int z0 = std::max(0, static_cast<int>(std::floor((minZ - base.bmin[2]) / tileWorld)) - 1);
-        const int z1 =
-            std::min(tilesZ - 1, static_cast<int>(std::floor((maxZ - base.bmin[2]) / tileWorld)) + 1);
+        // The tiles it may touch, with their borders and one more on each side for rounding; the
+        // exact test follows.
+        const int x0 = TileIndex((minX - base.bmin[0]) / tileWorld - reach, tilesX);
+        const int x1 = TileIndex((maxX - base.bmin[0]) / tileWorld + reach, tilesX);
+        const int z0 = TileIndex((minZ - base.bmin[2]) / tileWorld - reach, tilesZ);
+        const int z1 = TileIndex((maxZ - base.bmin[2]) / tileWorld + reach, tilesZ);
         for (int tz = z0; tz <= z1; ++tz) {
             for (int tx = x0; tx <= x1; ++tx) {
                 TileJob& job = jobs[static_cast<std::size_t>(tz * tilesX + tx)];
