@@ -112,6 +112,24 @@ void LevelManager::LoadNextOrReloadCurrent(Engine::Context& context) {
     });
 }
 
+void LevelManager::AdoptPlayedLevel(Engine::Context& context) {
+    Data::Data& progress = Data::DataManager::Current(context);
+    const Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    if (progress.currentLevel > 0 && progress.currentLevel < scenes.SceneCount()) {
+        return;
+    }
+    const Level* level = Current(context);
+    const Engine::SceneInfo* played = level != nullptr ? scenes.Info(level->GetNode().Scene()) : nullptr;
+    if (played != nullptr && played->buildIndex > 0) {
+        progress.currentLevel = played->buildIndex;
+    }
+}
+
+void LevelManager::ReloadCurrent(Engine::Context& context) {
+    AdoptPlayedLevel(context);
+    LoadNextOrReloadCurrent(context);
+}
+
 void LevelManager::UnloadCurrent(std::function<void()> onComplete) {
     Level* level = current.Get();
     if (level == nullptr) {
