@@ -61,10 +61,11 @@ public:
     /// A saved level of 0 (a fresh player) or outside the build list is played as build index 1,
     /// whatever level is in play; this names the level in play instead (when it is a level of the
     /// build list), so that what follows (an advance, a reload) starts from the level just played.
-    /// Nothing is saved here: the next save holds it.
-    static void AdoptPlayedLevel(Engine::Context& context);
-    /// Plays the level in play again from its start: AdoptPlayedLevel, then LoadNextOrReloadCurrent.
-    /// The level calls it after a completed stage that leaves more stages to play.
+    /// True when it changed currentLevel; nothing is saved here.
+    static bool AdoptPlayedLevel(Engine::Context& context);
+    /// Plays the level in play again from its start: AdoptPlayedLevel (saved when it changed the
+    /// level), then LoadNextOrReloadCurrent. The level calls it after a completed stage that leaves
+    /// more stages to play.
     static void ReloadCurrent(Engine::Context& context);
 
     // The same for the engine context made last.
