@@ -82,11 +82,12 @@ void TimelineWriter::Story(const RunEvent& event) {
         out << fmt::format("thegame-sim: {} (seed {})\n", field("scene"), field("seed"));
     } else if (type == "scene") {
         const std::string name = field("name");
-        Line(event.time, name == levelLeft
-                             ? fmt::format("level {} loaded again for stage {}: a new hero, a new boss, fresh "
-                                           "bandits",
-                                           name, stagesCompleted + 1)
-                             : fmt::format("level {} loaded", name));
+        Line(event.time,
+             name == levelLeft
+                 ? fmt::format("level {} loaded again for stage {}: a new hero, a new boss, fresh "
+                               "bandits",
+                               name, stagesCompleted + 1)
+                 : fmt::format("level {} loaded", name));
         levelLeft.clear();
     } else if (type == "unload") {
         levelLeft = field("name");
@@ -128,7 +129,8 @@ void TimelineWriter::Story(const RunEvent& event) {
         Line(event.time, fmt::format("{}'s danger zone hits {}", field("node"), field("target")));
     } else if (type == "value" && field("field") == "currentStage") {
         bossOpened = false;
-        if (const RunEvent::Value* value = event.Find("value"); value != nullptr && std::holds_alternative<std::int64_t>(*value)) {
+        if (const RunEvent::Value* value = event.Find("value");
+            value != nullptr && std::holds_alternative<std::int64_t>(*value)) {
             stagesCompleted = std::get<std::int64_t>(*value);
         }
         Line(event.time, fmt::format("stage {} completed", field("value")));

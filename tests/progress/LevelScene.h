@@ -38,7 +38,8 @@ constexpr float kFrame = 0.125f;
 
 /// A level scene: controllers, the level, its environment, and the HUD when asked for. Ids carry the
 /// scene's name, so that a test can tell the nodes of two levels apart.
-inline std::string LevelSceneText(const std::string& name, bool withHud, const std::string& levelSettings = "") {
+inline std::string LevelSceneText(const std::string& name, bool withHud,
+                                  const std::string& levelSettings = "") {
     std::string hud;
     if (withHud) {
         hud = fmt::format(R"(,

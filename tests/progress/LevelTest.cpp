@@ -144,7 +144,8 @@ TEST_F(LevelFlow, AStageWithMoreToPlayReloadsTheLevelAfterItsBeatAndTheSavedReco
     EXPECT_EQ(scenes.FindNode("level1_loading_fill")->GetBehaviour<Engine::Image>()->FillAmount(), 0.0f);
     EXPECT_TRUE(switches.empty());
     Frame(2);
-    EXPECT_EQ(switches, (std::vector<std::string>{"unload level1@" + unloadFrame, "load level1@" + loadFrame}));
+    EXPECT_EQ(switches,
+              (std::vector<std::string>{"unload level1@" + unloadFrame, "load level1@" + loadFrame}));
     EXPECT_FALSE(firstRef.Alive()) << "the old level is gone with its scene";
 
     Level* again = LevelManager::Current(context);

@@ -618,9 +618,11 @@ TEST_F(SimRunner, TheLevelLoadedAgainAfterAStageIsNoNextLevel) {
     SceneAssets assets;
     CopyShippedAssets(assets);
     std::string scene = kLevelScene;
-    scene = Replaced(scene, R"("Environment": "environment")", R"("Environment": "environment", "StageReloadDelay": 0.1)");
+    scene = Replaced(scene, R"("Environment": "environment")",
+                     R"("Environment": "environment", "StageReloadDelay": 0.1)");
     assets.Write("scenes/stage.json", scene);
-    assets.Write("build_list.json", R"({"scenes": ["scenes/base.json", "scenes/stage.json", "scenes/docks.json"]})");
+    assets.Write("build_list.json",
+                 R"({"scenes": ["scenes/base.json", "scenes/stage.json", "scenes/docks.json"]})");
     struct Case {
         const char* until;
         int code;
@@ -628,8 +630,8 @@ TEST_F(SimRunner, TheLevelLoadedAgainAfterAStageIsNoNextLevel) {
     for (const Case& run : {Case{"stage", 0}, Case{"level", 3}}) {
         StoreProgress(kFreshRecord);
         const std::string trace = (scenes.Root() / "trace.jsonl").string();
-        const Result result = Run({"--assets", assets.Root().string(), "--frames", "30", "--until", run.until,
-                                   "--trace", trace});
+        const Result result = Run(
+            {"--assets", assets.Root().string(), "--frames", "30", "--until", run.until, "--trace", trace});
         EXPECT_EQ(result.code, run.code) << run.until << ": " << result.err;
         const std::vector<std::string> records =
             Records(TempDirectory::ReadFile(trace), {"unload", "scene", "loading"});
@@ -639,12 +641,11 @@ TEST_F(SimRunner, TheLevelLoadedAgainAfterAStageIsNoNextLevel) {
             continue;
         }
         EXPECT_NE(result.err.find("--until level was not reached"), std::string::npos) << result.err;
-        const std::vector<std::string> expected{R"(scene name="base" buildIndex=0)",
-                                                R"(scene name="stage" buildIndex=1)",
-                                                R"(loading shown=true again=false)",  // to the end
-                                                R"(unload name="stage" buildIndex=1)",
-                                                R"(scene name="stage" buildIndex=1)",
-                                                R"(loading shown=true again=false)"};
+        const std::vector<std::string> expected{
+            R"(scene name="base" buildIndex=0)",   R"(scene name="stage" buildIndex=1)",
+            R"(loading shown=true again=false)",  // to the end
+            R"(unload name="stage" buildIndex=1)", R"(scene name="stage" buildIndex=1)",
+            R"(loading shown=true again=false)"};
         EXPECT_EQ(records, expected);
     }
 }

@@ -68,9 +68,9 @@ struct Footprint {
 };
 
 std::ostream& operator<<(std::ostream& out, const Footprint& f) {
-    out << "models " << f.models << ", behaviours " << f.behaviours << ", objects " << f.objects << ", routines "
-        << f.routines << ", physics " << f.physicsObjects << ", agents " << f.agents << ", surfaces "
-        << f.surfaces << ", cameras " << f.cameras << ", huds " << f.huds << ", bus";
+    out << "models " << f.models << ", behaviours " << f.behaviours << ", objects " << f.objects
+        << ", routines " << f.routines << ", physics " << f.physicsObjects << ", agents " << f.agents
+        << ", surfaces " << f.surfaces << ", cameras " << f.cameras << ", huds " << f.huds << ", bus";
     for (std::size_t n : f.busSubscribers) {
         out << ' ' << n;
     }
@@ -87,7 +87,8 @@ protected:
     std::unique_ptr<Engine::Context> Start(int completed, TempDirectory& data) {
         TheGame::Sim::LevelLoader loader("test", kAssets.string(), err);
         std::unique_ptr<Engine::Context> context = loader.MakeContext(1);
-        EXPECT_TRUE(context && loader.LoadAssets(*context) && loader.OpenProgress(*context, data.Path().string(), true))
+        EXPECT_TRUE(context && loader.LoadAssets(*context) &&
+                    loader.OpenProgress(*context, data.Path().string(), true))
             << err.str();
         TheGame::Data::Data& progress = TheGame::Data::DataManager::Current(*context);
         progress.currentLevel = 1;
@@ -99,7 +100,8 @@ protected:
         progress.currentUpgradeLevel.SetValue(2);
         progress.currentUpgradeSpeed.SetValue(1);
         TheGame::Sim::LevelLoader::Level level;
-        EXPECT_TRUE(loader.ChooseLevel(*context, "", level) && loader.LoadLevel(*context, level)) << err.str();
+        EXPECT_TRUE(loader.ChooseLevel(*context, "", level) && loader.LoadLevel(*context, level))
+            << err.str();
         return context;
     }
 
@@ -143,16 +145,20 @@ protected:
         }
         namespace M = TheGame::Messages;
         const Engine::MessageBus& bus = context.Bus();
-        f.busSubscribers = {bus.SubscriberCount<M::OpenBossRequest>(),  bus.SubscriberCount<M::BossDieMessage>(),
-                            bus.SubscriberCount<M::NavigateToSpawn>(),  bus.SubscriberCount<M::NavigateToPolice>(),
-                            bus.SubscriberCount<M::NavigateToBoss>(),   bus.SubscriberCount<M::NavigateToHome>(),
+        f.busSubscribers = {bus.SubscriberCount<M::OpenBossRequest>(),
+                            bus.SubscriberCount<M::BossDieMessage>(),
+                            bus.SubscriberCount<M::NavigateToSpawn>(),
+                            bus.SubscriberCount<M::NavigateToPolice>(),
+                            bus.SubscriberCount<M::NavigateToBoss>(),
+                            bus.SubscriberCount<M::NavigateToHome>(),
                             bus.SubscriberCount<M::RegisterViewRequest>(),
                             bus.SubscriberCount<M::RecalculateNavigationRequest>()};
         const TheGame::Data::Data& record = TheGame::Data::DataManager::Current(context);
-        f.recordSubscribers = {record.currentCoins.SubscriberCount(),        record.tutorialCompleted.SubscriberCount(),
-                               record.firstArrested.SubscriberCount(),       record.firstUpgraded.SubscriberCount(),
-                               record.currentUpgradeLevel.SubscriberCount(), record.currentUpgradeSpeed.SubscriberCount(),
-                               record.currentUpgradeStack.SubscriberCount(), record.currentUpgradeIncome.SubscriberCount()};
+        f.recordSubscribers = {
+            record.currentCoins.SubscriberCount(),        record.tutorialCompleted.SubscriberCount(),
+            record.firstArrested.SubscriberCount(),       record.firstUpgraded.SubscriberCount(),
+            record.currentUpgradeLevel.SubscriberCount(), record.currentUpgradeSpeed.SubscriberCount(),
+            record.currentUpgradeStack.SubscriberCount(), record.currentUpgradeIncome.SubscriberCount()};
         return f;
     }
 
@@ -189,8 +195,10 @@ protected:
     }
 
     void Listen(Engine::Context& context) {
-        context.Bus().SubscribeUnbound<TheGame::Messages::OpenBossRequest>([this](const auto&) { ++bossOpened; });
-        context.Bus().SubscribeUnbound<TheGame::Messages::BossDieMessage>([this](const auto&) { ++bossDeaths; });
+        context.Bus().SubscribeUnbound<TheGame::Messages::OpenBossRequest>(
+            [this](const auto&) { ++bossOpened; });
+        context.Bus().SubscribeUnbound<TheGame::Messages::BossDieMessage>(
+            [this](const auto&) { ++bossDeaths; });
         context.Service<Engine::SceneManager>().SubscribeSceneLoadedUnbound(
             [this](const Engine::SceneLoaded&) { ++levelLoads; });
     }
@@ -242,7 +250,8 @@ TEST_F(StageReload, EveryStageOfTheCityInOneSessionEachWithItsClimbAndItsBoss) {
     EXPECT_LT(hero->Position().y, 1.0f) << "the new hero starts in the street";
     const int secondClimb = PlayBossDistrict(*context);
     EXPECT_GT(secondClimb, 0) << "the hook takes the new hero up";
-    EXPECT_NEAR(secondClimb, firstClimb, 1) << "the same climb (the frame's phase against the fixed step aside)";
+    EXPECT_NEAR(secondClimb, firstClimb, 1)
+        << "the same climb (the frame's phase against the fixed step aside)";
     auto* hud = On<TheGame::Components::UI_Gameplay>(*context, "hud");
     ASSERT_NE(hud, nullptr);
     EXPECT_FLOAT_EQ(hud->EnemyProgressFill().Get()->FillAmount(), 1.0f)
