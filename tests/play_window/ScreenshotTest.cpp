@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include "play/FollowCamera.h"
 #include "play/PlaySession.h"
 #include "play/ScreenView.h"
+#include "play/SpriteAtlas.h"
 #include "play/WidgetLayout.h"
 #include "play/WorldScene.h"
 #include "progress/DataManager.h"
@@ -164,6 +166,104 @@ TEST_F(ScreenshotOfTheHud, DrawsTheWidgetsWhereTheGamePlacesThemOnItsScreen) {
     EXPECT_GT(enabled.x + enabled.y + enabled.z, 2.7f);
     EXPECT_LT(disabled.x + disabled.y + disabled.z, 0.7f * (enabled.x + enabled.y + enabled.z))
         << "a button that cannot be pressed looks it";
+}
+
+/// Every sprite the window has a picture of, in white on a dark backdrop, in a row; below them the coin
+/// tinted, the coin filled half way, and an image naming a sprite there is no picture of.
+class ScreenshotOfTheSprites : public Screenshot {
+protected:
+    // A landscape screen of 2000 by 1000 units fills the 640 by 360 window's width: 0.32 pixels a unit,
+    // 20 pixels of dark window above and below it. Each image is 300 units square, 96 pixels.
+    static constexpr float kScale = 0.32f;
+    static constexpr float kSize = 300.0f;
+
+    void SetUp() override {
+        std::string images;
+        for (std::size_t i = 0; i < Looks().size(); ++i) {
+            images +=
+                fmt::format(R"(,{{"id": "look{}", "position": [{}, 550, 0], "behaviours": [{{"type": "Image",
+                "sprite": "{}", "size": [300, 300]}}]}})",
+                            i, Column(i), Looks()[i].name);
+        }
+        const std::filesystem::path scene = directory.Path() / "sprites.json";
+        TempDirectory::WriteFile(scene, fmt::format(R"({{"nodes": [
+            {{"id": "camera", "position": [0, 12, -12], "rotation": [45, 0, 0],
+             "behaviours": [{{"type": "Camera", "fieldOfView": 60, "screenSize": [2000, 1000]}}]}},
+            {{"id": "hud", "children": [
+                {{"id": "backdrop", "position": [1000, 500, 0],
+                 "behaviours": [{{"type": "Image", "size": [2000, 1000], "color": "#202020"}}]}}{},
+                {{"id": "tinted", "position": [{}, 200, 0], "behaviours": [{{"type": "Image",
+                 "sprite": "icon_income", "color": "#8080ff", "size": [300, 300]}}]}},
+                {{"id": "half", "position": [{}, 200, 0], "behaviours": [{{"type": "Image",
+                 "sprite": "icon_income", "fillAmount": 0.5, "size": [300, 300]}}]}},
+                {{"id": "unknown", "position": [{}, 200, 0], "behaviours": [{{"type": "Image",
+                 "sprite": "no_such_sprite", "color": "#40a040", "size": [300, 300]}}]}}
+            ]}}
+        ]}})",
+                                                    images, Column(0), Column(1), Column(2)));
+        Take("--scene '" + scene.string() + "'");
+    }
+
+    static const std::vector<TheGame::Play::SpriteLook>& Looks() {
+        return TheGame::Play::SpriteAtlas::Looks();
+    }
+    static float Column(std::size_t i) { return 180.0f + 330.0f * static_cast<float>(i); }
+    /// Where a point of an image's square (0..1, y down) centred at (x, y) screen units shows in the window.
+    static glm::vec2 At(float x, float y, glm::vec2 inSquare) {
+        const glm::vec2 corner(x - kSize / 2, y + kSize / 2);
+        return glm::vec2((corner.x + inSquare.x * kSize) * kScale,
+                         20.0f + (1000.0f - corner.y + inSquare.y * kSize) * kScale);
+    }
+
+    /// Compares the picture with what the look shows, tinted, on a grid over an image's square, at
+    /// the points whose neighbours show the same (an edge blends two colours): the share that matches.
+    double Matching(const TheGame::Play::SpriteLook& look, float x, float y, const Engine::Color& tint,
+                    float fill = 1.0f) {
+        const Engine::Color backdrop = Engine::Color::FromHex("#202020").value();
+        int compared = 0;
+        int matched = 0;
+        for (float v = 0.05f; v < 1.0f; v += 0.05f) {
+            for (float u = 0.05f; u < 1.0f; u += 0.05f) {
+                const auto expected = [&](glm::vec2 p) -> Engine::Color {
+                    const std::optional<Engine::Color> shown = TheGame::Play::SpriteAtlas::ColorAt(look, p);
+                    return shown && p.x <= fill ? TheGame::Play::SpriteAtlas::Tinted(*shown, tint) : backdrop;
+                };
+                const Engine::Color here = expected({u, v});
+                bool plain = true;
+                for (const glm::vec2 step :
+                     {glm::vec2(0.03f, 0), glm::vec2(-0.03f, 0), glm::vec2(0, 0.03f), glm::vec2(0, -0.03f)}) {
+                    plain = plain && expected(glm::vec2(u, v) + step) == here;
+                }
+                if (!plain) {
+                    continue;
+                }
+                ++compared;
+                const glm::vec3 pixel = picture.At(At(x, y, {u, v}));
+                matched += glm::length(pixel - glm::vec3(here.r, here.g, here.b)) < 0.06f ? 1 : 0;
+            }
+        }
+        return compared > 0 ? static_cast<double>(matched) / compared : 0.0;
+    }
+};
+
+TEST_F(ScreenshotOfTheSprites, EachSpriteShowsItsPictureTintedAndFilledAsItsImageSays) {
+    const Engine::Color white;
+    for (std::size_t i = 0; i < Looks().size(); ++i) {
+        EXPECT_GT(Matching(Looks()[i], Column(i), 550, white), 0.95) << Looks()[i].name;
+    }
+    const TheGame::Play::SpriteLook& coin = *TheGame::Play::SpriteAtlas::Find("icon_income");
+    const Engine::Color tint = Engine::Color::FromHex("#8080ff").value();
+    EXPECT_GT(Matching(coin, Column(0), 200, tint), 0.95) << "the tinted coin";
+    EXPECT_LT(Matching(coin, Column(0), 200, white), 0.5) << "the tint is seen";
+    EXPECT_GT(Matching(coin, Column(1), 200, white, 0.5f), 0.95) << "the coin filled half way";
+
+    // A sprite there is no picture of: the image's rectangle in its colour, crossed out in magenta.
+    const glm::vec3 inside = picture.At(At(Column(2), 200, {0.5f, 0.2f}));
+    EXPECT_LT(glm::length(inside - glm::vec3(0x40, 0xa0, 0x40) / 255.0f), 0.06f);
+    const glm::vec3 cross = picture.At(At(Column(2), 200, {0.5f, 0.5f}));
+    EXPECT_GT(cross.x, 0.8f);
+    EXPECT_LT(cross.y, 0.3f);
+    EXPECT_GT(cross.z, 0.8f);
 }
 
 TEST_F(Screenshot, ShowsTheGroundAndTheHeroWhereTheCameraPutsThem) {
