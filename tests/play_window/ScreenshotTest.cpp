@@ -16,7 +16,9 @@
 #include "platform/render/MeshCatalogue.h"
 #include "platform/scene/Node.h"
 #include "platform/scenedata/SceneManager.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
+#include "platform/ui/Widget.h"
 #include "play/FollowCamera.h"
 #include "play/PlaySession.h"
 #include "play/ScreenView.h"
@@ -80,7 +82,7 @@ struct Picture {
     return ::testing::AssertionSuccess();
 }
 
-/// Runs the program for 300 frames and reads its screenshot.
+/// Runs the program (for 300 frames unless a test says otherwise) and reads its screenshot.
 class Screenshot : public ::testing::Test {
 protected:
     // The yard with the hero alone (the city level before its fight and stages), so that what the
@@ -89,13 +91,14 @@ protected:
         Take(std::string("--scene '") + THEGAME_SOURCE_DIR + "/tests/play/data/yard_level.json'");
     }
 
-    void Take(const std::string& more, int width = kWidth, int height = kHeight) {
+    void Take(const std::string& more, int width = kWidth, int height = kHeight, int frames = 300) {
         shot = directory.Path() / "shot.png";
-        const std::string command =
-            std::string("'") + THEGAME_PLAY_PROGRAM + "' --assets '" + THEGAME_SOURCE_DIR +
-            "/assets' --data-dir '" + directory.Path().string() + "' --frames 300 --no-vsync --width " +
-            std::to_string(width) + " --height " + std::to_string(height) + " --screenshot '" +
-            shot.string() + "' " + more + " > '" + (directory.Path() / "out.txt").string() + "' 2>&1";
+        const std::string command = std::string("'") + THEGAME_PLAY_PROGRAM + "' --assets '" +
+                                    THEGAME_SOURCE_DIR + "/assets' --data-dir '" + directory.Path().string() +
+                                    "' --frames " + std::to_string(frames) + " --no-vsync --width " +
+                                    std::to_string(width) + " --height " + std::to_string(height) +
+                                    " --screenshot '" + shot.string() + "' " + more + " > '" +
+                                    (directory.Path() / "out.txt").string() + "' 2>&1";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << TempDirectory::ReadFile(directory.Path() / "out.txt");
@@ -388,6 +391,73 @@ TEST_F(ScreenshotOfTheCity, ShowsTheHeroWhereTheCameraPutsHimTheSavedCoinsAndAnE
     }
     ASSERT_GT(looked, 100);
     EXPECT_GT(ground, looked * 9 / 10) << "the stick's area";
+}
+
+/// The shipped level 30 frames of 0.02 s into it, while the loading screen is up: it hides everything
+/// of the game, the bars over the units as well, but for its own bar.
+class ScreenshotOfTheCityLoading : public Screenshot {
+protected:
+    static constexpr int kCityWidth = 450;
+    static constexpr int kCityHeight = 800;
+
+    void SetUp() override { Take("--frame-time 0.02", kCityWidth, kCityHeight, 30); }
+};
+
+TEST_F(ScreenshotOfTheCityLoading, TheLoadingScreenCoversEverythingOfTheGame) {
+    ASSERT_EQ(picture.width, kCityWidth);
+    // The same moment played headless: the loading screen is up, and bars stand over units in view.
+    TempDirectory headless;
+    TheGame::Play::PlayOptions options;
+    options.assets = std::string(THEGAME_SOURCE_DIR) + "/assets";
+    options.dataDir = headless.Path().string();
+    options.frameTime = 0.02;
+    std::ostringstream err;
+    const auto session = TheGame::Play::PlaySession::Open(options, err);
+    ASSERT_NE(session, nullptr) << err.str();
+    for (int frame = 0; frame < 30; ++frame) {
+        session->Frame(1.0f / 60);
+    }
+    const TheGame::Play::ScreenView view = TheGame::Play::ScreenView::Of(
+        session->GetContext(), session->Hero(), glm::vec2(kCityWidth, kCityHeight));
+    const Engine::SceneManager& scenes = session->GetContext().Service<Engine::SceneManager>();
+    const Engine::Node* loading = scenes.FindNode("hud_loading");
+    const Engine::Node* bars = scenes.FindNode("unit_bars");
+    ASSERT_TRUE(loading != nullptr && bars != nullptr);
+    ASSERT_TRUE(loading->ActiveInHierarchy());
+    const auto toWindow = [&](const Engine::Widget& widget) {
+        const Engine::Widget::Rect rect = widget.ScreenRect();
+        return std::pair(view.ToWindow(glm::vec2(rect.min.x, rect.max.y)),
+                         view.ToWindow(glm::vec2(rect.max.x, rect.min.y)));
+    };
+    const auto [fillMin, fillMax] = toWindow(*loading->Children().front()->GetBehaviour<Engine::Widget>());
+    const Engine::Color screen = loading->GetBehaviour<Engine::Image>()->GetColor();
+    const auto covered = [&](glm::vec2 at) {
+        return glm::length(picture.At(at) - glm::vec3(screen.r, screen.g, screen.b)) < 0.03f;
+    };
+
+    int barsInView = 0;
+    for (const Engine::Node* bar : bars->Children()) {
+        const auto [min, max] = toWindow(*bar->GetBehaviour<Engine::Widget>());
+        const glm::vec2 centre = (min + max) * 0.5f;
+        if (centre.x < 0 || centre.y < 0 || centre.x >= kCityWidth || centre.y >= kCityHeight) {
+            continue;
+        }
+        ++barsInView;
+        EXPECT_TRUE(covered(centre)) << bar->SceneId() << " shows at " << centre.x << ", " << centre.y;
+    }
+    EXPECT_GT(barsInView, 0);
+    // Everywhere else too, but for the loading bar and the debug overlay in the top left corner.
+    int uncovered = 0;
+    for (int y = 0; y < kCityHeight; y += 3) {
+        for (int x = 0; x < kCityWidth; x += 3) {
+            const glm::vec2 at(x, y);
+            const bool overlay = x < 200 && y < 100;
+            const bool fill = at.x >= fillMin.x - 2 && at.x <= fillMax.x + 2 && at.y >= fillMin.y - 2 &&
+                              at.y <= fillMax.y + 2;
+            uncovered += overlay || fill || covered(at) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(uncovered, 0);
 }
 
 }  // namespace
