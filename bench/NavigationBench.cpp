@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "BenchAssets.h"
 #include "platform/core/Context.h"
 #include "platform/navigation/NavigationAgent.h"
 #include "platform/navigation/NavigationSurface.h"
@@ -24,6 +25,7 @@ constexpr float kFrameTime = 1.0f / 60.0f;
 Engine::NavigationSurface& Yard(Engine::Context& context) {
     Engine::RegisterEngineTypes(context.Service<Engine::TypeRegistry>());
     Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    scenes.SetAssetRoot(BenchAssets::Folder({"templates/yard.json"}));
     std::vector<Engine::JsonError> errors;
     Engine::TemplateHandle yard = scenes.LoadTemplate("templates/yard.json", errors);
     if (!yard) {
