@@ -460,4 +460,55 @@ TEST_F(ScreenshotOfTheCityLoading, TheLoadingScreenCoversEverythingOfTheGame) {
     EXPECT_EQ(uncovered, 0);
 }
 
+/// Closed shapes show their outer faces, mirrored ones too: seen from above, a box's top and a ball's
+/// near side are lit by the sun, where the inside of the box's bottom or the ball's far side would be
+/// in shade.
+class ScreenshotOfClosedShapes : public Screenshot {
+protected:
+    static constexpr const char* kScene = R"({"nodes": [
+        {"id": "ground", "position": [0, -0.5, 0], "behaviours": [{"type": "BoxCollider", "size": [80, 1, 80]}]},
+        {"id": "camera", "position": [0, 12, -12], "rotation": [45, 0, 0],
+         "behaviours": [{"type": "Camera", "fieldOfView": 60, "screenSize": [2000, 1000]}]},
+        {"id": "plain", "position": [-3, 1, 0], "behaviours": [{"type": "BoxCollider", "size": [2, 2, 2]}]},
+        {"id": "mirrored", "position": [3, 1, 0], "scale": [-1, 1, 1],
+         "behaviours": [{"type": "BoxCollider", "size": [2, 2, 2]}]},
+        {"id": "ball", "position": [0, 1, 3], "behaviours": [{"type": "SphereCollider", "radius": 1}]}
+    ]})";
+
+    void SetUp() override {
+        const std::filesystem::path scene = directory.Path() / "shapes.json";
+        TempDirectory::WriteFile(scene, kScene);
+        Take("--scene '" + scene.string() + "'");
+        TheGame::Play::PlayOptions options;
+        options.assets = std::string(THEGAME_SOURCE_DIR) + "/assets";
+        options.dataDir = headless.Path().string();
+        options.scene = scene.string();
+        std::ostringstream err;
+        session = TheGame::Play::PlaySession::Open(options, err);
+        ASSERT_NE(session, nullptr) << err.str();
+        session->Frame(1.0f / 60);
+        view = TheGame::Play::ScreenView::Of(session->GetContext(), nullptr, glm::vec2(kWidth, kHeight));
+    }
+
+    /// The brightness of the picture where a world point shows, against the obstacles' colour.
+    float Lit(const glm::vec3& world) const {
+        const glm::vec2 at = view.origin + view.world.Project(world, view.size).value_or(glm::vec2(-1));
+        const glm::vec3 pixel = picture.At(at);
+        const Engine::Color& base = TheGame::Play::WorldScene::kObstacle;
+        EXPECT_TRUE(Shows(pixel, base)) << "at " << at.x << ", " << at.y;
+        return (pixel.x + pixel.y + pixel.z) / (base.r + base.g + base.b);
+    }
+
+    TempDirectory headless;
+    std::unique_ptr<TheGame::Play::PlaySession> session;
+    TheGame::Play::ScreenView view;
+};
+
+TEST_F(ScreenshotOfClosedShapes, ShowTheirOuterFacesMirroredOrNot) {
+    ASSERT_TRUE(view.gameCamera);
+    EXPECT_GT(Lit({-3.0f, 2.0f, 0.0f}), 0.85f) << "the plain box's top";
+    EXPECT_GT(Lit({3.0f, 2.0f, 0.0f}), 0.85f) << "the mirrored box's top";
+    EXPECT_GT(Lit({0.0f, 1.0f, 3.0f}), 0.8f) << "the ball's near side";
+}
+
 }  // namespace
