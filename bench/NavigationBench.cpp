@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchAssets.h"
 #include "platform/core/Context.h"
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshBuilder.h"
@@ -35,6 +36,7 @@ constexpr float kFrameTime = 1.0f / 60.0f;
 Engine::NavigationSurface& Yard(Engine::Context& context) {
     Engine::RegisterEngineTypes(context.Service<Engine::TypeRegistry>());
     Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    scenes.SetAssetRoot(BenchAssets::Folder({"templates/yard.json"}));
     std::vector<Engine::JsonError> errors;
     Engine::TemplateHandle yard = scenes.LoadTemplate("templates/yard.json", errors);
     if (!yard) {
