@@ -11,11 +11,22 @@ if(THEGAME_FUZZ)
   target_link_options(thegame_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
+option(THEGAME_ASAN_CALL_CHECKS "Sanitized builds check memory accesses through calls, not inline code" ON)
 if(THEGAME_SANITIZE)
   target_compile_options(thegame_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(thegame_options INTERFACE -fsanitize=address,undefined)
+  # g++ writes each memory access check inline up to 7000 accesses a function; as a call to the
+  # library's check instead, the same checks make much less code to optimise and assemble.
+  if(THEGAME_ASAN_CALL_CHECKS)
+    target_compile_options(thegame_options INTERFACE
+      $<$<CXX_COMPILER_ID:GNU>:--param=asan-instrumentation-with-call-threshold=0>)
+  endif()
 endif()
+
+# GLM's functions are always inlined in a debug build: the sanitized tests spend much of their time
+# calling vector operators one by one, and the compiler has less to emit, not more.
+target_compile_definitions(thegame_options INTERFACE $<$<CONFIG:Debug>:GLM_FORCE_INLINE>)
 
 # clang 14 cannot assemble a coroutine built with both coverage and its function-type checks
 # ("Cannot represent a difference across sections"); the fuzz build goes without the latter, which
