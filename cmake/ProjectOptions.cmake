@@ -11,18 +11,23 @@ if(THEGAME_FUZZ)
   target_link_options(thegame_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
-option(THEGAME_ASAN_CALL_CHECKS "Sanitized builds check memory accesses through calls, not inline code" ON)
 if(THEGAME_SANITIZE)
   target_compile_options(thegame_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(thegame_options INTERFACE -fsanitize=address,undefined)
-  # g++ writes each memory access check inline up to 7000 accesses a function; as a call to the
-  # library's check instead, the same checks make much less code to optimise and assemble.
-  if(THEGAME_ASAN_CALL_CHECKS)
-    target_compile_options(thegame_options INTERFACE
+endif()
+
+# g++ writes each memory access check inline (up to 7000 accesses a function); as a call into the
+# sanitizer's library instead, the same checks make much less code to optimise and assemble, and run
+# slower. The test programs, whose code is most of what the test build compiles and runs mostly
+# once, check through calls; the libraries, where the tests spend their time, keep the inline checks.
+option(THEGAME_ASAN_CALL_CHECKS "Test programs of sanitized builds check memory accesses through calls" ON)
+function(thegame_check_memory_through_calls target)
+  if(THEGAME_SANITIZE AND THEGAME_ASAN_CALL_CHECKS)
+    target_compile_options(${target} PRIVATE
       $<$<CXX_COMPILER_ID:GNU>:--param=asan-instrumentation-with-call-threshold=0>)
   endif()
-endif()
+endfunction()
 
 # GLM's functions are always inlined in a debug build: the sanitized tests spend much of their time
 # calling vector operators one by one, and the compiler has less to emit, not more.
