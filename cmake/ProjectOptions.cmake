@@ -17,6 +17,22 @@ if(THEGAME_SANITIZE)
   target_link_options(thegame_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# g++ writes each memory access check inline (up to 7000 accesses a function); as a call into the
+# sanitizer's library instead, the same checks make much less code to optimise and assemble, and run
+# slower. The test programs, whose code is most of what the test build compiles and runs mostly
+# once, check through calls; the libraries, where the tests spend their time, keep the inline checks.
+option(THEGAME_ASAN_CALL_CHECKS "Test programs of sanitized builds check memory accesses through calls" ON)
+function(thegame_check_memory_through_calls target)
+  if(THEGAME_SANITIZE AND THEGAME_ASAN_CALL_CHECKS)
+    target_compile_options(${target} PRIVATE
+      $<$<CXX_COMPILER_ID:GNU>:--param=asan-instrumentation-with-call-threshold=0>)
+  endif()
+endfunction()
+
+# GLM's functions are always inlined in a debug build: the sanitized tests spend much of their time
+# calling vector operators one by one, and the compiler has less to emit, not more.
+target_compile_definitions(thegame_options INTERFACE $<$<CONFIG:Debug>:GLM_FORCE_INLINE>)
+
 # clang 14 cannot assemble a coroutine built with both coverage and its function-type checks
 # ("Cannot represent a difference across sections"); the fuzz build goes without the latter, which
 # g++ has not at all.

@@ -259,4 +259,19 @@ void Context::Step(float frameTime) {
     std::erase_if(behaviours, [](const Ref<Behaviour>& ref) { return !ref.Alive(); });
 }
 
+void* Context::FindServiceOf(std::type_index type) const {
+    for (const ServiceEntry& entry : services) {
+        if (entry.type == type) {
+            return entry.instance.get();
+        }
+    }
+    return nullptr;
+}
+
+void Context::AddService(std::type_index type, void* instance, void (*destroy)(void*)) {
+    // Owned before the list grows, so that a failed push deletes the instance.
+    std::unique_ptr<void, void (*)(void*)> owned(instance, destroy);
+    services.push_back(ServiceEntry{type, std::move(owned)});
+}
+
 }  // namespace Engine

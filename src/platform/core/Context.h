@@ -141,6 +141,9 @@ private:
     void Register(std::unique_ptr<Behaviour> behaviour, Node& node);
     void DestroySubtree(Node& node);
     void RunPosted();
+    // The services' list, kept out of the templates so that each T adds only its cast and delete.
+    void* FindServiceOf(std::type_index type) const;
+    void AddService(std::type_index type, void* instance, void (*destroy)(void*));
 
     struct ServiceEntry {
         std::type_index type;
@@ -202,20 +205,13 @@ T& Context::Service() {
     } else {
         instance = new T();
     }
-    services.push_back(ServiceEntry{
-        std::type_index(typeid(T)),
-        std::unique_ptr<void, void (*)(void*)>(instance, [](void* p) { delete static_cast<T*>(p); })});
+    AddService(std::type_index(typeid(T)), instance, [](void* p) { delete static_cast<T*>(p); });
     return *instance;
 }
 
 template <typename T>
 T* Context::FindService() const {
-    for (const ServiceEntry& entry : services) {
-        if (entry.type == std::type_index(typeid(T))) {
-            return static_cast<T*>(entry.instance.get());
-        }
-    }
-    return nullptr;
+    return static_cast<T*>(FindServiceOf(std::type_index(typeid(T))));
 }
 
 }  // namespace Engine
