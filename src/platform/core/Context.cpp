@@ -68,6 +68,8 @@ void Context::Register(std::unique_ptr<Behaviour> owned, Node& node) {
     node.behaviours.push_back(behaviour);
     Ref<Behaviour> ref(behaviour);
     behaviours.push_back(ref);
+    frameHooks.push_back(behaviour);
+    fixedStepHooks.push_back(behaviour);
     pendingStart.push_back(ref);
     pendingAdded = true;
     if (buildDepth > 0) {
@@ -185,7 +187,9 @@ void Context::FlushPendingStarts() {
     // A start may create behaviours; they start in this same flush.
     while (pendingAdded) {
         pendingAdded = false;
-        std::vector<Ref<Behaviour>> waiting = std::exchange(pendingStart, {});
+        const std::uint64_t seen = activityVersion;
+        std::vector<Ref<Behaviour>> waiting = std::exchange(pendingStart, std::move(startsLeft));
+        pendingStart.clear();
         std::vector<Ref<Behaviour>> stillWaiting;
         for (const Ref<Behaviour>& ref : waiting) {
             Behaviour* b = ref.Get();
@@ -202,6 +206,11 @@ void Context::FlushPendingStarts() {
         // Keep creation order: older waiting ones before those added during this pass.
         stillWaiting.insert(stillWaiting.end(), pendingStart.begin(), pendingStart.end());
         pendingStart = std::move(stillWaiting);
+        waiting.clear();
+        startsLeft = std::move(waiting);
+        // Nothing was shown, switched on or re-parented during the pass: every one still waiting
+        // was seen hidden in this very state.
+        startsSettledAt = !pendingAdded && activityVersion == seen ? seen : ~std::uint64_t{0};
     }
 }
 
@@ -211,7 +220,11 @@ void Context::Step(float frameTime) {
     clock.time += static_cast<double>(frameTime);
 
     RunPosted();
-    pendingAdded = true;  // hidden behaviours shown since the last frame may start now
+    // Hidden behaviours shown (or switched on) since the last frame may start now: anything that
+    // can make one active moves the activity version.
+    if (activityVersion != startsSettledAt) {
+        pendingAdded = true;
+    }
     FlushPendingStarts();
 
     accumulator += static_cast<double>(std::min(frameTime, clock.maximumStep));
@@ -222,10 +235,11 @@ void Context::Step(float frameTime) {
             break;
         }
         accumulator -= fixedStep;
-        const std::size_t count = behaviours.size();
+        // Those added during the pass wait for the next one, as they have not started yet.
+        const std::size_t count = fixedStepHooks.size();
         for (std::size_t i = 0; i < count; ++i) {
-            Behaviour* b = behaviours[i].Get();
-            if (b != nullptr && b->started && b->IsActiveAndEnabled()) {
+            Behaviour* b = fixedStepHooks[i];
+            if (b->fixedStepHook && b->started && b->IsActiveAndEnabled()) {
                 b->OnFixedStep(clock.fixedStep);
             }
         }
@@ -235,10 +249,10 @@ void Context::Step(float frameTime) {
         FlushPendingStarts();
     }
 
-    const std::size_t count = behaviours.size();
+    const std::size_t count = frameHooks.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Behaviour* b = behaviours[i].Get();
-        if (b != nullptr && b->started && b->IsActiveAndEnabled()) {
+        Behaviour* b = frameHooks[i];
+        if (b->frameHook && b->started && b->IsActiveAndEnabled()) {
             b->OnFrame(frameTime);
         }
     }
@@ -255,6 +269,8 @@ void Context::Step(float frameTime) {
     FlushPendingStarts();
 
     routines.Compact();
+    std::erase_if(frameHooks, [](const Behaviour* b) { return b->destroying || !b->frameHook; });
+    std::erase_if(fixedStepHooks, [](const Behaviour* b) { return b->destroying || !b->fixedStepHook; });
     objects.FreeDestroyed();
     std::erase_if(behaviours, [](const Ref<Behaviour>& ref) { return !ref.Alive(); });
 }

@@ -152,10 +152,19 @@ private:
     ObjectTable objects;
     std::vector<Node*> roots;
     std::vector<Ref<Behaviour>> behaviours;
+    // The behaviours that may have per-step work, in creation order: those whose hook has not yet
+    // been found to be the empty one. Plain pointers: a destroyed behaviour's memory stays until
+    // the end of the frame, and these lists drop it just before.
+    std::vector<Behaviour*> frameHooks;
+    std::vector<Behaviour*> fixedStepHooks;
     std::vector<Ref<Behaviour>> pendingStart;
+    std::vector<Ref<Behaviour>> startsLeft;  // reused by every pass of FlushPendingStarts
     std::vector<Ref<Behaviour>> pendingCreate;
     int buildDepth = 0;
     bool pendingAdded = false;
+    // The activity version at which a pass left every waiting behaviour hidden or switched off:
+    // while it holds (and none was added), another pass would start nothing.
+    std::uint64_t startsSettledAt = ~std::uint64_t{0};
     std::uint64_t placementVersion = 0;
     std::uint64_t activityVersion = 0;
     RoutineScheduler routines{clock};
