@@ -311,13 +311,19 @@ void Autopilot::WatchProgress(const Screen& screen) {
         }
     }
     const Screen::Thing* hero = screen.Hero();
-    const std::string signature =
-        fmt::format("{}|{}|{:.3f}|{}|{}|{}|{}|{}|{}", screen.tutorText, screen.coins.value_or(-1), screen.progress,
-                    screen.Carried(), standing, lying, screen.winShown, screen.things.size(),
-                    hero != nullptr && hero->position.y > kRoofHeight);
+    Progress signature;
+    signature.tutor = screen.tutorText;
+    signature.coins = screen.coins.value_or(-1);
+    fmt::format_to_n(signature.bar.data(), signature.bar.size() - 1, "{:.3f}", screen.progress);
+    signature.carried = screen.Carried();
+    signature.standing = standing;
+    signature.lying = lying;
+    signature.winShown = screen.winShown;
+    signature.things = screen.things.size();
+    signature.heroOnRoof = hero != nullptr && hero->position.y > kRoofHeight;
     if (!started || signature != progressSignature) {
         started = true;
-        progressSignature = signature;
+        progressSignature = std::move(signature);
         lastProgress = screen.time;
     } else if (screen.time - lastProgress >= settings.stuckSeconds) {
         stuck = true;

@@ -7,6 +7,7 @@
 // climbs to the boss when the stage's goal is reached, jumps down, and presses the win screen's next
 // button. It finds its way over the navigation surface, as a player finds his way in a city.
 
+#include <array>
 #include <functional>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -108,7 +109,21 @@ private:
     glm::vec3 pathGoal{1e9f};
     double pathTime = -1e9;
 
-    std::string progressSignature;
+    /// What counts as progress on the screen; the stuck clock restarts whenever it changes.
+    struct Progress {
+        std::string tutor;
+        int coins = -1;
+        /// The progress bar as the HUD would print it, to a thousandth.
+        std::array<char, 32> bar{};
+        int carried = 0;
+        int standing = 0;
+        int lying = 0;
+        bool winShown = false;
+        std::size_t things = 0;
+        bool heroOnRoof = false;
+        bool operator==(const Progress&) const = default;
+    };
+    Progress progressSignature;
     double lastProgress = 0.0;
     bool started = false;
     bool stuck = false;

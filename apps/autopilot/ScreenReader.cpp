@@ -66,24 +66,38 @@ Screen::Kind KindOf(MaskType mask) {
     }
 }
 
-// The body mesh a unit wears: its first skinned mesh with a mesh, depth first.
-std::string LookOf(const Engine::Node& node) {
+// The skinned meshes of a subtree, depth first: a node's own before its children's.
+void CollectSkins(const Engine::Node& node, std::vector<const Engine::SkinnedMeshRenderer*>& skins) {
     for (const Engine::Behaviour* behaviour : node.Behaviours()) {
         if (const auto* skin = dynamic_cast<const Engine::SkinnedMeshRenderer*>(behaviour)) {
-            if (skin->HasMesh()) {
-                return skin->SharedMesh();
-            }
+            skins.push_back(skin);
         }
     }
     for (const Engine::Node* child : node.Children()) {
-        if (std::string look = LookOf(*child); !look.empty()) {
-            return look;
+        CollectSkins(*child, skins);
+    }
+}
+
+}  // namespace
+
+std::string ScreenReader::LookOf(const Engine::Node& node) {
+    if (context.ActivityVersion() != skinsActivity || context.Behaviours().size() != skinsMade) {
+        skinsOf.clear();
+        skinsActivity = context.ActivityVersion();
+        skinsMade = context.Behaviours().size();
+    }
+    auto [entry, added] = skinsOf.try_emplace(&node);
+    if (added) {
+        CollectSkins(node, entry->second);
+    }
+    // Whether a skin has a mesh can change at any time (a skin changer); read it now.
+    for (const Engine::SkinnedMeshRenderer* skin : entry->second) {
+        if (skin->HasMesh()) {
+            return skin->SharedMesh();
         }
     }
     return {};
 }
-
-}  // namespace
 
 int Screen::Carried() const {
     return static_cast<int>(

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -143,6 +144,7 @@ private:
     void RunPosted();
 
     struct ServiceEntry {
+        const std::type_info* info;
         std::type_index type;
         std::unique_ptr<void, void (*)(void*)> instance;
     };
@@ -178,6 +180,13 @@ private:
     InstanceObserver instanceObserver;
     std::map<std::string, int, std::less<>> instanceCounts;
     std::vector<ServiceEntry> services;
+    struct FirstActive {
+        const std::type_info* type = nullptr;
+        std::uint64_t activity = 0;
+        std::size_t made = 0;
+        void* found = nullptr;
+    };
+    mutable std::vector<FirstActive> firstActive;
 };
 
 template <typename T, typename... Args>
@@ -190,14 +199,35 @@ T& Context::AddBehaviour(Node& node, Args&&... args) {
 
 template <typename T>
 T* Context::FindFirstActive() const {
+    // The answer holds while no behaviour is made (the list grows) and nothing is shown, hidden,
+    // switched, re-parented or destroyed (the activity version moves).
+    FirstActive* known = nullptr;
+    for (FirstActive& entry : firstActive) {
+        if (entry.type == &typeid(T)) {
+            known = &entry;
+            break;
+        }
+    }
+    if (known != nullptr && known->activity == activityVersion && known->made == behaviours.size()) {
+        return static_cast<T*>(known->found);
+    }
+    T* found = nullptr;
     for (const Ref<Behaviour>& ref : behaviours) {
         if (Behaviour* b = ref.Get(); b != nullptr && b->IsActiveAndEnabled()) {
             if (auto* t = dynamic_cast<T*>(b)) {
-                return t;
+                found = t;
+                break;
             }
         }
     }
-    return nullptr;
+    if (known == nullptr) {
+        known = &firstActive.emplace_back();
+        known->type = &typeid(T);
+    }
+    known->activity = activityVersion;
+    known->made = behaviours.size();
+    known->found = found;
+    return found;
 }
 
 template <typename T>
@@ -212,13 +242,20 @@ T& Context::Service() {
         instance = new T();
     }
     services.push_back(ServiceEntry{
-        std::type_index(typeid(T)),
+        &typeid(T), std::type_index(typeid(T)),
         std::unique_ptr<void, void (*)(void*)>(instance, [](void* p) { delete static_cast<T*>(p); })});
     return *instance;
 }
 
 template <typename T>
 T* Context::FindService() const {
+    // Asked often (every label's text, every animator request): the same type's description is
+    // nearly always the very same object, and comparing types otherwise compares their names.
+    for (const ServiceEntry& entry : services) {
+        if (entry.info == &typeid(T)) {
+            return static_cast<T*>(entry.instance.get());
+        }
+    }
     for (const ServiceEntry& entry : services) {
         if (entry.type == std::type_index(typeid(T))) {
             return static_cast<T*>(entry.instance.get());

@@ -89,8 +89,18 @@ const glm::mat4& Node::WorldMatrix() const {
                           glm::scale(glm::mat4(1.0f), localScale);
         world = parent != nullptr ? parent->WorldMatrix() * local : local;
         worldDirty = false;
+        inverseKnown = false;
     }
     return world;
+}
+
+const glm::mat4& Node::InverseWorldMatrix() const {
+    const glm::mat4& current = WorldMatrix();
+    if (!inverseKnown) {
+        inverseWorld = glm::inverse(current);
+        inverseKnown = true;
+    }
+    return inverseWorld;
 }
 
 glm::vec3 Node::Position() const {
@@ -113,7 +123,7 @@ void Node::SetPosition(const glm::vec3& value) {
         SetLocalPosition(value);
         return;
     }
-    SetLocalPosition(glm::vec3(glm::inverse(parent->WorldMatrix()) * glm::vec4(value, 1.0f)));
+    SetLocalPosition(glm::vec3(parent->InverseWorldMatrix() * glm::vec4(value, 1.0f)));
 }
 
 void Node::SetRotation(const glm::quat& value) {
