@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
@@ -314,7 +315,13 @@ void Autopilot::WatchProgress(const Screen& screen) {
     Progress signature;
     signature.tutor = screen.tutorText;
     signature.coins = screen.coins.value_or(-1);
-    fmt::format_to_n(signature.bar.data(), signature.bar.size() - 1, "{:.3f}", screen.progress);
+    if (const auto bits = std::bit_cast<std::uint32_t>(screen.progress); !barPrinted || bits != printedBarBits) {
+        printedBar = {};
+        fmt::format_to_n(printedBar.data(), printedBar.size() - 1, "{:.3f}", screen.progress);
+        printedBarBits = bits;
+        barPrinted = true;
+    }
+    signature.bar = printedBar;
     signature.carried = screen.Carried();
     signature.standing = standing;
     signature.lying = lying;

@@ -8,6 +8,7 @@
 // button. It finds its way over the navigation surface, as a player finds his way in a city.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -124,6 +125,10 @@ private:
         bool operator==(const Progress&) const = default;
     };
     Progress progressSignature;
+    // The bar's last reading and its print: the bar moves only with a delivery.
+    std::uint32_t printedBarBits = 0;
+    std::array<char, 32> printedBar{};
+    bool barPrinted = false;
     double lastProgress = 0.0;
     bool started = false;
     bool stuck = false;

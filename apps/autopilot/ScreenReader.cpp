@@ -80,12 +80,23 @@ void CollectSkins(const Engine::Node& node, std::vector<const Engine::SkinnedMes
 
 }  // namespace
 
-std::string ScreenReader::LookOf(const Engine::Node& node) {
-    if (context.ActivityVersion() != skinsActivity || context.Behaviours().size() != skinsMade) {
+void ScreenReader::CheckStructure() {
+    if (context.StructureVersion() != structure) {
         skinsOf.clear();
-        skinsActivity = context.ActivityVersion();
-        skinsMade = context.Behaviours().size();
+        idsOf.clear();
+        structure = context.StructureVersion();
     }
+}
+
+const std::string& ScreenReader::IdOf(const Engine::Node& node) {
+    auto [entry, added] = idsOf.try_emplace(&node);
+    if (added) {
+        entry->second = NodeId(node);
+    }
+    return entry->second;
+}
+
+std::string ScreenReader::LookOf(const Engine::Node& node) {
     auto [entry, added] = skinsOf.try_emplace(&node);
     if (added) {
         CollectSkins(node, entry->second);
@@ -132,6 +143,7 @@ Screen ScreenReader::Read() {
         FindWidgets();  // a level was loaded, or the first look
     }
 
+    CheckStructure();
     const Models::ModelRegistry& registry = context.Service<Models::ModelRegistry>();
     const Engine::Node* heroNode = nullptr;
     for (const Models::Model* model : registry.All()) {
@@ -170,7 +182,7 @@ Screen ScreenReader::Read() {
             continue;
         }
         Screen::Thing thing;
-        thing.id = NodeId(*node);
+        thing.id = IdOf(*node);
         thing.kind = KindOf(mask->Kind());
         thing.position = node->Position();
         thing.look = LookOf(*node);

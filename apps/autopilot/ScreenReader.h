@@ -40,18 +40,22 @@ private:
     void FindWidgets();
     /// The body mesh a unit wears: its first skinned mesh with a mesh, depth first.
     std::string LookOf(const Engine::Node& node);
+    /// The unit's NodeId.
+    const std::string& IdOf(const Engine::Node& node);
+    /// Forgets what was found by walking the tree once it may have changed.
+    void CheckStructure();
 
     Engine::Context& context;
     std::vector<Engine::Ref<UI_UpgradeElement>> rows;
     Engine::Ref<Engine::MeshRenderer> arrow;
     std::vector<Engine::Ref<Engine::MeshRenderer>> zones;
     std::size_t behavioursSeen = 0;
-    // Each unit's skinned meshes, depth first, as they were at (skinsActivity, skinsMade): what a
-    // subtree holds changes only when a behaviour is added (more behaviours) or a node or behaviour
-    // is destroyed, made or re-parented (the activity version moves).
+    // Each unit's skinned meshes, depth first, and its id, as they were at `structure` (the
+    // context's StructureVersion): they hold until a node or behaviour is made, destroyed,
+    // re-parented or renamed.
     std::unordered_map<const Engine::Node*, std::vector<const Engine::SkinnedMeshRenderer*>> skinsOf;
-    std::uint64_t skinsActivity = ~std::uint64_t{0};
-    std::size_t skinsMade = 0;
+    std::unordered_map<const Engine::Node*, std::string> idsOf;
+    std::uint64_t structure = ~std::uint64_t{0};
 };
 
 }  // namespace TheGame::Autopilot

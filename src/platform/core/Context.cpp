@@ -48,6 +48,7 @@ Context* Context::CurrentOrNull() {
 
 Node& Context::CreateNode(std::string name, Node* parent) {
     auto* node = static_cast<Node*>(objects.Insert(std::make_unique<Node>(*this, std::move(name))));
+    ++structureVersion;
     roots.push_back(node);
     if (parent != nullptr) {
         node->SetParent(parent, false);
@@ -58,6 +59,7 @@ Node& Context::CreateNode(std::string name, Node* parent) {
 void Context::Register(std::unique_ptr<Behaviour> owned, Node& node) {
     auto* behaviour = static_cast<Behaviour*>(objects.Insert(std::move(owned)));
     behaviour->node = &node;
+    ++structureVersion;
     if (node.destroying) {
         // A node on its way out takes no new behaviours: this one is absent at once and never runs.
         behaviour->destroying = true;
@@ -127,6 +129,7 @@ void Context::Destroy(Node& node) {
         return;
     }
     ++activityVersion;
+    ++structureVersion;
     // Tell every behaviour of the subtree while the whole subtree still exists.
     std::vector<Node*> subtree{&node};
     for (std::size_t i = 0; i < subtree.size(); ++i) {
@@ -157,6 +160,7 @@ void Context::Destroy(Behaviour& behaviour) {
     }
     behaviour.destroying = true;
     ++activityVersion;
+    ++structureVersion;
     routines.StopAllOf(behaviour);
     behaviour.OnDestroy();  // routines it starts now are refused
     std::erase(behaviour.node->behaviours, &behaviour);

@@ -96,6 +96,9 @@ public:
     /// Grows whenever a node is shown, hidden, re-parented or destroyed, or a behaviour is switched
     /// on or off or destroyed: what was alive and shown holds while it stays the same.
     std::uint64_t ActivityVersion() const { return activityVersion; }
+    /// Grows whenever a node or behaviour is made or destroyed, a node is re-parented, or a node's
+    /// name or scene id is set: what was found by walking the tree holds while it stays the same.
+    std::uint64_t StructureVersion() const { return structureVersion; }
     /// Behaviours in creation order (destroyed ones read as absent until the end of the frame).
     const std::vector<Ref<Behaviour>>& Behaviours() const { return behaviours; }
     /// The first behaviour, in creation order, that is a T and is active and enabled.
@@ -169,6 +172,7 @@ private:
     std::uint64_t startsSettledAt = ~std::uint64_t{0};
     std::uint64_t placementVersion = 0;
     std::uint64_t activityVersion = 0;
+    std::uint64_t structureVersion = 0;
     RoutineScheduler routines{clock};
     MessageBus bus;
     Log log{clock};

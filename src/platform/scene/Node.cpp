@@ -11,6 +11,16 @@ Node::Node(Context& owner, std::string nodeName) : context(&owner), name(std::mo
 
 Node::~Node() = default;
 
+void Node::SetName(std::string next) {
+    name = std::move(next);
+    ++context->structureVersion;
+}
+
+void Node::SetSceneId(std::string next) {
+    sceneId = std::move(next);
+    ++context->structureVersion;
+}
+
 Behaviour& Node::Adopt(std::unique_ptr<Behaviour> behaviour) {
     Behaviour& adopted = *behaviour;
     context->Register(std::move(behaviour), *this);
@@ -34,6 +44,7 @@ void Node::SetParent(Node* next, bool keepWorld) {
     }
     parent = next;
     ++context->activityVersion;  // shown or not now follows the new parent
+    ++context->structureVersion;
     if (parent != nullptr) {
         parent->children.push_back(this);
         scene = parent->scene;

@@ -32,10 +32,10 @@ public:
     NodeRef Handle() { return NodeRef(this); }
 
     const std::string& Name() const { return name; }
-    void SetName(std::string next) { name = std::move(next); }
+    void SetName(std::string next);
     /// The designer's id of this node in scene data; empty for nodes made in code.
     const std::string& SceneId() const { return sceneId; }
-    void SetSceneId(std::string next) { sceneId = std::move(next); }
+    void SetSceneId(std::string next);
     SceneHandle Scene() const { return scene; }
     void SetScene(SceneHandle next) { scene = next; }
 
