@@ -315,7 +315,8 @@ void Autopilot::WatchProgress(const Screen& screen) {
     Progress signature;
     signature.tutor = screen.tutorText;
     signature.coins = screen.coins.value_or(-1);
-    if (const auto bits = std::bit_cast<std::uint32_t>(screen.progress); !barPrinted || bits != printedBarBits) {
+    if (const auto bits = std::bit_cast<std::uint32_t>(screen.progress);
+        !barPrinted || bits != printedBarBits) {
         printedBar = {};
         fmt::format_to_n(printedBar.data(), printedBar.size() - 1, "{:.3f}", screen.progress);
         printedBarBits = bits;

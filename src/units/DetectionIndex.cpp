@@ -188,13 +188,15 @@ bool DetectionIndex::FollowMoved() {
     // stands now, so the grid of the last build serves while every unit keeps its cell.
     const bool nodesMayBeGone = context.ActivityVersion() != cellsActivity;
     for (Entry& entry : loose) {
-        const Engine::Node* node = nodesMayBeGone ? roster[entry.candidate].target->Transform().Get() : entry.node;
+        const Engine::Node* node =
+            nodesMayBeGone ? roster[entry.candidate].target->Transform().Get() : entry.node;
         if (node == nullptr || node->PlacementVersion() != entry.placement) {
             return false;
         }
     }
     for (Entry& entry : entries) {
-        const Engine::Node* node = nodesMayBeGone ? roster[entry.candidate].target->Transform().Get() : entry.node;
+        const Engine::Node* node =
+            nodesMayBeGone ? roster[entry.candidate].target->Transform().Get() : entry.node;
         if (node == nullptr) {
             return false;
         }
@@ -203,8 +205,10 @@ bool DetectionIndex::FollowMoved() {
         }
         const glm::vec3 position = node->Position();
         if (!std::isfinite(position.x) || !std::isfinite(position.z) ||
-            CellIndex(position.x, gridX, gridCell, columns) != CellIndex(entry.position.x, gridX, gridCell, columns) ||
-            CellIndex(position.z, gridZ, gridCell, rows) != CellIndex(entry.position.z, gridZ, gridCell, rows)) {
+            CellIndex(position.x, gridX, gridCell, columns) !=
+                CellIndex(entry.position.x, gridX, gridCell, columns) ||
+            CellIndex(position.z, gridZ, gridCell, rows) !=
+                CellIndex(entry.position.z, gridZ, gridCell, rows)) {
             return false;
         }
         entry.position = position;

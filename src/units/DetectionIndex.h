@@ -13,7 +13,7 @@
 namespace Engine {
 class Context;
 class Node;
-}
+}  // namespace Engine
 
 namespace TheGame::Models {
 class Model;

@@ -6,10 +6,10 @@
 
 #include "platform/core/Context.h"
 #include "platform/data/JsonDocument.h"
-#include "platform/storage/FileSystem.h"
 #include "platform/scenedata/SceneBuilder.h"
 #include "platform/scenedata/SceneParser.h"
 #include "platform/scenedata/TypeRegistry.h"
+#include "platform/storage/FileSystem.h"
 
 namespace Engine {
 
@@ -45,7 +45,8 @@ TemplateHandle SceneManager::LoadTemplate(std::string_view path, std::vector<Jso
 
 SceneManager::Checked SceneManager::Check(const std::filesystem::path& file) {
     Checked checked;
-    if (std::optional<FileError> error = FileSystem::Local().ReadFile(file, checked.text, FileSystem::kMaxFileBytes)) {
+    if (std::optional<FileError> error =
+            FileSystem::Local().ReadFile(file, checked.text, FileSystem::kMaxFileBytes)) {
         checked.errors.push_back(JsonError{file.string(), "", error->message});
         return checked;
     }
@@ -70,11 +71,13 @@ void SceneManager::CheckText(const std::filesystem::path& file, Checked& checked
 
 SceneManager::Checked SceneManager::CheckForLoad(const std::filesystem::path& file) {
     Checked checked;
-    if (std::optional<FileError> error = FileSystem::Local().ReadFile(file, checked.text, FileSystem::kMaxFileBytes)) {
+    if (std::optional<FileError> error =
+            FileSystem::Local().ReadFile(file, checked.text, FileSystem::kMaxFileBytes)) {
         checked.errors.push_back(JsonError{file.string(), "", error->message});
         return checked;
     }
-    const auto same = std::find_if(kept.begin(), kept.end(), [&](const Checked& k) { return k.file == file; });
+    const auto same =
+        std::find_if(kept.begin(), kept.end(), [&](const Checked& k) { return k.file == file; });
     if (same != kept.end() && same->text == checked.text) {
         checked.document = same->document;  // the very text checked a moment ago
     } else {

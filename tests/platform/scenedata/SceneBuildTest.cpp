@@ -385,7 +385,8 @@ TEST_F(SceneManagement, ASingleLoadReplacesTheLoadedScenes) {
 TEST_F(SceneManagement, ALoadAfterACheckBuildsTheFileAsItReadsAtTheLoad) {
     // The check keeps what it parsed; a file changed between the check and the load must still be
     // built (or refused) as it reads then.
-    const std::string checked = R"({"nodes": [{"id": "one", "behaviours": [{"type": "Machine", "power": 1}]}]})";
+    const std::string checked =
+        R"({"nodes": [{"id": "one", "behaviours": [{"type": "Machine", "power": 1}]}]})";
     struct Case {
         const char* name;
         std::string atLoad;  // empty: left as checked
