@@ -82,4 +82,14 @@ void AutopilotOpening(benchmark::State& state) {
 }
 BENCHMARK(AutopilotOpening)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The city's load without its first frame, where the navigation surface is built: the runner's
+// settings, assets and progress, the scene files checked and built, the stage tiles instanced, and
+// the context torn down at the end.
+void CityLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        PlayOnce({"--frames", "0"});
+    }
+}
+BENCHMARK(CityLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

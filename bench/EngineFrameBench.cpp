@@ -1,5 +1,7 @@
 // The engine core's own cost of one rendered frame: N behaviours ticked every fixed step and frame,
-// each with a routine resumed every frame, and a message published to N subscribers.
+// each with a routine resumed every frame, and a message published to N subscribers. A level is
+// mostly behaviours with no per-step work (colliders, renderers, views, widgets): EngineFrameIdle
+// is N of those beside N/10 tickers, where a frame should cost about what the tickers cost.
 #include <benchmark/benchmark.h>
 
 #include "platform/Engine.h"
@@ -46,5 +48,28 @@ void EngineFrame(benchmark::State& state) {
     state.SetComplexityN(count);
 }
 BENCHMARK(EngineFrame)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Complexity();
+
+class Idle : public Engine::Behaviour {};
+
+void EngineFrameIdle(benchmark::State& state) {
+    Engine::Context context;
+    const auto count = static_cast<int>(state.range(0));
+    // Spread out as a level's are: a ticker now and then among nodes that carry a few idle ones.
+    for (int i = 0; i < count; ++i) {
+        Engine::Node& node = context.CreateNode("idle");
+        node.SetLocalPosition({static_cast<float>(i), 0.0f, 0.0f});
+        node.AddBehaviour<Idle>();
+        if (i % 10 == 0) {
+            node.AddBehaviour<Ticker>();
+        }
+    }
+    context.Step(1.0f / 60.0f);
+    for (auto _ : state) {
+        context.Step(1.0f / 60.0f);
+    }
+    state.counters["behaviours"] = static_cast<double>(count);
+    state.SetComplexityN(count);
+}
+BENCHMARK(EngineFrameIdle)->Arg(100)->Arg(1000)->Arg(10000)->Complexity();
 
 }  // namespace

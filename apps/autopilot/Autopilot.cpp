@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
@@ -311,13 +312,26 @@ void Autopilot::WatchProgress(const Screen& screen) {
         }
     }
     const Screen::Thing* hero = screen.Hero();
-    const std::string signature =
-        fmt::format("{}|{}|{:.3f}|{}|{}|{}|{}|{}|{}", screen.tutorText, screen.coins.value_or(-1), screen.progress,
-                    screen.Carried(), standing, lying, screen.winShown, screen.things.size(),
-                    hero != nullptr && hero->position.y > kRoofHeight);
+    Progress signature;
+    signature.tutor = screen.tutorText;
+    signature.coins = screen.coins.value_or(-1);
+    if (const auto bits = std::bit_cast<std::uint32_t>(screen.progress);
+        !barPrinted || bits != printedBarBits) {
+        printedBar = {};
+        fmt::format_to_n(printedBar.data(), printedBar.size() - 1, "{:.3f}", screen.progress);
+        printedBarBits = bits;
+        barPrinted = true;
+    }
+    signature.bar = printedBar;
+    signature.carried = screen.Carried();
+    signature.standing = standing;
+    signature.lying = lying;
+    signature.winShown = screen.winShown;
+    signature.things = screen.things.size();
+    signature.heroOnRoof = hero != nullptr && hero->position.y > kRoofHeight;
     if (!started || signature != progressSignature) {
         started = true;
-        progressSignature = signature;
+        progressSignature = std::move(signature);
         lastProgress = screen.time;
     } else if (screen.time - lastProgress >= settings.stuckSeconds) {
         stuck = true;

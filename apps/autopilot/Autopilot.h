@@ -13,6 +13,8 @@
 // it carried, the spawn point it waited at, its way, a boss that would not open), keeping what it
 // learned of the game (the prices the upgrade panel showed).
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -116,7 +118,25 @@ private:
     glm::vec3 pathGoal{1e9f};
     double pathTime = -1e9;
 
-    std::string progressSignature;
+    /// What counts as progress on the screen; the stuck clock restarts whenever it changes.
+    struct Progress {
+        std::string tutor;
+        int coins = -1;
+        /// The progress bar as the HUD would print it, to a thousandth.
+        std::array<char, 32> bar{};
+        int carried = 0;
+        int standing = 0;
+        int lying = 0;
+        bool winShown = false;
+        std::size_t things = 0;
+        bool heroOnRoof = false;
+        bool operator==(const Progress&) const = default;
+    };
+    Progress progressSignature;
+    // The bar's last reading and its print: the bar moves only with a delivery.
+    std::uint32_t printedBarBits = 0;
+    std::array<char, 32> printedBar{};
+    bool barPrinted = false;
     double lastProgress = 0.0;
     bool started = false;
     bool stuck = false;

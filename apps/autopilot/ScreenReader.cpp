@@ -66,24 +66,49 @@ Screen::Kind KindOf(MaskType mask) {
     }
 }
 
-// The body mesh a unit wears: its first skinned mesh with a mesh, depth first.
-std::string LookOf(const Engine::Node& node) {
+// The skinned meshes of a subtree, depth first: a node's own before its children's.
+void CollectSkins(const Engine::Node& node, std::vector<const Engine::SkinnedMeshRenderer*>& skins) {
     for (const Engine::Behaviour* behaviour : node.Behaviours()) {
         if (const auto* skin = dynamic_cast<const Engine::SkinnedMeshRenderer*>(behaviour)) {
-            if (skin->HasMesh()) {
-                return skin->SharedMesh();
-            }
+            skins.push_back(skin);
         }
     }
     for (const Engine::Node* child : node.Children()) {
-        if (std::string look = LookOf(*child); !look.empty()) {
-            return look;
+        CollectSkins(*child, skins);
+    }
+}
+
+}  // namespace
+
+void ScreenReader::CheckStructure() {
+    if (context.StructureVersion() != structure) {
+        skinsOf.clear();
+        idsOf.clear();
+        structure = context.StructureVersion();
+    }
+}
+
+const std::string& ScreenReader::IdOf(const Engine::Node& node) {
+    auto [entry, added] = idsOf.try_emplace(&node);
+    if (added) {
+        entry->second = NodeId(node);
+    }
+    return entry->second;
+}
+
+std::string ScreenReader::LookOf(const Engine::Node& node) {
+    auto [entry, added] = skinsOf.try_emplace(&node);
+    if (added) {
+        CollectSkins(node, entry->second);
+    }
+    // Whether a skin has a mesh can change at any time (a skin changer); read it now.
+    for (const Engine::SkinnedMeshRenderer* skin : entry->second) {
+        if (skin->HasMesh()) {
+            return skin->SharedMesh();
         }
     }
     return {};
 }
-
-}  // namespace
 
 int Screen::Carried() const {
     return static_cast<int>(
@@ -118,6 +143,7 @@ Screen ScreenReader::Read() {
         FindWidgets();  // a level was loaded, or the first look
     }
 
+    CheckStructure();
     const Models::ModelRegistry& registry = context.Service<Models::ModelRegistry>();
     const Engine::Node* heroNode = nullptr;
     for (const Models::Model* model : registry.All()) {
@@ -156,7 +182,7 @@ Screen ScreenReader::Read() {
             continue;
         }
         Screen::Thing thing;
-        thing.id = NodeId(*node);
+        thing.id = IdOf(*node);
         thing.kind = KindOf(mask->Kind());
         thing.position = node->Position();
         thing.look = LookOf(*node);

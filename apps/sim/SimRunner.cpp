@@ -166,6 +166,9 @@ private:
     int Finish();
 
     Engine::SceneManager& Scenes() { return context->Service<Engine::SceneManager>(); }
+    /// SceneManager::FindNode, remembered while the tree keeps its shape and names: input names
+    /// the same few nodes again and again.
+    Engine::Node* FindNode(const std::string& id);
 
     int Fail(const std::string& line) {
         err << "thegame-sim: " << line << '\n';
@@ -215,6 +218,8 @@ private:
     std::map<std::type_index, std::string> messageNames;
     const Data::Data* watchedRecord = nullptr;
     std::map<std::string, int> plainFields;
+    std::map<std::string, Engine::NodeRef, std::less<>> foundNodes;
+    std::uint64_t foundAt = ~std::uint64_t{0};  // the StructureVersion foundNodes hold for
     bool sceneFailed = false;
     std::unique_ptr<UnitRecorder> unitRecorder;
     std::unique_ptr<LevelRecorder> levelRecorder;
@@ -712,8 +717,20 @@ void Simulation::ApplyDueInput(double nextTime) {
     }
 }
 
+Engine::Node* Simulation::FindNode(const std::string& id) {
+    if (context->StructureVersion() != foundAt) {
+        foundNodes.clear();
+        foundAt = context->StructureVersion();
+    }
+    auto [entry, added] = foundNodes.try_emplace(id);
+    if (added) {
+        entry->second = Engine::NodeRef(Scenes().FindNode(id));
+    }
+    return entry->second.Get();
+}
+
 void Simulation::Apply(const InputScript::Event& event) {
-    Engine::Node* node = Scenes().FindNode(event.node);
+    Engine::Node* node = FindNode(event.node);
     RunEvent record;
     record.type = "input";
     std::string problem;
@@ -749,7 +766,7 @@ void Simulation::Apply(const InputScript::Event& event) {
 void Simulation::RecordWatches() {
     for (auto& [id, node] : watches) {
         if (!node.Alive()) {
-            node = Engine::NodeRef(Scenes().FindNode(id));
+            node = Engine::NodeRef(FindNode(id));
         }
         if (Engine::Node* target = node.Get()) {
             RunEvent event;

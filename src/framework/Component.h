@@ -51,8 +51,16 @@ public:
 
     /// Sets the owning model and the engine context, then runs OnInit.
     void Init(Models::Model& owner);
-    void Update(float deltaTime) { OnUpdate(deltaTime); }
-    void FixedUpdate(float deltaTime) { OnFixedUpdate(deltaTime); }
+    void Update(float deltaTime) {
+        if (updateHook) {
+            OnUpdate(deltaTime);
+        }
+    }
+    void FixedUpdate(float deltaTime) {
+        if (fixedUpdateHook) {
+            OnFixedUpdate(deltaTime);
+        }
+    }
     void DrawGizmos(Engine::Node& viewNode) { OnDrawGizmos(viewNode); }
 
     /// A flag for other components to read; it switches no hook off. A component whose switch means
@@ -68,8 +76,6 @@ public:
 
 protected:
     virtual void OnInit() = 0;
-    virtual void OnUpdate(float deltaTime) { (void)deltaTime; }
-    virtual void OnFixedUpdate(float deltaTime) { (void)deltaTime; }
     virtual void OnDrawGizmos(Engine::Node& viewNode) { (void)viewNode; }
 
     /// The scene node of the model's view, or null when the view or the model is gone.
@@ -102,6 +108,18 @@ protected:
     std::weak_ptr<Models::Model> model;
 
 private:
+    // Most components tick in only one of the two, or in neither. The empty hooks note so the
+    // first time they run, and are not called again; they are private so that an override cannot
+    // call them and be taken for empty.
+    virtual void OnUpdate(float deltaTime) {
+        (void)deltaTime;
+        updateHook = false;
+    }
+    virtual void OnFixedUpdate(float deltaTime) {
+        (void)deltaTime;
+        fixedUpdateHook = false;
+    }
+
     Engine::Ref<Engine::Object> ViewNodeHandle() const;
     Engine::MessageBus& Bus() const;
     Engine::Subscription Keep(Engine::Subscription link);
@@ -109,6 +127,8 @@ private:
     Engine::Context* context = nullptr;
     std::vector<Engine::ScopedSubscription> subscriptions;
     bool isActive = true;
+    bool updateHook = true;
+    bool fixedUpdateHook = true;
 };
 
 }  // namespace TheGame::Components

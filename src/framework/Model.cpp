@@ -21,23 +21,23 @@ void Model::Construct(Components::ComponentList list, Engine::Ref<Objects::Objec
     view = owner;
     firstOfType.clear();
     for (std::size_t i = 0; i < components.size(); ++i) {
-        const std::type_index type(typeid(*components[i]));
+        const Components::TypeKey type = Components::KeyOfType(typeid(*components[i]));
         auto at = std::lower_bound(firstOfType.begin(), firstOfType.end(), type,
-                                   [](const auto& entry, std::type_index t) { return entry.first < t; });
+                                   [](const auto& entry, Components::TypeKey t) { return entry.first < t; });
         if (at == firstOfType.end() || at->first != type) {
             firstOfType.emplace(at, type, i);  // a later one of the same type is never found
         }
     }
 }
 
-Components::Component* Model::Find(std::type_index type) const {
+Components::Component* Model::Find(Components::TypeKey type) const {
     return FindShared(type).get();
 }
 
-const std::shared_ptr<Components::Component>& Model::FindShared(std::type_index type) const {
+const std::shared_ptr<Components::Component>& Model::FindShared(Components::TypeKey type) const {
     static const std::shared_ptr<Components::Component> none;
     auto at = std::lower_bound(firstOfType.begin(), firstOfType.end(), type,
-                               [](const auto& entry, std::type_index t) { return entry.first < t; });
+                               [](const auto& entry, Components::TypeKey t) { return entry.first < t; });
     return at != firstOfType.end() && at->first == type ? components[at->second] : none;
 }
 

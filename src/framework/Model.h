@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/Component.h"
+#include "framework/ComponentTypeKey.h"
 #include "framework/ModelRegistry.h"
 #include "platform/core/Ref.h"
 
@@ -96,22 +97,24 @@ public:
     Engine::Context& GetContext() const { return *context; }
 
     /// The first component, in array order, whose type is exactly T (a class derived from T is not
-    /// a T here). Looked up in a table made once by Construct.
+    /// a T here). Looked up by the type's key in a table made once by Construct.
     template <typename T>
     bool TryGet(T*& component) const {
-        component = static_cast<T*>(Find(typeid(T)));
+        component = static_cast<T*>(Find(Components::KeyOf<T>()));
         return component != nullptr;
     }
     /// The same, sharing ownership of the component.
     template <typename T>
     std::shared_ptr<T> GetShared() const {
-        return std::static_pointer_cast<T>(FindShared(typeid(T)));
+        return std::static_pointer_cast<T>(FindShared(Components::KeyOf<T>()));
     }
     template <typename T>
     bool HasComponent() const {
-        return ContainsComponentOfType(typeid(T));
+        return Find(Components::KeyOf<T>()) != nullptr;
     }
-    bool ContainsComponentOfType(std::type_index type) const { return Find(type) != nullptr; }
+    bool ContainsComponentOfType(std::type_index type) const {
+        return Find(Components::KeyOfType(type)) != nullptr;
+    }
 
 protected:
     virtual void OnInit() = 0;
@@ -121,14 +124,14 @@ protected:
 
 private:
     bool ShouldSkip() const;
-    Components::Component* Find(std::type_index type) const;
-    const std::shared_ptr<Components::Component>& FindShared(std::type_index type) const;
+    Components::Component* Find(Components::TypeKey type) const;
+    const std::shared_ptr<Components::Component>& FindShared(Components::TypeKey type) const;
 
     Engine::Context* context;
     ModelRegistry* registry;
     Components::ComponentList components;
-    /// Each exact type present and the index of its first component, sorted by type.
-    std::vector<std::pair<std::type_index, std::size_t>> firstOfType;
+    /// The key of each exact type present and the index of its first component, sorted by key.
+    std::vector<std::pair<Components::TypeKey, std::size_t>> firstOfType;
     Engine::Ref<Objects::ObjectView> view;
 };
 

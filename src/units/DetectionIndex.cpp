@@ -114,6 +114,8 @@ void DetectionIndex::BuildCells() {
         }
         Entry entry;
         entry.position = node->Position();
+        entry.node = node;
+        entry.placement = node->PlacementVersion();  // read after the place, which it vouches for
         entry.bound = candidate.target->ContactBound();
         entry.mask = candidate.mask;
         entry.candidate = static_cast<std::uint32_t>(i);
@@ -174,9 +176,47 @@ void DetectionIndex::Refresh() {
         BuildRoster();
         cellsBuilt = false;
     }
-    if (!cellsBuilt || context.PlacementVersion() != cellsPlacement) {
+    if (!cellsBuilt) {
+        BuildCells();
+    } else if (context.PlacementVersion() != cellsPlacement && !FollowMoved()) {
         BuildCells();
     }
+}
+
+bool DetectionIndex::FollowMoved() {
+    // A query finds every cell its reach touches from any grid whose cells hold each unit where it
+    // stands now, so the grid of the last build serves while every unit keeps its cell.
+    const bool nodesMayBeGone = context.ActivityVersion() != cellsActivity;
+    for (Entry& entry : loose) {
+        const Engine::Node* node =
+            nodesMayBeGone ? roster[entry.candidate].target->Transform().Get() : entry.node;
+        if (node == nullptr || node->PlacementVersion() != entry.placement) {
+            return false;
+        }
+    }
+    for (Entry& entry : entries) {
+        const Engine::Node* node =
+            nodesMayBeGone ? roster[entry.candidate].target->Transform().Get() : entry.node;
+        if (node == nullptr) {
+            return false;
+        }
+        if (node->PlacementVersion() == entry.placement) {
+            continue;
+        }
+        const glm::vec3 position = node->Position();
+        if (!std::isfinite(position.x) || !std::isfinite(position.z) ||
+            CellIndex(position.x, gridX, gridCell, columns) !=
+                CellIndex(entry.position.x, gridX, gridCell, columns) ||
+            CellIndex(position.z, gridZ, gridCell, rows) !=
+                CellIndex(entry.position.z, gridZ, gridCell, rows)) {
+            return false;
+        }
+        entry.position = position;
+        entry.placement = node->PlacementVersion();
+    }
+    cellsPlacement = context.PlacementVersion();
+    cellsActivity = context.ActivityVersion();  // every node of the build was just found alive
+    return true;
 }
 
 void DetectionIndex::Examine(const Entry& entry, const DetectionQuery& query, std::uint32_t maskBits) {

@@ -12,7 +12,8 @@
 
 namespace Engine {
 class Context;
-}
+class Node;
+}  // namespace Engine
 
 namespace TheGame::Models {
 class Model;
@@ -54,9 +55,11 @@ struct DetectionSummary {
 /// A query looks only at the cells its reach touches and gives exactly what the literal walk of
 /// the registry gives (UnitDetector::WalkLiteral), to the last bit of every distance.
 ///
-/// It is built when a query first needs it and holds until the registry changes or any node of the
-/// context is placed anew (`Context::PlacementVersion`), so every detector of a frame shares one
-/// build as long as nothing moves between their ticks. What can change without either (a Target
+/// It is built when a query first needs it and holds until the registry changes. When any node of
+/// the context is placed anew (`Context::PlacementVersion`), the next query reads again the place of
+/// each unit whose node moved (`Node::PlacementVersion`); while every such unit stays in its cell
+/// the buckets stand, and otherwise they are filled anew, so every detector of a frame shares one
+/// build while units walk about inside their cells. What can change without either (a Target
 /// switched off, a view destroyed) is read afresh by every query.
 class DetectionIndex {
 public:
@@ -104,6 +107,10 @@ private:
         std::uint32_t candidate = 0;
         const Models::Model* model = nullptr;
         const Target* target = nullptr;
+        // The unit's node and its placement count when `position` was read; the node is followed
+        // only while no node can have been destroyed since the build.
+        const Engine::Node* node = nullptr;
+        std::uint64_t placement = 0;
     };
     struct Measured {
         const Models::ModelRef<Models::Model>* ref;
@@ -116,6 +123,9 @@ private:
     bool PendingResolved() const;
     void BuildRoster();
     void BuildCells();
+    /// Reads again the units that moved; false when one left its cell, lost its node or has no
+    /// place on the ground, which only a new build can take in.
+    bool FollowMoved();
     void Examine(const Entry& entry, const DetectionQuery& query, std::uint32_t maskBits);
 
     Engine::Context& context;

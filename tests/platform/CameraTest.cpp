@@ -92,6 +92,27 @@ TEST_F(CameraTest, AScreenPointLeadsBackToItsWorldPoint) {
     EXPECT_NEAR(centre.z, glm::length(glm::vec3(3, 8, -12)), 1e-3f);
 }
 
+TEST_F(CameraTest, ACameraOnAMovingRigProjectsFromWhereItStandsNow) {
+    // The rig moves between projections, and moves again before the camera's place is read anew:
+    // each projection sees the camera where it stands then.
+    Engine::Node& rig = context.CreateNode("rig");
+    Engine::Node& grandRig = context.CreateNode("grand rig");
+    rig.SetParent(&grandRig);
+    node.SetParent(&rig, false);
+    EXPECT_EQ(camera.WorldToScreenPoint({0, 0, 10}), glm::vec3(500, 250, 10));
+    rig.SetPosition({0, 0, -10});
+    EXPECT_EQ(camera.WorldToScreenPoint({0, 0, 10}), glm::vec3(500, 250, 20));
+    grandRig.SetPosition({5, 0, 0});
+    grandRig.SetPosition({10, 0, 0});  // twice before a read
+    EXPECT_EQ(camera.WorldToScreenPoint({10, 0, 10}), glm::vec3(500, 250, 20));
+    grandRig.SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+    const glm::vec3 turned = camera.WorldToScreenPoint(node.Position() + node.Forward() * 10.0f);
+    EXPECT_NEAR(turned.x, 500.0f, 1e-3f);
+    EXPECT_NEAR(turned.z, 10.0f, 1e-4f);
+    node.SetLocalPosition({0, 0, 5});
+    EXPECT_NEAR(camera.WorldToScreenPoint(node.Position() + node.Forward() * 10.0f).z, 10.0f, 1e-4f);
+}
+
 TEST_F(CameraTest, ANarrowerViewSpreadsPointsFurther) {
     camera.SetFieldOfView(2.0f * glm::degrees(std::atan(0.5f)));  // half as high as at 90°
     EXPECT_NEAR(camera.WorldToScreenPoint({10, 5, 10}).x, 1000.0f, 1e-2f);

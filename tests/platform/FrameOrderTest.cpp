@@ -169,6 +169,103 @@ TEST_F(FrameOrderTest, FindFirstActiveSkipsHiddenOnesInCreationOrder) {
     EXPECT_EQ(context.FindFirstActive<Lifecycle>(), &b);
 }
 
+TEST_F(FrameOrderTest, FindFirstActiveFollowsEveryChangeOfWhatIsShownAndWhatExists) {
+    Lifecycle& a = Make("a");
+    Lifecycle& b = Make("b");
+    Engine::Node& holder = context.CreateNode("holder");
+    EXPECT_EQ(context.FindFirstActive<Lifecycle>(), &a);
+    a.SetEnabled(false);
+    EXPECT_EQ(context.FindFirstActive<Lifecycle>(), &b);
+    a.SetEnabled(true);
+    EXPECT_EQ(context.FindFirstActive<Lifecycle>(), &a);
+    holder.Hide();
+    a.GetNode().SetParent(&holder);  // shown or not now follows the hidden holder
+    EXPECT_EQ(context.FindFirstActive<Lifecycle>(), &b);
+    b.GetNode().Destroy();
+    EXPECT_EQ(context.FindFirstActive<Lifecycle>(), nullptr);
+    Lifecycle& c = Make("c");
+    EXPECT_EQ(context.FindFirstActive<Lifecycle>(), &c);
+    context.Step(0.02f);  // b is freed
+    holder.Show();
+    EXPECT_EQ(context.FindFirstActive<Lifecycle>(), &a);
+}
+
+// Idle behaviours (no per-step work) among ones that tick in one phase only: the engine stops
+// calling the idle ones' empty hooks, and the rest keep ticking in creation order, frame after frame.
+TEST_F(FrameOrderTest, BehavioursTickInCreationOrderAmongIdleOnes) {
+    struct Idle : Engine::Behaviour {};
+    struct FrameOnly : Engine::Behaviour {
+        FrameOnly(Recorder& r, std::string n) : recorder(r), name(std::move(n)) {}
+        void OnFrame(float) override { recorder.Add(name + ".frame"); }
+        Recorder& recorder;
+        std::string name;
+    };
+    struct FixedOnly : Engine::Behaviour {
+        FixedOnly(Recorder& r, std::string n) : recorder(r), name(std::move(n)) {}
+        void OnFixedStep(float) override { recorder.Add(name + ".fixed"); }
+        Recorder& recorder;
+        std::string name;
+    };
+    Engine::Node& node = context.CreateNode("node");
+    node.AddBehaviour<Idle>();
+    node.AddBehaviour<FrameOnly>(recorder, "f1");
+    node.AddBehaviour<Idle>();
+    node.AddBehaviour<FixedOnly>(recorder, "x1");
+    auto& f2 = node.AddBehaviour<FrameOnly>(recorder, "f2");
+    node.AddBehaviour<FixedOnly>(recorder, "x2");
+    const std::vector<std::string> oneFrame{"x1.fixed", "x2.fixed", "f1.frame", "f2.frame"};
+    for (int frame = 1; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
+        recorder.Clear();
+        context.Step(0.02f);
+        EXPECT_EQ(recorder.events, oneFrame);
+    }
+    // Switched off and on again, a ticking one is still ticked; one made later ticks after the rest.
+    f2.SetEnabled(false);
+    node.AddBehaviour<Idle>();
+    node.AddBehaviour<FrameOnly>(recorder, "f3");
+    recorder.Clear();
+    context.Step(0.02f);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"x1.fixed", "x2.fixed", "f1.frame", "f3.frame"}));
+    f2.SetEnabled(true);
+    recorder.Clear();
+    context.Step(0.02f);
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"x1.fixed", "x2.fixed", "f1.frame", "f2.frame", "f3.frame"}));
+    f2.Destroy();
+    recorder.Clear();
+    context.Step(0.02f);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"x1.fixed", "x2.fixed", "f1.frame", "f3.frame"}));
+}
+
+TEST_F(FrameOrderTest, ABehaviourSwitchedOnDuringAFrameStartsInTheFirstPassOfTheNext) {
+    struct Switcher : Engine::Behaviour {
+        explicit Switcher(Engine::Behaviour& other) : other(other) {}
+        void OnFrame(float) override {
+            if (GetContext().Time().frame == 2) {
+                other.SetEnabled(true);
+            }
+        }
+        Engine::Behaviour& other;
+    };
+    Lifecycle& late = Make("late");
+    late.SetEnabled(false);
+    context.CreateNode("switcher").AddBehaviour<Switcher>(late);
+    Make("other");
+    for (int frame = 1; frame <= 4; ++frame) {
+        context.Step(0.02f);
+    }
+    const auto at = [&](const std::string& event) {
+        return std::find(recorder.events.begin(), recorder.events.end(), event) - recorder.events.begin();
+    };
+    const auto end = static_cast<std::ptrdiff_t>(recorder.events.size());
+    EXPECT_EQ(at("late.start@2"), end);
+    ASSERT_LT(at("late.start@3"), end);
+    EXPECT_LT(at("other.frame@2"), at("late.start@3"));
+    EXPECT_LT(at("late.start@3"), at("other.fixed@3"));
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "late.start@3"), 1);
+}
+
 }  // namespace
 
 namespace {

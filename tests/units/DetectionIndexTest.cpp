@@ -388,6 +388,26 @@ TEST_F(DetectionIndexTest, OneBuildServesEveryDetectorOfAFrameWhileNothingMoves)
     EXPECT_EQ(index.BuildCount(), built + 1);
 }
 
+TEST_F(DetectionIndexTest, AUnitWalkingInsideItsCellIsFollowedAndOneLeavingItCostsABuild) {
+    auto near = Detector({0, 0, 0}, 1.0f);
+    Engine::Node& bot = Bot("bot", {0.5f, 0, 0});
+    Bot("far", {40, 0, 0});  // the ground spans many cells
+    Frame();
+    const std::uint64_t built = index.BuildCount();
+    bot.SetPosition({0.75f, 0, 0});
+    ASSERT_EQ(near->Around()->size(), 1u);
+    EXPECT_EQ(near->CurrentDistance(), 0.75f);
+    EXPECT_EQ(index.BuildCount(), built);
+
+    bot.SetPosition({9, 0, 0});  // two cells on: out of reach
+    EXPECT_TRUE(near->Around()->empty());
+    EXPECT_EQ(index.BuildCount(), built + 1);
+    bot.SetPosition({-0.5f, 0, 0});  // off the built ground, back in reach
+    ASSERT_EQ(near->Around()->size(), 1u);
+    EXPECT_EQ(near->CurrentDistance(), 0.5f);
+    EXPECT_EQ(index.BuildCount(), built + 2);
+}
+
 TEST_F(DetectionIndexTest, AUnitMovedBetweenTwoTicksIsSeenWhereItIsNow) {
     auto near = Detector({0, 0, 0}, 1.0f);
     Engine::Node& bot = Bot("bot", {20, 0, 0});

@@ -48,6 +48,7 @@ Context* Context::CurrentOrNull() {
 
 Node& Context::CreateNode(std::string name, Node* parent) {
     auto* node = static_cast<Node*>(objects.Insert(std::make_unique<Node>(*this, std::move(name))));
+    ++structureVersion;
     roots.push_back(node);
     if (parent != nullptr) {
         node->SetParent(parent, false);
@@ -58,6 +59,7 @@ Node& Context::CreateNode(std::string name, Node* parent) {
 void Context::Register(std::unique_ptr<Behaviour> owned, Node& node) {
     auto* behaviour = static_cast<Behaviour*>(objects.Insert(std::move(owned)));
     behaviour->node = &node;
+    ++structureVersion;
     if (node.destroying) {
         // A node on its way out takes no new behaviours: this one is absent at once and never runs.
         behaviour->destroying = true;
@@ -68,6 +70,8 @@ void Context::Register(std::unique_ptr<Behaviour> owned, Node& node) {
     node.behaviours.push_back(behaviour);
     Ref<Behaviour> ref(behaviour);
     behaviours.push_back(ref);
+    frameHooks.push_back(behaviour);
+    fixedStepHooks.push_back(behaviour);
     pendingStart.push_back(ref);
     pendingAdded = true;
     if (buildDepth > 0) {
@@ -125,6 +129,7 @@ void Context::Destroy(Node& node) {
         return;
     }
     ++activityVersion;
+    ++structureVersion;
     // Tell every behaviour of the subtree while the whole subtree still exists.
     std::vector<Node*> subtree{&node};
     for (std::size_t i = 0; i < subtree.size(); ++i) {
@@ -155,6 +160,7 @@ void Context::Destroy(Behaviour& behaviour) {
     }
     behaviour.destroying = true;
     ++activityVersion;
+    ++structureVersion;
     routines.StopAllOf(behaviour);
     behaviour.OnDestroy();  // routines it starts now are refused
     std::erase(behaviour.node->behaviours, &behaviour);
@@ -185,7 +191,9 @@ void Context::FlushPendingStarts() {
     // A start may create behaviours; they start in this same flush.
     while (pendingAdded) {
         pendingAdded = false;
-        std::vector<Ref<Behaviour>> waiting = std::exchange(pendingStart, {});
+        const std::uint64_t seen = activityVersion;
+        std::vector<Ref<Behaviour>> waiting = std::exchange(pendingStart, std::move(startsLeft));
+        pendingStart.clear();
         std::vector<Ref<Behaviour>> stillWaiting;
         for (const Ref<Behaviour>& ref : waiting) {
             Behaviour* b = ref.Get();
@@ -202,6 +210,11 @@ void Context::FlushPendingStarts() {
         // Keep creation order: older waiting ones before those added during this pass.
         stillWaiting.insert(stillWaiting.end(), pendingStart.begin(), pendingStart.end());
         pendingStart = std::move(stillWaiting);
+        waiting.clear();
+        startsLeft = std::move(waiting);
+        // Nothing was shown, switched on or re-parented during the pass: every one still waiting
+        // was seen hidden in this very state.
+        startsSettledAt = !pendingAdded && activityVersion == seen ? seen : ~std::uint64_t{0};
     }
 }
 
@@ -211,7 +224,11 @@ void Context::Step(float frameTime) {
     clock.time += static_cast<double>(frameTime);
 
     RunPosted();
-    pendingAdded = true;  // hidden behaviours shown since the last frame may start now
+    // Hidden behaviours shown (or switched on) since the last frame may start now: anything that
+    // can make one active moves the activity version.
+    if (activityVersion != startsSettledAt) {
+        pendingAdded = true;
+    }
     FlushPendingStarts();
 
     accumulator += static_cast<double>(std::min(frameTime, clock.maximumStep));
@@ -222,10 +239,11 @@ void Context::Step(float frameTime) {
             break;
         }
         accumulator -= fixedStep;
-        const std::size_t count = behaviours.size();
+        // Those added during the pass wait for the next one, as they have not started yet.
+        const std::size_t count = fixedStepHooks.size();
         for (std::size_t i = 0; i < count; ++i) {
-            Behaviour* b = behaviours[i].Get();
-            if (b != nullptr && b->started && b->IsActiveAndEnabled()) {
+            Behaviour* b = fixedStepHooks[i];
+            if (b->fixedStepHook && b->started && b->IsActiveAndEnabled()) {
                 b->OnFixedStep(clock.fixedStep);
             }
         }
@@ -235,10 +253,10 @@ void Context::Step(float frameTime) {
         FlushPendingStarts();
     }
 
-    const std::size_t count = behaviours.size();
+    const std::size_t count = frameHooks.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Behaviour* b = behaviours[i].Get();
-        if (b != nullptr && b->started && b->IsActiveAndEnabled()) {
+        Behaviour* b = frameHooks[i];
+        if (b->frameHook && b->started && b->IsActiveAndEnabled()) {
             b->OnFrame(frameTime);
         }
     }
@@ -255,23 +273,32 @@ void Context::Step(float frameTime) {
     FlushPendingStarts();
 
     routines.Compact();
+    std::erase_if(frameHooks, [](const Behaviour* b) { return b->destroying || !b->frameHook; });
+    std::erase_if(fixedStepHooks, [](const Behaviour* b) { return b->destroying || !b->fixedStepHook; });
     objects.FreeDestroyed();
     std::erase_if(behaviours, [](const Ref<Behaviour>& ref) { return !ref.Alive(); });
 }
 
-void* Context::FindServiceOf(std::type_index type) const {
+void* Context::FindServiceOf(const std::type_info& type) const {
+    // Asked often (every label's text, every animator request): the same type's description is
+    // nearly always the very same object, and comparing types otherwise compares their names.
     for (const ServiceEntry& entry : services) {
-        if (entry.type == type) {
+        if (entry.info == &type) {
+            return entry.instance.get();
+        }
+    }
+    for (const ServiceEntry& entry : services) {
+        if (entry.type == std::type_index(type)) {
             return entry.instance.get();
         }
     }
     return nullptr;
 }
 
-void Context::AddService(std::type_index type, void* instance, void (*destroy)(void*)) {
+void Context::AddService(const std::type_info& type, void* instance, void (*destroy)(void*)) {
     // Owned before the list grows, so that a failed push deletes the instance.
     std::unique_ptr<void, void (*)(void*)> owned(instance, destroy);
-    services.push_back(ServiceEntry{type, std::move(owned)});
+    services.push_back(ServiceEntry{&type, std::type_index(type), std::move(owned)});
 }
 
 }  // namespace Engine

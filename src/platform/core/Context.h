@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,9 @@ public:
     /// Grows whenever a node is shown, hidden, re-parented or destroyed, or a behaviour is switched
     /// on or off or destroyed: what was alive and shown holds while it stays the same.
     std::uint64_t ActivityVersion() const { return activityVersion; }
+    /// Grows whenever a node or behaviour is made or destroyed, a node is re-parented, or a node's
+    /// name or scene id is set: what was found by walking the tree holds while it stays the same.
+    std::uint64_t StructureVersion() const { return structureVersion; }
     /// Behaviours in creation order (destroyed ones read as absent until the end of the frame).
     const std::vector<Ref<Behaviour>>& Behaviours() const { return behaviours; }
     /// The first behaviour, in creation order, that is a T and is active and enabled.
@@ -142,10 +146,11 @@ private:
     void DestroySubtree(Node& node);
     void RunPosted();
     // The services' list, kept out of the templates so that each T adds only its cast and delete.
-    void* FindServiceOf(std::type_index type) const;
-    void AddService(std::type_index type, void* instance, void (*destroy)(void*));
+    void* FindServiceOf(const std::type_info& type) const;
+    void AddService(const std::type_info& type, void* instance, void (*destroy)(void*));
 
     struct ServiceEntry {
+        const std::type_info* info;
         std::type_index type;
         std::unique_ptr<void, void (*)(void*)> instance;
     };
@@ -155,12 +160,22 @@ private:
     ObjectTable objects;
     std::vector<Node*> roots;
     std::vector<Ref<Behaviour>> behaviours;
+    // The behaviours that may have per-step work, in creation order: those whose hook has not yet
+    // been found to be the empty one. Plain pointers: a destroyed behaviour's memory stays until
+    // the end of the frame, and these lists drop it just before.
+    std::vector<Behaviour*> frameHooks;
+    std::vector<Behaviour*> fixedStepHooks;
     std::vector<Ref<Behaviour>> pendingStart;
+    std::vector<Ref<Behaviour>> startsLeft;  // reused by every pass of FlushPendingStarts
     std::vector<Ref<Behaviour>> pendingCreate;
     int buildDepth = 0;
     bool pendingAdded = false;
+    // The activity version at which a pass left every waiting behaviour hidden or switched off:
+    // while it holds (and none was added), another pass would start nothing.
+    std::uint64_t startsSettledAt = ~std::uint64_t{0};
     std::uint64_t placementVersion = 0;
     std::uint64_t activityVersion = 0;
+    std::uint64_t structureVersion = 0;
     RoutineScheduler routines{clock};
     MessageBus bus;
     Log log{clock};
@@ -172,6 +187,13 @@ private:
     InstanceObserver instanceObserver;
     std::map<std::string, int, std::less<>> instanceCounts;
     std::vector<ServiceEntry> services;
+    struct FirstActive {
+        const std::type_info* type = nullptr;
+        std::uint64_t activity = 0;
+        std::size_t made = 0;
+        void* found = nullptr;
+    };
+    mutable std::vector<FirstActive> firstActive;
 };
 
 template <typename T, typename... Args>
@@ -184,14 +206,35 @@ T& Context::AddBehaviour(Node& node, Args&&... args) {
 
 template <typename T>
 T* Context::FindFirstActive() const {
+    // The answer holds while no behaviour is made (the list grows) and nothing is shown, hidden,
+    // switched, re-parented or destroyed (the activity version moves).
+    FirstActive* known = nullptr;
+    for (FirstActive& entry : firstActive) {
+        if (entry.type == &typeid(T)) {
+            known = &entry;
+            break;
+        }
+    }
+    if (known != nullptr && known->activity == activityVersion && known->made == behaviours.size()) {
+        return static_cast<T*>(known->found);
+    }
+    T* found = nullptr;
     for (const Ref<Behaviour>& ref : behaviours) {
         if (Behaviour* b = ref.Get(); b != nullptr && b->IsActiveAndEnabled()) {
             if (auto* t = dynamic_cast<T*>(b)) {
-                return t;
+                found = t;
+                break;
             }
         }
     }
-    return nullptr;
+    if (known == nullptr) {
+        known = &firstActive.emplace_back();
+        known->type = &typeid(T);
+    }
+    known->activity = activityVersion;
+    known->made = behaviours.size();
+    known->found = found;
+    return found;
 }
 
 template <typename T>
@@ -205,13 +248,13 @@ T& Context::Service() {
     } else {
         instance = new T();
     }
-    AddService(std::type_index(typeid(T)), instance, [](void* p) { delete static_cast<T*>(p); });
+    AddService(typeid(T), instance, [](void* p) { delete static_cast<T*>(p); });
     return *instance;
 }
 
 template <typename T>
 T* Context::FindService() const {
-    return static_cast<T*>(FindServiceOf(std::type_index(typeid(T))));
+    return static_cast<T*>(FindServiceOf(typeid(T)));
 }
 
 }  // namespace Engine

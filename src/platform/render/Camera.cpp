@@ -24,9 +24,22 @@ void Camera::SetScreenSize(const glm::vec2& size) {
     screenSize = glm::vec2(side(size.x), side(size.y));
 }
 
-glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
+const Camera::Pose& Camera::CurrentPose() const {
     const Node& node = GetNode();
-    const glm::vec3 view = glm::inverse(node.Rotation()) * (world - node.Position());
+    // The node's count vouches for its placement once its world matrix has been computed.
+    node.WorldMatrix();
+    if (pose.node != &node || pose.placement != node.PlacementVersion()) {
+        pose.inverseRotation = glm::inverse(node.Rotation());
+        pose.position = node.Position();
+        pose.node = &node;
+        pose.placement = node.PlacementVersion();
+    }
+    return pose;
+}
+
+glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
+    const Pose& now = CurrentPose();
+    const glm::vec3 view = now.inverseRotation * (world - now.position);
     const float depth = view.z;
     const float distance = std::max(std::abs(depth), kSmallestDepth);
     const float halfHeight = std::tan(glm::radians(fieldOfView) * 0.5f);

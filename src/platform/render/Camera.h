@@ -2,6 +2,8 @@
 
 // The camera the player looks through: it projects world points to the screen, so that bars can
 // stand above units and a window can draw the world from the same place. A camera rig moves its node.
+#include <cstdint>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
@@ -39,8 +41,19 @@ public:
     bool IsInFront(const glm::vec3& world) const { return WorldToScreenPoint(world).z > 0.0f; }
 
 private:
+    /// The camera's pose as WorldToScreenPoint uses it, read again only when its node (or an
+    /// ancestor) has moved: every bar over every unit is projected through it each frame.
+    struct Pose {
+        glm::quat inverseRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 position{0.0f};
+        const Node* node = nullptr;
+        std::uint64_t placement = 0;
+    };
+    const Pose& CurrentPose() const;
+
     float fieldOfView = 60.0f;
     glm::vec2 screenSize{1080.0f, 1920.0f};
+    mutable Pose pose;
 };
 
 }  // namespace Engine

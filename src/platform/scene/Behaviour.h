@@ -43,17 +43,29 @@ public:
 protected:
     virtual void OnCreate() {}
     virtual void OnStart() {}
-    virtual void OnFrame(float frameTime) { (void)frameTime; }
-    virtual void OnFixedStep(float fixedStep) { (void)fixedStep; }
     virtual void OnDestroy() {}
 
 private:
     friend class Context;
 
+    // Most behaviours (colliders, renderers, views) have no per-step work. The empty hooks below
+    // tell the engine so the first time they run, and it stops calling them; they are private so
+    // that an override cannot call them and be taken for empty.
+    virtual void OnFrame(float frameTime) {
+        (void)frameTime;
+        frameHook = false;
+    }
+    virtual void OnFixedStep(float fixedStep) {
+        (void)fixedStep;
+        fixedStepHook = false;
+    }
+
     Node* node = nullptr;
     bool enabled = true;
     bool started = false;
     bool destroying = false;
+    bool frameHook = true;
+    bool fixedStepHook = true;
 };
 
 using BehaviourRef = Ref<Behaviour>;

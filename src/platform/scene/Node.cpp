@@ -11,6 +11,16 @@ Node::Node(Context& owner, std::string nodeName) : context(&owner), name(std::mo
 
 Node::~Node() = default;
 
+void Node::SetName(std::string next) {
+    name = std::move(next);
+    ++context->structureVersion;
+}
+
+void Node::SetSceneId(std::string next) {
+    sceneId = std::move(next);
+    ++context->structureVersion;
+}
+
 Behaviour& Node::Adopt(std::unique_ptr<Behaviour> behaviour) {
     Behaviour& adopted = *behaviour;
     context->Register(std::move(behaviour), *this);
@@ -34,6 +44,7 @@ void Node::SetParent(Node* next, bool keepWorld) {
     }
     parent = next;
     ++context->activityVersion;  // shown or not now follows the new parent
+    ++context->structureVersion;
     if (parent != nullptr) {
         parent->children.push_back(this);
         scene = parent->scene;
@@ -89,8 +100,18 @@ const glm::mat4& Node::WorldMatrix() const {
                           glm::scale(glm::mat4(1.0f), localScale);
         world = parent != nullptr ? parent->WorldMatrix() * local : local;
         worldDirty = false;
+        inverseKnown = false;
     }
     return world;
+}
+
+const glm::mat4& Node::InverseWorldMatrix() const {
+    const glm::mat4& current = WorldMatrix();
+    if (!inverseKnown) {
+        inverseWorld = glm::inverse(current);
+        inverseKnown = true;
+    }
+    return inverseWorld;
 }
 
 glm::vec3 Node::Position() const {
@@ -113,7 +134,7 @@ void Node::SetPosition(const glm::vec3& value) {
         SetLocalPosition(value);
         return;
     }
-    SetLocalPosition(glm::vec3(glm::inverse(parent->WorldMatrix()) * glm::vec4(value, 1.0f)));
+    SetLocalPosition(glm::vec3(parent->InverseWorldMatrix() * glm::vec4(value, 1.0f)));
 }
 
 void Node::SetRotation(const glm::quat& value) {

@@ -32,10 +32,10 @@ public:
     NodeRef Handle() { return NodeRef(this); }
 
     const std::string& Name() const { return name; }
-    void SetName(std::string next) { name = std::move(next); }
+    void SetName(std::string next);
     /// The designer's id of this node in scene data; empty for nodes made in code.
     const std::string& SceneId() const { return sceneId; }
-    void SetSceneId(std::string next) { sceneId = std::move(next); }
+    void SetSceneId(std::string next);
     SceneHandle Scene() const { return scene; }
     void SetScene(SceneHandle next) { scene = next; }
 
@@ -112,6 +112,9 @@ private:
 
     void PlacementChanged();
     void MarkWorldDirty();
+    /// The inverse of WorldMatrix(), kept until the world matrix is computed anew: children placed
+    /// in world space every frame (bars over units, bones) all divide by the same parent.
+    const glm::mat4& InverseWorldMatrix() const;
 
     Context* context;
     std::string name;
@@ -129,7 +132,9 @@ private:
     mutable bool activeKnown = true;
     mutable std::uint64_t activeKnownAt = ~std::uint64_t{0};
     mutable bool worldDirty = true;
+    mutable bool inverseKnown = false;
     mutable glm::mat4 world{1.0f};
+    mutable glm::mat4 inverseWorld{1.0f};
 };
 
 }  // namespace Engine

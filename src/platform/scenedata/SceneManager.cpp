@@ -9,6 +9,7 @@
 #include "platform/scenedata/SceneBuilder.h"
 #include "platform/scenedata/SceneParser.h"
 #include "platform/scenedata/TypeRegistry.h"
+#include "platform/storage/FileSystem.h"
 
 namespace Engine {
 
@@ -31,6 +32,7 @@ void SceneManager::SetAssetRoot(std::filesystem::path root) {
     }
     assetRoot = std::move(root);
     templates = std::make_unique<TemplateLibrary>(registry, assetRoot);
+    kept.clear();  // checked against the old library
 }
 
 std::vector<JsonError> SceneManager::LoadBuildList() {
@@ -43,10 +45,20 @@ TemplateHandle SceneManager::LoadTemplate(std::string_view path, std::vector<Jso
 
 SceneManager::Checked SceneManager::Check(const std::filesystem::path& file) {
     Checked checked;
-    JsonDocument text = JsonDocument::ReadFile(file);
+    if (std::optional<FileError> error =
+            FileSystem::Local().ReadFile(file, checked.text, FileSystem::kMaxFileBytes)) {
+        checked.errors.push_back(JsonError{file.string(), "", error->message});
+        return checked;
+    }
+    CheckText(file, checked);
+    return checked;
+}
+
+void SceneManager::CheckText(const std::filesystem::path& file, Checked& checked) {
+    JsonDocument text = JsonDocument::Parse(checked.text, file.string());
     if (!text.Ok()) {
         checked.errors.push_back(text.Error());
-        return checked;
+        return;
     }
     TemplateLibrary::Chain chain;
     SceneParser parser(registry, *templates, chain, checked.errors);
@@ -55,11 +67,41 @@ SceneManager::Checked SceneManager::Check(const std::filesystem::path& file) {
     if (!checked.errors.empty()) {
         checked.document = nullptr;
     }
+}
+
+SceneManager::Checked SceneManager::CheckForLoad(const std::filesystem::path& file) {
+    Checked checked;
+    if (std::optional<FileError> error =
+            FileSystem::Local().ReadFile(file, checked.text, FileSystem::kMaxFileBytes)) {
+        checked.errors.push_back(JsonError{file.string(), "", error->message});
+        return checked;
+    }
+    const auto same =
+        std::find_if(kept.begin(), kept.end(), [&](const Checked& k) { return k.file == file; });
+    if (same != kept.end() && same->text == checked.text) {
+        checked.document = same->document;  // the very text checked a moment ago
+    } else {
+        CheckText(file, checked);
+    }
+    if (same != kept.end()) {
+        kept.erase(same);
+    }
     return checked;
 }
 
 std::vector<JsonError> SceneManager::CheckSceneFile(const std::filesystem::path& file) {
-    return Check(file).errors;
+    Checked checked = Check(file);
+    std::erase_if(kept, [&](const Checked& k) { return k.file == file; });
+    if (!checked.document) {
+        return std::move(checked.errors);
+    }
+    checked.file = file;
+    kept.push_back(std::move(checked));
+    // A check is nearly always followed by the load of the same files; a few are plenty.
+    if (kept.size() > kKeptChecks) {
+        kept.erase(kept.begin());
+    }
+    return {};
 }
 
 std::filesystem::path SceneManager::BuildListFile(int buildIndex) const {
@@ -75,7 +117,7 @@ SceneManager::LoadResult SceneManager::LoadScene(int buildIndex, LoadSceneMode m
         return result;
     }
     const std::filesystem::path file = BuildListFile(buildIndex);
-    Checked checked = Check(file);
+    Checked checked = CheckForLoad(file);
     result.errors = std::move(checked.errors);
     if (checked.document) {
         result.scene = Build(*checked.document, buildIndex, file, mode, activate);
@@ -86,7 +128,7 @@ SceneManager::LoadResult SceneManager::LoadScene(int buildIndex, LoadSceneMode m
 SceneManager::LoadResult SceneManager::LoadSceneFile(const std::filesystem::path& file, LoadSceneMode mode,
                                                      bool activate) {
     LoadResult result;
-    Checked checked = Check(file);
+    Checked checked = CheckForLoad(file);
     result.errors = std::move(checked.errors);
     if (checked.document) {
         result.scene = Build(*checked.document, -1, file, mode, activate);

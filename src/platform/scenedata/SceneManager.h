@@ -88,7 +88,9 @@ public:
     LoadResult LoadScene(int buildIndex, LoadSceneMode mode, bool activate = false);
     /// The same for a scene file named by any path (the runner's --scene).
     LoadResult LoadSceneFile(const std::filesystem::path& file, LoadSceneMode mode, bool activate = false);
-    /// Checks a scene file without building anything.
+    /// Checks a scene file without building anything. A good one is kept for a while with the text
+    /// that was read: a load of the same file that reads the very same text builds what was checked
+    /// without parsing it again.
     std::vector<JsonError> CheckSceneFile(const std::filesystem::path& file);
 
     /// Loads a scene of the build list in the background; it is built in the next frame and the
@@ -128,8 +130,15 @@ private:
     struct Checked {
         std::shared_ptr<const SceneDocument> document;
         std::vector<JsonError> errors;
+        std::filesystem::path file;  // kept checks only
+        std::string text;
     };
+    static constexpr std::size_t kKeptChecks = 4;
     Checked Check(const std::filesystem::path& file);
+    /// Parses and checks `checked.text`, read from `file`.
+    void CheckText(const std::filesystem::path& file, Checked& checked);
+    /// Check, for a load on the main thread: the kept check of the same text when there is one.
+    Checked CheckForLoad(const std::filesystem::path& file);
     SceneHandle Build(const SceneDocument& document, int buildIndex, const std::filesystem::path& file,
                       LoadSceneMode mode, bool activate);
     void DestroyScene(SceneHandle scene);
@@ -147,6 +156,7 @@ private:
     Signal<SceneInfo> sceneUnloaded;
     std::function<void(const std::vector<JsonError>&)> loadErrorHandler;
     std::vector<std::shared_ptr<std::future<Checked>>> background;
+    std::vector<Checked> kept;
 };
 
 }  // namespace Engine

@@ -382,6 +382,45 @@ TEST_F(SceneManagement, ASingleLoadReplacesTheLoadedScenes) {
     EXPECT_NE(std::find(context.Roots().begin(), context.Roots().end(), &made), context.Roots().end());
 }
 
+TEST_F(SceneManagement, ALoadAfterACheckBuildsTheFileAsItReadsAtTheLoad) {
+    // The check keeps what it parsed; a file changed between the check and the load must still be
+    // built (or refused) as it reads then.
+    const std::string checked =
+        R"({"nodes": [{"id": "one", "behaviours": [{"type": "Machine", "power": 1}]}]})";
+    struct Case {
+        const char* name;
+        std::string atLoad;  // empty: left as checked
+        int power;           // 0: the load is refused
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", "", 1},
+        {"rewritten", R"({"nodes": [{"id": "one", "behaviours": [{"type": "Machine", "power": 5}]}]})", 5},
+        {"broken", R"({"nodes": [{"id": "one", "behaviours": [{"type": "Machina"}]}]})", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        assets.Write("scenes/one.json", checked);
+        ASSERT_TRUE(scenes.CheckSceneFile(assets.PathOf("scenes/one.json")).empty());
+        if (!c.atLoad.empty()) {
+            assets.Write("scenes/one.json", c.atLoad);
+        }
+        const auto loaded = scenes.LoadScene(1, Engine::LoadSceneMode::Single);
+        context.Step(1.0f / 60.0f);
+        if (c.power == 0) {
+            ASSERT_FALSE(loaded.Ok());
+            EXPECT_NE(loaded.errors.front().ToString().find("Machina"), std::string::npos)
+                << loaded.errors.front().ToString();
+            continue;
+        }
+        ASSERT_TRUE(loaded.Ok()) << loaded.errors.front().ToString();
+        EXPECT_EQ(MachineAt("one").power, c.power);
+        // Loaded again without a check: parsed afresh, built alike.
+        ASSERT_TRUE(scenes.LoadScene(1, Engine::LoadSceneMode::Single).Ok());
+        context.Step(1.0f / 60.0f);
+        EXPECT_EQ(MachineAt("one").power, c.power);
+    }
+}
+
 TEST(BuildList, NamesExistingScenesInsideTheAssetsFolder) {
     TestSupport::SceneAssets assets;
     assets.Write("scenes/a.json", "{}");
