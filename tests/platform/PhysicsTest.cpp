@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SkeletonCase{"BonePassesThroughWhereSkeletonsAreApart", 9, true, false},
                       SkeletonCase{"BoneLandsWhereSkeletonsMeet", 9, false, true},
                       SkeletonCase{"BodyOnAnotherLayerLands", 4, true, true}),
-    [](const ::testing::TestParamInfo<SkeletonCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SkeletonCase>& param) { return std::string(param.param.name); });
 
 TEST_F(PhysicsTest, BonesOfOneSkeletonStillMeetWhereSkeletonsAreApart) {
     World().SetSkeletonsCollide(9, false);

@@ -832,6 +832,17 @@ struct PhysicsWorld::Impl {
         return glm::angleAxis(std::acos(cosine), glm::normalize(glm::cross(x, to)));
     }
 
+    /// Brings the bounds of the awake bodies on a layer of `mask` up to date: the last step moved
+    /// them after it computed their bounds, and code may have moved them since. A line cast or a
+    /// sweep looks only at those layers, and the other bodies' bounds wait for the next step.
+    void RefreshBounds(LayerMask mask) {
+        for (const auto& entry : entries) {
+            if (entry->inWorld && (entry->layers & mask) != 0 && entry->rigid->isActive()) {
+                world.updateSingleAabb(entry->rigid.get());
+            }
+        }
+    }
+
     /// Moves each body that was asked to slide as far toward its goal as it gets before it meets
     /// something it collides with. Its shapes are swept from where it stands; only what it runs into
     /// stops it (a contact whose normal does not oppose the motion, such as the ground under a unit
@@ -840,7 +851,6 @@ struct PhysicsWorld::Impl {
         if (slides.empty()) {
             return;
         }
-        world.updateAabbs();  // the last step moved bodies after their bounds were computed
         for (const Slide& slide : slides) {
             Entry& entry = *slide.entry;
             Node& node = *entry.node.Get();
@@ -856,6 +866,9 @@ struct PhysicsWorld::Impl {
                         goal[axis] = from[axis];
                     }
                 }
+            }
+            if (const btBroadphaseProxy* proxy = entry.rigid->getBroadphaseHandle()) {
+                RefreshBounds(static_cast<LayerMask>(proxy->m_collisionFilterMask));
             }
             node.SetPosition(from + (goal - from) * SlideFraction(entry, from, goal));
             PlaceFromNode(entry);
@@ -1085,7 +1098,7 @@ std::optional<LineCastHit> PhysicsWorld::LineCast(const glm::vec3& from, const g
         return std::nullopt;
     }
     impl->Flush(false, 0.0f);
-    impl->world.updateAabbs();  // the last step moved bodies after their bounds were computed
+    impl->RefreshBounds(mask);
     LayerRayCallback callback(ToBt(from), ToBt(to), mask);
     impl->world.rayTest(ToBt(from), ToBt(to), callback);
     if (!callback.hasHit() || callback.m_collisionObject == nullptr) {
