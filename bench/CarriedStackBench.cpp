@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr float kFrame = 0.02f;  // one fixed step per frame
+constexpr float kCarryFrame = 0.02f;  // one fixed step per frame
 
-Engine::TemplateHandle Template(Engine::SceneManager& scenes, const char* path) {
+Engine::TemplateHandle CarryTemplate(Engine::SceneManager& scenes, const char* path) {
     std::vector<Engine::JsonError> errors;
     Engine::TemplateHandle found = scenes.LoadTemplate(path, errors);
     if (!found) {
@@ -34,7 +34,7 @@ Engine::TemplateHandle Template(Engine::SceneManager& scenes, const char* path) 
     return found;
 }
 
-Engine::Node& Child(Engine::Node& parent, const char* name) {
+Engine::Node& BanditBone(Engine::Node& parent, const char* name) {
     Engine::Node* found = parent.FindChild(name);
     if (found == nullptr) {
         throw std::runtime_error(std::string("the bandit template has no bone '") + name + "'");
@@ -43,7 +43,7 @@ Engine::Node& Child(Engine::Node& parent, const char* name) {
 }
 
 /// Every bone of a bandit goes limp; those named stay kinematic (the carried stack's frozen ones).
-void Limp(Engine::Node& node, const std::vector<Engine::Node*>& frozen) {
+void GoLimp(Engine::Node& node, const std::vector<Engine::Node*>& frozen) {
     if (auto* body = node.GetBehaviour<Engine::RigidBody>()) {
         bool keep = false;
         for (const Engine::Node* f : frozen) {
@@ -52,7 +52,7 @@ void Limp(Engine::Node& node, const std::vector<Engine::Node*>& frozen) {
         body->SetKinematic(keep);
     }
     for (Engine::Node* child : node.Children()) {
-        Limp(*child, frozen);
+        GoLimp(*child, frozen);
     }
 }
 
@@ -64,8 +64,8 @@ void CarriedStackAndPile(benchmark::State& state) {
     TheGame::Data::DataManager::UseStore(context, Engine::PreferenceStore::InMemory());
     TheGame::Configurations::GameConfigLoader::SetAssetRoot(context, "assets");
     Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
-    context.Instantiate(*Template(scenes, "templates/yard.json"), glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
-    Engine::TemplateHandle bandit = Template(scenes, "templates/bandit.json");
+    context.Instantiate(*CarryTemplate(scenes, "templates/yard.json"), glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+    Engine::TemplateHandle bandit = CarryTemplate(scenes, "templates/bandit.json");
 
     // The carrier and his slots, one above the other on his back.
     Engine::Node& carrier = context.CreateNode("carrier");
@@ -78,9 +78,9 @@ void CarriedStackAndPile(benchmark::State& state) {
     }
     for (int i = 0; i < carried; ++i) {
         Engine::Node& body = context.Instantiate(*bandit, {4, 0, 3}, glm::quat(1, 0, 0, 0));
-        Engine::Node& hips = Child(body, "Hips");
-        Engine::Node& spine = Child(hips, "Spine");
-        Limp(hips, {&hips, &spine, &Child(spine, "Head")});
+        Engine::Node& hips = BanditBone(body, "Hips");
+        Engine::Node& spine = BanditBone(hips, "Spine");
+        GoLimp(hips, {&hips, &spine, &BanditBone(spine, "Head")});
         hips.SetParent(slots[static_cast<std::size_t>(i)], false);
         hips.SetLocalPosition(glm::vec3(0.0f));
         hips.SetLocalRotation(glm::quat(glm::vec3(1.5f, 0.0f, 0.0f)));  // lying across his back
@@ -91,15 +91,15 @@ void CarriedStackAndPile(benchmark::State& state) {
         Engine::Node& body = context.Instantiate(
             *bandit, {-8.0f + 0.3f * std::sin(a), 0.4f * static_cast<float>(i), -8.0f + 0.3f * std::cos(a)},
             glm::quat(glm::vec3(1.5f, a, 0.0f)));
-        Limp(Child(body, "Hips"), {});
+        GoLimp(BanditBone(body, "Hips"), {});
     }
 
     float t = 0.0f;
     const auto run = [&] {
-        t += kFrame;
+        t += kCarryFrame;
         carrier.SetPosition({4.0f * std::cos(t * 1.4f), 0, 4.0f * std::sin(t * 1.4f)});
         carrier.SetRotation(glm::quat(glm::vec3(0.0f, -t * 1.4f, 0.0f)));
-        context.Step(kFrame);
+        context.Step(kCarryFrame);
     };
     for (int i = 0; i < 150; ++i) {  // three seconds: the pile has landed
         run();
