@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "BenchAssets.h"
 #include "sim/SimRunner.h"
 
 namespace {
@@ -39,7 +40,9 @@ public:
 // Plays one game and returns its game seconds.
 double PlayOnce(const std::vector<std::string>& extra) {
     FreshDirectory data;
+    static const std::string assets = BenchAssets::Folder({"build_list.json"}).string();
     std::vector<std::string> args{"thegame-sim", "--autopilot", "--story", "--data-dir", data.path.string()};
+    args.insert(args.end(), {"--assets", assets});
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<const char*> argv;
     for (const std::string& arg : args) {
@@ -47,7 +50,8 @@ double PlayOnce(const std::vector<std::string>& extra) {
     }
     std::ostringstream out;
     std::ostringstream err;
-    if (const int code = TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err); code != 0) {
+    if (const int code = TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err);
+        code != 0) {
         throw std::runtime_error("the autopilot's run failed (" + std::to_string(code) + "): " + err.str());
     }
     static const std::regex end(R"(end of run: \d+ frames, ([0-9.]+) s of game time)");

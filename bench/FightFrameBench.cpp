@@ -6,10 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "BenchAssets.h"
 #include "combat/Combat.h"
 #include "combat/Health.h"
 #include "framework/UnitController.h"
@@ -51,8 +53,11 @@ void FightFrame(benchmark::State& state) {
     Engine::Context context;
     TheGame::RegisterGameTypes(context.Service<Engine::TypeRegistry>());
     TheGame::Data::DataManager::UseStore(context, Engine::PreferenceStore::InMemory());
-    TheGame::Configurations::GameConfigLoader::SetAssetRoot(context, "assets");
+    const std::filesystem::path assets =
+        BenchAssets::Folder({"config/game_config.json", "templates/yard.json", "templates/bandit.json"});
+    TheGame::Configurations::GameConfigLoader::SetAssetRoot(context, assets);
     Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    scenes.SetAssetRoot(assets);
     context.Instantiate(*Template(scenes, "templates/yard.json"), glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
     context.CreateNode("navigation").AddBehaviour<Engine::NavigationSurface>();
     context.CreateNode("controllers").AddBehaviour<TheGame::Controllers::UnitController>();

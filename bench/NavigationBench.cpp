@@ -1,20 +1,32 @@
-// What navigation costs on a level like the default city: one surface update (the static
-// colliders of the yard read and built into a navigation mesh: the work a worker does for each
-// rebuild request), and one rendered frame of N agents walking it, either chasing a goal that
-// moves (a new path every frame, as chasing bandits ask) or walking set routes.
+// What navigation costs on the default city: its surface's first build at level load, a rebuild
+// after one stage tile opens, a rebuild when nothing changed (the work a worker does for each
+// rebuild request), and one rendered frame of N agents walking the yard, either chasing a goal that
+// moves (a new path every frame, as chasing bandits ask) or walking set routes. CPU times count
+// every thread of the process: the builds share their tiles among threads.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "BenchAssets.h"
 #include "platform/core/Context.h"
+#include "platform/navigation/NavMesh.h"
+#include "platform/navigation/NavMeshBuilder.h"
+#include "platform/navigation/NavMeshSource.h"
+#include "platform/navigation/NavTileCache.h"
 #include "platform/navigation/NavigationAgent.h"
 #include "platform/navigation/NavigationSurface.h"
 #include "platform/scenedata/RegisterEngineTypes.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
+#include "sim/LevelLoader.h"
 
 namespace {
 
@@ -24,6 +36,7 @@ constexpr float kFrameTime = 1.0f / 60.0f;
 Engine::NavigationSurface& Yard(Engine::Context& context) {
     Engine::RegisterEngineTypes(context.Service<Engine::TypeRegistry>());
     Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    scenes.SetAssetRoot(BenchAssets::Folder({"templates/yard.json"}));
     std::vector<Engine::JsonError> errors;
     Engine::TemplateHandle yard = scenes.LoadTemplate("templates/yard.json", errors);
     if (!yard) {
@@ -32,6 +45,155 @@ Engine::NavigationSurface& Yard(Engine::Context& context) {
     context.Instantiate(*yard, glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     return context.CreateNode("navigation").AddBehaviour<Engine::NavigationSurface>();
 }
+
+/// The default city as a fresh save loads it (its surface built, the three closed tiles' updates
+/// landed), in a data directory of its own that goes with it.
+class City {
+public:
+    City() {
+        dataDir = std::filesystem::temp_directory_path() / ("thegame-navbench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dataDir);
+        TheGame::Sim::LevelLoader loader("NavigationBench", "assets", err);
+        TheGame::Sim::LevelLoader::Level level;
+        context = loader.MakeContext(1);
+        if (!context || !loader.LoadAssets(*context) ||
+            !loader.OpenProgress(*context, dataDir.string(), true) ||
+            !loader.ChooseLevel(*context, {}, level) || !loader.LoadLevel(*context, level)) {
+            throw std::runtime_error("the city cannot be loaded: " + err.str());
+        }
+        context->Step(kFrameTime);
+        surface = context->FindFirstActive<Engine::NavigationSurface>();
+        if (surface == nullptr) {
+            throw std::runtime_error("the city has no navigation surface");
+        }
+        while (surface->PendingUpdates() > 0) {
+            context->Step(kFrameTime);
+        }
+        // The tiles are instanced by the level as it starts: their looks are found by name.
+        for (const Engine::Ref<Engine::Behaviour>& ref : context->Behaviours()) {
+            for (Engine::Node* node = &ref->GetNode(); node != nullptr; node = node->Parent()) {
+                if (node->Parent() != nullptr && node->Parent()->Name() == "Stage Tile 1") {
+                    if (node->Name() == "Open") {
+                        openLook = node;
+                    } else if (node->Name() == "Closed") {
+                        closedLook = node;
+                    }
+                }
+            }
+        }
+        if (openLook == nullptr || closedLook == nullptr) {
+            throw std::runtime_error("the city has no stage tile 1 with its two looks");
+        }
+    }
+    ~City() {
+        context.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dataDir, ignored);
+    }
+
+    /// Shows tile 1's open or its closed look, as the tile does when its stage opens or closes.
+    void ShowTile(bool open) {
+        openLook->SetActive(open);
+        closedLook->SetActive(!open);
+    }
+
+    std::filesystem::path dataDir;
+    std::ostringstream err;
+    std::unique_ptr<Engine::Context> context;
+    Engine::NavigationSurface* surface = nullptr;
+    Engine::Node* openLook = nullptr;
+    Engine::Node* closedLook = nullptr;
+};
+
+/// The city's colliders as its surface reads them.
+Engine::NavMeshSource CitySource(City& city) {
+    Engine::LayerMask layers = 0;
+    for (int layer : city.surface->settings.layers) {
+        layers |= Engine::LayerBit(layer);
+    }
+    return Engine::NavMeshSource::Collect(*city.context, layers);
+}
+
+void Count(benchmark::State& state, const Engine::NavMeshBuilder::Result& result, int builds) {
+    state.counters["polygons"] = static_cast<double>(result.mesh ? result.mesh->PolygonCount() : 0);
+    state.counters["tiles_built"] = benchmark::Counter(builds, benchmark::Counter::kAvgIterations);
+}
+
+/// The city's surface built from nothing, as at the level's first load in a session; with the cell
+/// of the city (0.25) and, to see what a coarser grid would save, 0.5.
+void CityFirstBuild(benchmark::State& state) {
+    City city;
+    Engine::NavMeshSettings settings = city.surface->settings;
+    settings.cellSize = static_cast<float>(state.range(0)) / 100.0f;
+    const Engine::NavMeshSource source = CitySource(city);
+    Engine::NavMeshBuilder::Result result;
+    int built = 0;
+    for (auto _ : state) {
+        Engine::NavTileCache cache;
+        result = Engine::NavMeshBuilder::Build(source, settings, &cache);
+        built += result.tilesBuilt;
+    }
+    Count(state, result, built);
+}
+BENCHMARK(CityFirstBuild)
+    ->Arg(25)
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+/// A rebuild after stage tile 1 opens: the tiles its two looks touch are new, the others are kept.
+void CityRebuildAfterTileOpens(benchmark::State& state) {
+    City city;
+    const Engine::NavMeshSettings settings = city.surface->settings;
+    Engine::NavMeshBuilder::Result result;
+    int built = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Engine::NavTileCache cache;
+        city.ShowTile(false);
+        Engine::NavMeshBuilder::Build(CitySource(city), settings, &cache);
+        city.ShowTile(true);
+        state.ResumeTiming();
+        result = Engine::NavMeshBuilder::Build(CitySource(city), settings, &cache);
+        built += result.tilesBuilt;
+    }
+    Count(state, result, built);
+}
+BENCHMARK(CityRebuildAfterTileOpens)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+/// A rebuild of the city with nothing changed: every tile comes from the cache.
+void CityRebuildUnchanged(benchmark::State& state) {
+    City city;
+    const Engine::NavMeshSettings settings = city.surface->settings;
+    Engine::NavTileCache cache;
+    Engine::NavMeshBuilder::Build(CitySource(city), settings, &cache);
+    Engine::NavMeshBuilder::Result result;
+    int built = 0;
+    for (auto _ : state) {
+        result = Engine::NavMeshBuilder::Build(CitySource(city), settings, &cache);
+        built += result.tilesBuilt;
+    }
+    Count(state, result, built);
+    state.counters["cache_kib"] = static_cast<double>(cache.Bytes()) / 1024.0;
+}
+BENCHMARK(CityRebuildUnchanged)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+/// A tile's request to its landing when it changed nothing the surface reads: the surface sees the
+/// colliders as they were at the last build and takes that build's data.
+void CityUpdateUnchangedToLanding(benchmark::State& state) {
+    City city;
+    for (auto _ : state) {
+        city.surface->UpdateNavMesh();
+        for (int i = 0; i < city.surface->updateFrames; ++i) {
+            city.context->Step(kFrameTime);
+        }
+    }
+}
+BENCHMARK(CityUpdateUnchangedToLanding)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 /// Portable pseudo-random points on the yard, the same in every run.
 class Points {
@@ -46,18 +208,22 @@ private:
     std::uint64_t state = 7;
 };
 
-void SurfaceUpdate(benchmark::State& state) {
+/// The yard's surface built from nothing.
+void YardBuild(benchmark::State& state) {
     Engine::Context context;
     Engine::NavigationSurface& surface = Yard(context);
     context.Step(kFrameTime);
+    const Engine::NavMeshSource source = Engine::NavMeshSource::Collect(context, Engine::LayerBit(0));
+    Engine::NavMeshBuilder::Result result;
     for (auto _ : state) {
-        surface.BuildNow();
+        result = Engine::NavMeshBuilder::Build(source, surface.settings);
     }
-    state.counters["polygons"] = static_cast<double>(surface.PolygonCount());
+    state.counters["polygons"] = static_cast<double>(result.mesh ? result.mesh->PolygonCount() : 0);
 }
-BENCHMARK(SurfaceUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(YardBuild)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-/// The same work through the background path: the request, the worker, and the frames until it lands.
+/// An update of the yard's surface that changes nothing, through the background path: the request
+/// (the colliders read and found as they were), and the frames until it lands.
 void SurfaceUpdateToLanding(benchmark::State& state) {
     Engine::Context context;
     Engine::NavigationSurface& surface = Yard(context);

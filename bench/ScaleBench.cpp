@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchAssets.h"
 #include "framework/UnitController.h"
 #include "framework/UnitView.h"
 #include "game/RegisterGameTypes.h"
@@ -173,12 +174,13 @@ BENCHMARK(DetectionQueries)
 struct Game {
     Engine::Context context;
     Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    const std::filesystem::path assets = BenchAssets::Folder({"config/game_config.json", "scenes/city.json"});
 
     Game() {
         TheGame::RegisterGameTypes(context.Service<Engine::TypeRegistry>());
-        TheGame::Configurations::GameConfigLoader::LoadFile("assets/config/game_config.json");
+        TheGame::Configurations::GameConfigLoader::LoadFile(assets / "config/game_config.json");
         TheGame::Data::DataManager::UseStore(Engine::PreferenceStore::InMemory());
-        scenes.SetAssetRoot("assets");
+        scenes.SetAssetRoot(assets);
     }
 
     bool Load(const std::filesystem::path& file, benchmark::State& state) {
@@ -195,7 +197,7 @@ struct Game {
 void DefaultLevelFrame(benchmark::State& state) {
     Game game;
     if (!UseQuery(game.context, static_cast<int>(state.range(0)), state) ||
-        !game.Load("assets/scenes/city.json", state)) {
+        !game.Load(game.assets / "scenes/city.json", state)) {
         return;
     }
     Engine::Joystick* stick = game.scenes.FindNode("joystick")->GetBehaviour<Engine::Joystick>();
@@ -262,7 +264,7 @@ const nlohmann::ordered_json* FindById(const nlohmann::ordered_json& nodes, cons
 /// A scene file of `count` copies of the shipped hero on a grid 1.8 units apart, on a ground big
 /// enough for them, all steered by one joystick.
 std::filesystem::path WriteCrowd(int count, const std::filesystem::path& directory) {
-    std::ifstream in("assets/scenes/city.json");
+    std::ifstream in(BenchAssets::Folder({"scenes/city.json"}) / "scenes/city.json");
     const nlohmann::ordered_json city = nlohmann::ordered_json::parse(in);
     const nlohmann::ordered_json hero = *FindById(city["nodes"], "hero");
     std::vector<std::string> ids;

@@ -354,6 +354,7 @@ Autopilot::Input Autopilot::Decide(const Screen& screen) {
     const Screen::Thing* hero = screen.Hero();
     if (hero == nullptr || screen.loading) {
         intent = "wait for the level";
+        ForgetLevel();
         return input;
     }
     heroAt = hero->position;
@@ -380,6 +381,24 @@ Autopilot::Input Autopilot::Decide(const Screen& screen) {
     intent = goal->what;
     input.stick = Steer(screen, hero->position, *goal);
     return input;
+}
+
+void Autopilot::ForgetLevel() {
+    // Ids of the new level's units may be those of the old one's (the hero's, the boss's).
+    carriedOnce.clear();
+    stackFull = false;
+    hookRefused = false;
+    coinsAtRefusal.reset();
+    atTowerSince.reset();
+    lastCarried = 0;
+    waitingBy.clear();
+    roamIndex = 0;
+    roamArrived.reset();
+    blockedAt = glm::vec3(1e9f);
+    sidestepUntil = -1.0;
+    corners.clear();
+    pathGoal = glm::vec3(1e9f);
+    pathTime = -1e9;
 }
 
 std::string Autopilot::Describe() const {

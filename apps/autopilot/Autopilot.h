@@ -6,6 +6,12 @@
 // lets the hero pick up the beaten, carries them to the police, buys the upgrades it can afford,
 // climbs to the boss when the stage's goal is reached, jumps down, and presses the win screen's next
 // button. It finds its way over the navigation surface, as a player finds his way in a city.
+//
+// A level can go and come back while it plays (after a completed stage the level is loaded again
+// for the next one; after the win screen the next level loads): while the loading screen shows or
+// no hero is on the screen it waits, and it forgets what it knew of the level that went (the bodies
+// it carried, the spawn point it waited at, its way, a boss that would not open), keeping what it
+// learned of the game (the prices the upgrade panel showed).
 
 #include <functional>
 #include <glm/vec2.hpp>
@@ -67,6 +73,8 @@ private:
     };
 
     std::optional<Goal> ChooseGoal(const Screen& screen, const Screen::Thing& hero);
+    /// The level in play went (loading screen, no hero): what was known of it no longer holds.
+    void ForgetLevel();
     std::optional<std::string> ChoosePurchase(const Screen& screen);
     glm::vec2 Steer(const Screen& screen, const glm::vec3& from, const Goal& goal);
     void WatchProgress(const Screen& screen);

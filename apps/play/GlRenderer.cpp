@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/type_ptr.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
 #include <numbers>
 
 namespace TheGame::Play {
@@ -16,13 +18,14 @@ const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 uniform mat4 model;
+uniform mat3 normalMatrix;
 uniform mat4 viewProjection;
 out vec3 worldPosition;
 out vec3 worldNormal;
 void main() {
     vec4 world = model * vec4(position, 1.0);
     worldPosition = world.xyz;
-    worldNormal = mat3(transpose(inverse(model))) * normal;
+    worldNormal = normalMatrix * normal;
     gl_Position = viewProjection * world;
 }
 )";
@@ -200,6 +203,7 @@ std::string GlRenderer::Init() {
         return error;
     }
     uniformModel = glGetUniformLocation(program, "model");
+    uniformNormalMatrix = glGetUniformLocation(program, "normalMatrix");
     uniformViewProjection = glGetUniformLocation(program, "viewProjection");
     uniformColor = glGetUniformLocation(program, "color");
     uniformChecker = glGetUniformLocation(program, "checker");
@@ -228,9 +232,53 @@ std::string GlRenderer::Init() {
     return {};
 }
 
+void GlRenderer::DrawOrder(const std::vector<Primitive>& primitives, const CameraView& camera,
+                           std::vector<std::size_t>& order) {
+    order.clear();
+    for (std::size_t i = 0; i < primitives.size(); ++i) {
+        order.push_back(i);
+    }
+    const auto solid = [&](std::size_t i) { return primitives[i].color.a >= kSolid; };
+    const auto ground = [&](std::size_t i) { return primitives[i].role == Primitive::Role::Ground; };
+    const auto depth = [&](std::size_t i) { return (camera.view * primitives[i].transform[3]).z; };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (solid(a) != solid(b)) {
+            return solid(a);
+        }
+        if (!solid(a)) {
+            return false;  // see-through shapes keep their order
+        }
+        if (ground(a) != ground(b)) {
+            return ground(b);
+        }
+        return depth(a) < depth(b);
+    });
+}
+
 void GlRenderer::DrawOne(const Primitive& primitive) {
     const Mesh& mesh = meshes[static_cast<int>(primitive.shape)];
     glUniformMatrix4fv(uniformModel, 1, GL_FALSE, glm::value_ptr(primitive.transform));
+    // Normals turn with the inverse transpose, worked out once a shape rather than once a vertex.
+    const glm::mat3 turn(primitive.transform);
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(turn));
+    glUniformMatrix3fv(uniformNormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+    // The closed shapes show only their outer faces, which halves what is drawn of them. Their
+    // triangles wind clockwise as seen from outside through the left-handed camera, and the other
+    // way once a transform mirrors them. The flat disc and arrow show from both sides.
+    const bool closed = primitive.shape == Primitive::Shape::Box ||
+                        primitive.shape == Primitive::Shape::Sphere ||
+                        primitive.shape == Primitive::Shape::Cylinder;
+    if (closed != culling) {
+        culling = closed;
+        culling ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+    }
+    if (closed) {
+        const bool mirrored = glm::determinant(turn) < 0.0f;
+        if (mirrored != frontCounterClockwise) {
+            frontCounterClockwise = mirrored;
+            glFrontFace(mirrored ? GL_CCW : GL_CW);
+        }
+    }
     glUniform4f(uniformColor, primitive.color.r, primitive.color.g, primitive.color.b, primitive.color.a);
     glUniform1i(uniformChecker, primitive.role == Primitive::Role::Ground ? 1 : 0);
     glBindVertexArray(mesh.vertexArray);
@@ -252,31 +300,33 @@ void GlRenderer::Draw(const std::vector<Primitive>& primitives, const CameraView
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    // Capsule caps and scaled boxes can come out mirrored; no face culling keeps them whole.
+    glCullFace(GL_BACK);
     glDisable(GL_CULL_FACE);
+    culling = false;
+    glFrontFace(GL_CW);
+    frontCounterClockwise = false;
     glDisable(GL_BLEND);
     glUseProgram(program);
     const glm::mat4 viewProjection = camera.projection * camera.view;
     glUniformMatrix4fv(uniformViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform3fv(uniformEye, 1, glm::value_ptr(camera.eye));
-    constexpr float kSolid = 0.999f;
-    const auto draw = [&](const Primitive& primitive) { DrawOne(primitive); };
-    for (const Primitive& primitive : primitives) {
-        if (primitive.color.a >= kSolid) {
-            draw(primitive);
+    DrawOrder(primitives, camera, order);
+    bool blending = false;
+    for (const std::size_t i : order) {
+        const Primitive& primitive = primitives[i];
+        if (!blending && primitive.color.a < kSolid) {
+            // See-through shapes over everything solid, without hiding one another.
+            blending = true;
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
         }
-    }
-    // See-through shapes over everything solid, without hiding one another.
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    for (const Primitive& primitive : primitives) {
-        if (primitive.color.a < kSolid) {
-            draw(primitive);
-        }
+        DrawOne(primitive);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);

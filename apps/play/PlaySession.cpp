@@ -156,9 +156,11 @@ void PlaySession::ApplyPilot() {
         return;
     }
     const Autopilot::Autopilot::Input decided = pilot->Decide(screen->Read());
-    if (!pilotStick || *pilotStick != decided.stick) {
+    // A level loaded since (the next stage, the next level) brought a joystick of its own, at rest.
+    if (!pilotStick || *pilotStick != decided.stick || !pilotPad.Alive()) {
         if (Engine::Joystick* pad = context->FindFirstActive<Engine::Joystick>()) {
             pilotStick = decided.stick;
+            pilotPad = Engine::Ref<Engine::Joystick>(pad);
             // Posted, so that it lands in the frame's first phase, as the runner's input does.
             context->Post([pad = Engine::Ref<Engine::Joystick>(pad), axes = decided.stick] {
                 if (Engine::Joystick* alive = pad.Get()) {

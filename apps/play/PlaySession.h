@@ -97,6 +97,8 @@ private:
     std::unique_ptr<Autopilot::Autopilot> pilot;
     /// The stick the autopilot last set; it is set again only when it changes, as in the runner.
     std::optional<glm::vec2> pilotStick;
+    /// The joystick the autopilot's stick was last given to.
+    Engine::Ref<Engine::Joystick> pilotPad;
     std::uint64_t fixedSteps = 0;
     float maximumStep = 0.333f;
     Engine::Ref<Engine::Joystick> joystick;

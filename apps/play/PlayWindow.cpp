@@ -12,6 +12,7 @@
 #include <numeric>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Context.h"
 #include "platform/render/Camera.h"
@@ -21,6 +22,7 @@
 #include "play/FollowCamera.h"
 #include "play/PlaySession.h"
 #include "play/PngFile.h"
+#include "play/SpriteAtlas.h"
 #include "play/WorldScene.h"
 
 namespace TheGame::Play {
@@ -248,6 +250,47 @@ Engine::Color Override(const Engine::Renderer& renderer, const Engine::Color& ot
     return otherwise;
 }
 
+/// An image that names a sprite: the sprite's look from the atlas, tinted by the image's colour, as
+/// far as the image is filled. A name the atlas lacks shows as the image's rectangle crossed out, so
+/// that a missing picture is seen rather than passed for a plain panel.
+void DrawSprite(ImDrawList& draw, const WidgetItem& item) {
+    const ImVec2 min(item.min.x, item.min.y);
+    const ImVec2 max(item.max.x, item.max.y);
+    const SpriteLook* look = SpriteAtlas::Find(item.text);
+    if (look == nullptr) {
+        draw.AddRectFilled(min, max, ToImGui(item.color));
+        const ImU32 mark = IM_COL32(255, 0, 255, 255);
+        draw.AddRect(min, max, mark, 0.0f, 0, 2.0f);
+        draw.AddLine(min, max, mark, 2.0f);
+        draw.AddLine(ImVec2(min.x, max.y), ImVec2(max.x, min.y), mark, 2.0f);
+        return;
+    }
+    if (item.fill <= 0.0f) {
+        return;
+    }
+    const glm::vec2 size = item.max - item.min;
+    draw.PushClipRect(min, ImVec2(min.x + size.x * item.fill, max.y), true);
+    std::vector<ImVec2> points;
+    for (const SpriteShape& shape : look->shapes) {
+        points.clear();
+        float area = 0.0f;
+        for (std::size_t i = 0; i < shape.outline.size(); ++i) {
+            const glm::vec2 a = shape.outline[i];
+            const glm::vec2 b = shape.outline[(i + 1) % shape.outline.size()];
+            area += a.x * b.y - b.x * a.y;
+            const glm::vec2 at = item.min + a * size;
+            points.emplace_back(at.x, at.y);
+        }
+        // Dear ImGui's smoothed edges want the outline clockwise on the screen (y downwards).
+        if (area < 0.0f) {
+            std::reverse(points.begin(), points.end());
+        }
+        draw.AddConvexPolyFilled(points.data(), static_cast<int>(points.size()),
+                                 ToImGui(SpriteAtlas::Tinted(shape.color, item.color)));
+    }
+    draw.PopClipRect();
+}
+
 }  // namespace
 
 void PlayWindow::DrawWidgets() {
@@ -262,6 +305,10 @@ void PlayWindow::DrawWidgets() {
         const ImVec2 max(item.max.x, item.max.y);
         switch (item.kind) {
             case WidgetItem::Kind::Image: {
+                if (!item.text.empty()) {
+                    DrawSprite(*draw, item);
+                    break;
+                }
                 // The unfilled part stays faintly visible, so that a bar reads as a bar.
                 draw->AddRectFilled(min, max, ToImGui(item.color, 0.18f));
                 if (item.fill > 0.0f) {

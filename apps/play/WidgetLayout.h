@@ -28,6 +28,7 @@ struct WidgetItem {
     Engine::Color color;
     /// Images: the share of the width shown, from the left edge.
     float fill = 1.0f;
+    /// Text labels: the text. Images: the name of the sprite shown, empty for a plain rectangle.
     std::string text;
     /// Text: the height of a line in window pixels.
     float fontPixels = 0.0f;

@@ -66,7 +66,8 @@ void LevelRecorder::Registered(const Objects::ObjectView& view) {
             FirstOf<Components::UI_Gameplay>(view.components)) {
         std::erase_if(
             huds, [](const Hud& known) { return !known.tutorText.Alive() && !known.progressFill.Alive(); });
-        huds.push_back(Hud{hud->TutorText(), hud->EnemyProgressFill(), hud->WinScreen(), false});
+        huds.push_back(Hud{hud->TutorText(), hud->EnemyProgressFill(), hud->WinScreen(), false,
+                           hud->LoadingScreen(), std::nullopt, false});
     }
     if (const std::shared_ptr<Components::Tile> tile = FirstOf<Components::Tile>(view.components)) {
         std::erase_if(tiles, [](const TileWatch& known) { return !known.view.Alive(); });
@@ -117,6 +118,22 @@ void LevelRecorder::CheckWinScreens() {
             RunEvent event;
             event.type = "win";
             event.Set("shown", shown);
+            emit(std::move(event));
+        }
+        const Engine::Node* loading = hud.loadingScreen.Get();
+        if (loading == nullptr) {
+            continue;
+        }
+        const bool loadingNow = loading->ActiveInHierarchy();
+        if (hud.loadingShown != loadingNow) {
+            hud.loadingShown = loadingNow;
+            RunEvent event;
+            event.type = "loading";
+            event.Set("shown", loadingNow);
+            if (loadingNow) {
+                event.Set("again", hud.loadingHidden);
+            }
+            hud.loadingHidden = hud.loadingHidden || !loadingNow;
             emit(std::move(event));
         }
     }

@@ -1,12 +1,13 @@
 #pragma once
 
 // What the runner records of the level and its HUD: the tutor text whenever it changes, the fill of
-// the delivery progress bar, each change of a stage tile's look, the win screen shown and hidden,
-// and level scenes unloaded (loads
-// are the runner's "scene" records). It watches through the engine's and the game's public parts.
+// the delivery progress bar, each change of a stage tile's look, the win screen and the loading
+// screen shown and hidden, and level scenes unloaded (loads are the runner's "scene" records). It
+// watches through the engine's and the game's public parts.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,10 @@ public:
     LevelRecorder(const LevelRecorder&) = delete;
     LevelRecorder& operator=(const LevelRecorder&) = delete;
 
-    /// Catches tile looks that changed without asking for a new navigation surface, and the win
-    /// screen; after every frame.
+    /// Catches tile looks that changed without asking for a new navigation surface, the win screen
+    /// and the loading screen; after every frame. A HUD's loading screen is recorded from the first
+    /// frame it is seen ("loading" shown), and when it shows again after it was hidden ("again"
+    /// true: the level is about to be switched).
     void AfterFrame();
 
 private:
@@ -50,6 +53,9 @@ private:
         Engine::Ref<Engine::Image> progressFill;
         Engine::NodeRef winScreen;
         bool winShown = false;
+        Engine::NodeRef loadingScreen;
+        std::optional<bool> loadingShown;
+        bool loadingHidden = false;
     };
     enum class Look { Unknown, Open, Closed };
     struct TileWatch {

@@ -82,7 +82,9 @@ void RunSummary::Write(const RunEvent& event) {
             result.stages.try_emplace(stage, event.time);
         }
         Advanced(event.time);
-    } else if (*field == "currentLevel" && !result.levelEnd) {
+    } else if (*field == "currentPass" && *value > *previous && !result.levelEnd) {
+        // A completed level raises the pass; the saved level alone also changes when a fresh
+        // player's level 0 is first named (the reload after a stage saves the level in play).
         result.levelEnd = event.time;
         Advanced(event.time);
     }

@@ -25,7 +25,7 @@ public:
         std::optional<double> tutorialEnd;
         /// When the number of completed stages first reached each count (1, 2, ...).
         std::map<int, double> stages;
-        /// The first level complete (currentLevel changed).
+        /// The first level complete (currentPass rose: the win screen moved on to the next level).
         std::optional<double> levelEnd;
         /// Each time the hero died.
         int deaths = 0;

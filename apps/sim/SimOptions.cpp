@@ -138,11 +138,13 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
     app.add_flag("--autopilot", options.autopilot,
                  "Let the autopilot play, deciding from what the screen shows (instead of --input)")
         ->excludes(input);
-    app.add_option("--until", options.until,
-                   "End the run once it is reached: boss (the stage's goal reached, the boss opened), tutorial (the "
-                   "tutorial completed), stage (the next stage completed; after the level's last one, on through the win "
-                   "screen to the next level) or level (the next level loaded); without --frames or --seconds the run may "
-                   "last an hour of game time. Not reached: exit code 3")
+    app.add_option(
+           "--until", options.until,
+           "End the run once it is reached: boss (the stage's goal reached, the boss opened), tutorial (the "
+           "tutorial completed), stage (the next stage completed; after the level's last one, on through the "
+           "win screen to the next level) or level (the next level loaded through the win screen; the level "
+           "loaded again after a stage does not count); without --frames or --seconds the run may last an "
+           "hour of game time. Not reached: exit code 3")
         ->check(CLI::IsMember({"boss", "tutorial", "stage", "level"}));
     app.add_flag("--story", options.story,
                  "The timeline tells only the story (spawns, fights, deliveries, purchases, tutor texts, the "

@@ -225,11 +225,16 @@ private:
     std::unique_ptr<Autopilot::ScreenReader> screen;
     std::unique_ptr<Autopilot::Autopilot> pilot;
     std::optional<glm::vec2> stick;
+    Engine::Ref<Engine::Joystick> stickOn;
     std::string intent;
     /// The autopilot looks at the screen every this many frames.
     static constexpr std::uint64_t kPilotFrames = 3;
-    /// Level scenes loaded so far, and the stage the run started at.
+    /// Level scenes loaded so far, the build index of the first (-1 for a scene file), whether a
+    /// level other than that one has been loaded since (a reload after a stage loads the same one
+    /// again), and the stage the run started at.
     int levelLoads = 0;
+    int firstLevel = -1;
+    bool otherLevelLoaded = false;
     int startStage = 0;
     bool bossOpened = false;
     /// The win screen has been shown in this run.
@@ -348,7 +353,12 @@ void Simulation::Listen() {
     scenes.SubscribeSceneLoadedUnbound([this, &scenes](const Engine::SceneLoaded& loaded) {
         const Engine::SceneInfo* info = scenes.Info(loaded.scene);
         if (info == nullptr || info->buildIndex != 0) {
-            ++levelLoads;
+            const int index = info != nullptr ? info->buildIndex : -1;
+            if (levelLoads++ == 0) {
+                firstLevel = index;
+            } else if (index != firstLevel) {
+                otherLevelLoaded = true;
+            }
         }
         RunEvent event;
         event.type = "scene";
@@ -482,10 +492,12 @@ void Simulation::Pilot() {
         event.Set("intent", intent);
         Emit(std::move(event));
     }
-    // The stick is moved only when the autopilot moves it, so that the trace records each move once.
-    if (!stick || *stick != decided.stick) {
-        if (const auto* joystick = context->FindFirstActive<Engine::Joystick>()) {
+    // The stick is moved only when the autopilot moves it, so that the trace records each move once;
+    // a level loaded since brought a joystick of its own, at rest.
+    if (!stick || *stick != decided.stick || !stickOn.Alive()) {
+        if (auto* joystick = context->FindFirstActive<Engine::Joystick>()) {
             stick = decided.stick;
+            stickOn = Engine::Ref<Engine::Joystick>(joystick);
             InputScript::Event event;
             event.kind = InputScript::Event::Kind::Joystick;
             event.node = Autopilot::NodeId(joystick->GetNode());
@@ -513,9 +525,9 @@ bool Simulation::Reached() const {
     }
     if (options.until == "stage") {
         // After the level's last stage the player goes on through the win screen.
-        return data.currentStage > startStage && (!winShown || levelLoads >= 2);
+        return data.currentStage > startStage && (!winShown || otherLevelLoaded);
     }
-    return levelLoads >= 2;
+    return otherLevelLoaded;
 }
 
 void Simulation::Count(const RunEvent& event) {
@@ -724,6 +736,10 @@ void Simulation::Apply(const InputScript::Event& event) {
     }
     if (!problem.empty()) {
         record.Set("problem", problem);
+    }
+    // The autopilot's input names the controls it saw; one missing now went with the level that
+    // was unloaded in this frame, before the input landed. The trace says so; nothing is wrong.
+    if (!problem.empty() && event.source != "autopilot") {
         err << "thegame-sim: warning: " << event.source << ": " << problem << " (\"" << event.node
             << "\"); the input is skipped\n";
     }

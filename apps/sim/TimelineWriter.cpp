@@ -81,9 +81,19 @@ void TimelineWriter::Story(const RunEvent& event) {
     if (type == "start") {
         out << fmt::format("thegame-sim: {} (seed {})\n", field("scene"), field("seed"));
     } else if (type == "scene") {
-        Line(event.time, fmt::format("level {} loaded", field("name")));
+        const std::string name = field("name");
+        Line(event.time,
+             name == levelLeft
+                 ? fmt::format("level {} loaded again for stage {}: a new hero, a new boss, fresh "
+                               "bandits",
+                               name, stagesCompleted + 1)
+                 : fmt::format("level {} loaded", name));
+        levelLeft.clear();
     } else if (type == "unload") {
-        Line(event.time, fmt::format("level {} left", field("name")));
+        levelLeft = field("name");
+        Line(event.time, fmt::format("level {} left", levelLeft));
+    } else if (type == "loading" && field("again") == "true") {
+        Line(event.time, "the loading screen shows: the level switches");
     } else if (type == "spawned") {
         Line(event.time, fmt::format("{} spawned at {}", field("node"), Place(event.Find("position"))));
     } else if (type == "death") {
@@ -119,8 +129,14 @@ void TimelineWriter::Story(const RunEvent& event) {
         Line(event.time, fmt::format("{}'s danger zone hits {}", field("node"), field("target")));
     } else if (type == "value" && field("field") == "currentStage") {
         bossOpened = false;
+        if (const RunEvent::Value* value = event.Find("value");
+            value != nullptr && std::holds_alternative<std::int64_t>(*value)) {
+            stagesCompleted = std::get<std::int64_t>(*value);
+        }
         Line(event.time, fmt::format("stage {} completed", field("value")));
-    } else if (type == "value" && field("field") == "currentLevel") {
+    } else if (type == "value" && field("field") == "currentPass") {
+        passRoseIn = event.frame;
+    } else if (type == "value" && field("field") == "currentLevel" && passRoseIn == event.frame) {
         Line(event.time, fmt::format("level advanced to {}", field("value")));
     } else if (type == "value" && field("field") == "tutorialCompleted" && field("value") == "true") {
         Line(event.time, "tutorial completed");
@@ -218,6 +234,8 @@ void TimelineWriter::Write(const RunEvent& event) {
         Line(event.time, fmt::format("{} turns to {}°", field("node"), field("yaw")));
     } else if (event.type == "unload") {
         Line(event.time, fmt::format("scene {} unloaded", field("name")));
+    } else if (event.type == "loading") {
+        Line(event.time, field("shown") == "true" ? "loading screen shown" : "loading screen hidden");
     } else if (event.type == "tutor") {
         const std::string text = field("text");
         Line(event.time,

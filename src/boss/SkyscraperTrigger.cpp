@@ -1,10 +1,10 @@
 #include "boss/SkyscraperTrigger.h"
 
 #include "boss/Building.h"
+#include "boss/CarryStraight.h"
 #include "boss/UnitHook.h"
 #include "framework/Messages.h"
 #include "framework/Model.h"
-#include "platform/routines/TimedMove.h"
 #include "platform/scene/Node.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "units/Control.h"
@@ -114,14 +114,7 @@ Engine::Routine SkyscraperTrigger::MoveUp(float duration) {
     const glm::vec3 start = view->Position();
     const glm::vec3 target(start.x, height, start.z);
     ClimbStarted.Emit(start);
-    co_await Engine::TimedMove(duration, Engine::TimedMoveStep::FixedStep(), [this, start, target](float t) {
-        if (Engine::Node* node = ViewNode()) {
-            node->SetPosition(start + (target - start) * t);
-        }
-        if (movement != nullptr) {
-            movement->ReapplyPosition();
-        }
-    });
+    co_await CarryStraight(ViewNode(), movement, start, target, duration);
     if (animation != nullptr) {
         animation->SetBool("Hook", false);
         animation->SetTrigger("HookDrop");

@@ -12,6 +12,21 @@
 
 namespace TheGame::Levels {
 
+namespace {
+
+// The HUD: the first model that holds a UI_Gameplay.
+Components::UI_Gameplay* FindHud(Engine::Context& context) {
+    for (Models::Model* model : context.Service<Models::ModelRegistry>().All()) {
+        Components::UI_Gameplay* hud = nullptr;
+        if (model->TryGet(hud)) {
+            return hud;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 Engine::Node& Level::StageParent() const {
     Engine::Node* environment = Environment.Get();
     return environment != nullptr ? *environment : GetNode();
@@ -47,19 +62,32 @@ void Level::Complete() {
 
     const auto stageCount = Configurations::GameConfigLoader::Config(context).LevelProgression.size();
     if (progress.currentStage < 0 || static_cast<std::size_t>(progress.currentStage) < stageCount) {
+        if (!reload.Running()) {
+            reload = StartRoutine(ReloadForNextStage(StageReloadDelay));
+        }
         return;
     }
-    for (Models::Model* model : context.Service<Models::ModelRegistry>().All()) {
-        Components::UI_Gameplay* hud = nullptr;
-        if (model->TryGet(hud)) {
-            hud->ShowWinScreen();
-            return;
-        }
+    reload.Stop();
+    if (Components::UI_Gameplay* hud = FindHud(context)) {
+        hud->ShowWinScreen();
     }
 }
 
+Engine::Routine Level::ReloadForNextStage(float delay) {
+    co_await Engine::WaitSeconds(delay);
+    Engine::Context& context = GetContext();
+    if (Components::UI_Gameplay* hud = FindHud(context)) {
+        hud->ShowLoadingScreen();
+    }
+    LevelManager::ReloadCurrent(context);
+}
+
 void Level::Describe(Engine::TypeRegistry& registry) {
-    registry.Behaviour<Level>("Level").Field("Environment", &Level::Environment).Required();
+    registry.Behaviour<Level>("Level")
+        .Field("Environment", &Level::Environment)
+        .Required()
+        .Field("StageReloadDelay", &Level::StageReloadDelay)
+        .Range(0.0, 600.0);
 }
 
 }  // namespace TheGame::Levels

@@ -112,6 +112,28 @@ void LevelManager::LoadNextOrReloadCurrent(Engine::Context& context) {
     });
 }
 
+bool LevelManager::AdoptPlayedLevel(Engine::Context& context) {
+    Data::Data& progress = Data::DataManager::Current(context);
+    const Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    if (progress.currentLevel > 0 && progress.currentLevel < scenes.SceneCount()) {
+        return false;
+    }
+    const Level* level = Current(context);
+    const Engine::SceneInfo* played = level != nullptr ? scenes.Info(level->GetNode().Scene()) : nullptr;
+    if (played == nullptr || played->buildIndex <= 0) {
+        return false;
+    }
+    progress.currentLevel = played->buildIndex;
+    return true;
+}
+
+void LevelManager::ReloadCurrent(Engine::Context& context) {
+    if (AdoptPlayedLevel(context)) {
+        Data::DataManager::Save(context);
+    }
+    LoadNextOrReloadCurrent(context);
+}
+
 void LevelManager::UnloadCurrent(std::function<void()> onComplete) {
     Level* level = current.Get();
     if (level == nullptr) {

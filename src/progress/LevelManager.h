@@ -58,6 +58,15 @@ public:
     /// currentLevel names, additively; a currentLevel of 0 or less, or outside the build list as it
     /// was at the call, becomes 1 first and is saved.
     static void LoadNextOrReloadCurrent(Engine::Context& context);
+    /// A saved level of 0 (a fresh player) or outside the build list is played as build index 1,
+    /// whatever level is in play; this names the level in play instead (when it is a level of the
+    /// build list), so that what follows (an advance, a reload) starts from the level just played.
+    /// True when it changed currentLevel; nothing is saved here.
+    static bool AdoptPlayedLevel(Engine::Context& context);
+    /// Plays the level in play again from its start: AdoptPlayedLevel (saved when it changed the
+    /// level), then LoadNextOrReloadCurrent. The level calls it after a completed stage that leaves
+    /// more stages to play.
+    static void ReloadCurrent(Engine::Context& context);
 
     // The same for the engine context made last.
     static Level* Current();

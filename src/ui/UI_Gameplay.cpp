@@ -77,23 +77,23 @@ void UI_Gameplay::ShowWinScreen() {
     }
 }
 
+void UI_Gameplay::ShowLoadingScreen() {
+    if (Engine::Image* fill = loadingScreenFill.Get()) {
+        fill->SetFillAmount(0.0f);
+    }
+    if (Engine::Node* screen = loadingScreen.Get()) {
+        screen->Show();
+    }
+}
+
 void UI_Gameplay::OnNextLevel() {
     // Hidden first, so that a second press before the switch lands cannot advance the level twice.
     if (Engine::Node* screen = winScreen.Get()) {
         screen->Hide();
     }
     Engine::Context& context = GetContext();
-    // A saved level of 0 (a fresh player) or outside the build list is played as build index 1; the
-    // level advanced from is the one in play, so that winning it never loads it again.
-    Data::Data& progress = Data::DataManager::Current(context);
-    const Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
-    const Levels::Level* level = Levels::LevelManager::Current(context);
-    const Engine::SceneInfo* played = level != nullptr ? scenes.Info(level->GetNode().Scene()) : nullptr;
-    if (progress.currentLevel <= 0 || progress.currentLevel >= scenes.SceneCount()) {
-        if (played != nullptr && played->buildIndex > 0) {
-            progress.currentLevel = played->buildIndex;
-        }
-    }
+    // The level advanced from is the one in play, so that winning it never loads it again.
+    Levels::LevelManager::AdoptPlayedLevel(context);
     Levels::LevelManager::MarkCurrentAsComplete(context);
     Levels::LevelManager::LoadNextOrReloadCurrent(context);
 }

@@ -35,7 +35,7 @@ namespace TheGame::Components {
 /// (LevelManager::MarkCurrentAsComplete) and switches to that level's scene
 /// (LevelManager::LoadNextOrReloadCurrent). A saved level of 0 or outside the build list, which the
 /// game plays as build index 1, is first taken to be the level in play, so that the level advanced
-/// from is the one just won.
+/// from is the one just won (LevelManager::AdoptPlayedLevel).
 class UI_Gameplay : public Component {
 public:
     static constexpr float kLoadingSeconds = 5.0f;
@@ -57,6 +57,9 @@ public:
     void OnEnemySell(int currentSold, int total);
     /// Shows the win screen with its next button.
     void ShowWinScreen();
+    /// Shows the loading screen again, its bar empty: the level is about to be switched. The HUD
+    /// goes with the level's scene; the next level's HUD brings its own loading screen.
+    void ShowLoadingScreen();
 
     const Engine::Ref<Engine::TextLabel>& TutorText() const { return tutorText; }
     const Engine::Ref<Engine::Image>& EnemyProgressFill() const { return enemyProgressFill; }

@@ -191,6 +191,40 @@ TEST(AutopilotChoice, WaitsWhileTheHeroIsDown) {
     EXPECT_EQ(pilot.Decide(screen).stick, glm::vec2(0.0f));
 }
 
+TEST(AutopilotChoice, ALevelLoadedAgainIsPlayedAfreshWithThePricesItLearned) {
+    Autopilot pilot = Straight();
+    Screen screen = Yard();
+    screen.panelOpen = true;
+    screen.rows = {Row("POWER", 30, false), Row("SPEED", 30, false)};
+    EXPECT_TRUE(pilot.Decide(screen).presses.empty()) << "20 coins buy nothing at 30";
+    screen.panelOpen = false;
+    screen.rows.clear();
+
+    // The boss's body is carried to the police; lying there, it is not to be picked up again.
+    screen.time += 0.5;
+    screen.things.push_back(Thing("boss", Kind::Bandit, {0, 1.7f, -0.5f}, Pose::Carried));
+    pilot.Decide(screen);
+    screen.time += 0.5;
+    screen.things.back() = Thing("boss", Kind::Bandit, {0, 0, -3}, Pose::Lying);
+    ExpectHeading(pilot.Decide(screen), {0, 1});  // off to the spawn point
+
+    // The level goes and comes back: the same ids now name a new level's units.
+    screen.time += 0.5;
+    Screen loading = screen;
+    loading.loading = true;
+    const Autopilot::Input waiting = pilot.Decide(loading);
+    EXPECT_EQ(waiting.stick, glm::vec2(0.0f));
+    EXPECT_EQ(pilot.Intent(), "wait for the level");
+    screen.time += 0.5;
+    ExpectHeading(pilot.Decide(screen), {0, -1});  // the new boss's body is picked up
+
+    // What the panel showed still holds: with 30 coins he goes to buy without looking first.
+    screen.time += 0.5;
+    screen.things.pop_back();
+    screen.coins = 30;
+    ExpectHeading(pilot.Decide(screen), {1, 0});
+}
+
 TEST(AutopilotChoice, FollowsTheWayRoundAnObstacle) {
     // The way to the police goes north first, round a wall.
     Autopilot pilot([](const glm::vec3& from, const glm::vec3&) {

@@ -6,6 +6,8 @@
 #include "platform/core/Context.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/Node.h"
+#include "platform/scenedata/SceneManager.h"
+#include "platform/ui/Widget.h"
 #include "play/PlaySession.h"
 #include "play/ScreenView.h"
 #include "play/WidgetLayout.h"
@@ -137,6 +139,102 @@ TEST_F(WidgetLayoutTest, WithoutAGameCameraTheScreenIsTheWindow) {
     EXPECT_EQ(plain.origin, glm::vec2(0, 0));
     EXPECT_EQ(plain.size, glm::vec2(1200, 800));
     EXPECT_FLOAT_EQ(plain.scale, 1.0f);
+}
+
+/// The shipped level's canvas: the loading screen of the first seconds and the win screen of a
+/// completed level cover every other widget, the bars over the units among them.
+class ShippedCanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TheGame::Play::PlayOptions options;
+        options.assets = std::string(THEGAME_SOURCE_DIR) + "/assets";
+        options.dataDir = data.Path().string();
+        options.frameTime = 0.1;
+        std::ostringstream err;
+        session = TheGame::Play::PlaySession::Open(options, err);
+        ASSERT_NE(session, nullptr) << err.str();
+        session->Frame(0.1f);
+        session->Frame(0.1f);
+        view = ScreenView::Of(session->GetContext(), session->Hero(), glm::vec2(450, 800));
+    }
+
+    Engine::Node* Find(const char* id) {
+        return session->GetContext().Service<Engine::SceneManager>().FindNode(id);
+    }
+
+    /// Where `node`'s first widget stands in the drawing order, or -1.
+    int IndexOf(const std::vector<WidgetItem>& items, const Engine::Node& node) const {
+        const Engine::Widget* widget = node.GetBehaviour<Engine::Widget>();
+        if (widget == nullptr) {
+            return -1;
+        }
+        const Engine::Widget::Rect rect = widget->ScreenRect();
+        const glm::vec2 min = view.ToWindow(glm::vec2(rect.min.x, rect.max.y));
+        const glm::vec2 max = view.ToWindow(glm::vec2(rect.max.x, rect.min.y));
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].min == min && items[i].max == max) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+
+    /// The widgets shown on `node` and below it.
+    static int ShownWidgets(const Engine::Node& node) {
+        if (!node.ActiveSelf()) {
+            return 0;
+        }
+        int count = 0;
+        for (const Engine::Behaviour* behaviour : node.Behaviours()) {
+            const auto* widget = dynamic_cast<const Engine::Widget*>(behaviour);
+            count += widget != nullptr && widget->IsActiveAndEnabled() ? 1 : 0;
+        }
+        for (const Engine::Node* child : node.Children()) {
+            count += ShownWidgets(*child);
+        }
+        return count;
+    }
+
+    /// Checks that `screen` is drawn after every shown widget but its own, and that the unit bars
+    /// (there are some) are drawn before it.
+    void ExpectOnTop(const Engine::Node& screen) {
+        const std::vector<WidgetItem> items = WidgetLayout::Collect(session->GetContext(), view);
+        const int at = IndexOf(items, screen);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(static_cast<int>(items.size()) - at, ShownWidgets(screen))
+            << "only the screen's own widgets are drawn after it";
+        const Engine::Node* bars = Find("unit_bars");
+        ASSERT_NE(bars, nullptr);
+        ASSERT_FALSE(bars->Children().empty());
+        for (const Engine::Node* bar : bars->Children()) {
+            const int barAt = IndexOf(items, *bar);
+            ASSERT_GE(barAt, 0) << "a bar is shown";
+            EXPECT_LT(barAt, at) << bar->SceneId() << " is drawn over the screen";
+        }
+    }
+
+    TempDirectory data;
+    std::unique_ptr<TheGame::Play::PlaySession> session;
+    ScreenView view;
+};
+
+TEST_F(ShippedCanvasTest, TheLoadingScreenCoversTheUnitBars) {
+    const Engine::Node* loading = Find("hud_loading");
+    ASSERT_NE(loading, nullptr);
+    ASSERT_TRUE(loading->ActiveInHierarchy());
+    ExpectOnTop(*loading);
+}
+
+TEST_F(ShippedCanvasTest, TheWinScreenCoversTheUnitBars) {
+    Engine::Node* loading = Find("hud_loading");
+    Engine::Node* win = Find("hud_win");
+    ASSERT_TRUE(loading != nullptr && win != nullptr);
+    for (int frame = 0; frame < 60 && loading->ActiveSelf(); ++frame) {
+        session->Frame(0.1f);
+    }
+    ASSERT_FALSE(loading->ActiveSelf());
+    win->Show();
+    ExpectOnTop(*win);
 }
 
 }  // namespace

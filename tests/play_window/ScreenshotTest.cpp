@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 #include <sys/wait.h>
@@ -15,10 +16,13 @@
 #include "platform/render/MeshCatalogue.h"
 #include "platform/scene/Node.h"
 #include "platform/scenedata/SceneManager.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
+#include "platform/ui/Widget.h"
 #include "play/FollowCamera.h"
 #include "play/PlaySession.h"
 #include "play/ScreenView.h"
+#include "play/SpriteAtlas.h"
 #include "play/WidgetLayout.h"
 #include "play/WorldScene.h"
 #include "progress/DataManager.h"
@@ -78,7 +82,7 @@ struct Picture {
     return ::testing::AssertionSuccess();
 }
 
-/// Runs the program for 300 frames and reads its screenshot.
+/// Runs the program (for 300 frames unless a test says otherwise) and reads its screenshot.
 class Screenshot : public ::testing::Test {
 protected:
     // The yard with the hero alone (the city level before its fight and stages), so that what the
@@ -87,13 +91,14 @@ protected:
         Take(std::string("--scene '") + THEGAME_SOURCE_DIR + "/tests/play/data/yard_level.json'");
     }
 
-    void Take(const std::string& more, int width = kWidth, int height = kHeight) {
+    void Take(const std::string& more, int width = kWidth, int height = kHeight, int frames = 300) {
         shot = directory.Path() / "shot.png";
-        const std::string command =
-            std::string("'") + THEGAME_PLAY_PROGRAM + "' --assets '" + THEGAME_SOURCE_DIR +
-            "/assets' --data-dir '" + directory.Path().string() + "' --frames 300 --no-vsync --width " +
-            std::to_string(width) + " --height " + std::to_string(height) + " --screenshot '" +
-            shot.string() + "' " + more + " > '" + (directory.Path() / "out.txt").string() + "' 2>&1";
+        const std::string command = std::string("'") + THEGAME_PLAY_PROGRAM + "' --assets '" +
+                                    THEGAME_SOURCE_DIR + "/assets' --data-dir '" + directory.Path().string() +
+                                    "' --frames " + std::to_string(frames) + " --no-vsync --width " +
+                                    std::to_string(width) + " --height " + std::to_string(height) +
+                                    " --screenshot '" + shot.string() + "' " + more + " > '" +
+                                    (directory.Path() / "out.txt").string() + "' 2>&1";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << TempDirectory::ReadFile(directory.Path() / "out.txt");
@@ -164,6 +169,104 @@ TEST_F(ScreenshotOfTheHud, DrawsTheWidgetsWhereTheGamePlacesThemOnItsScreen) {
     EXPECT_GT(enabled.x + enabled.y + enabled.z, 2.7f);
     EXPECT_LT(disabled.x + disabled.y + disabled.z, 0.7f * (enabled.x + enabled.y + enabled.z))
         << "a button that cannot be pressed looks it";
+}
+
+/// Every sprite the window has a picture of, in white on a dark backdrop, in a row; below them the coin
+/// tinted, the coin filled half way, and an image naming a sprite there is no picture of.
+class ScreenshotOfTheSprites : public Screenshot {
+protected:
+    // A landscape screen of 2000 by 1000 units fills the 640 by 360 window's width: 0.32 pixels a unit,
+    // 20 pixels of dark window above and below it. Each image is 300 units square, 96 pixels.
+    static constexpr float kScale = 0.32f;
+    static constexpr float kSize = 300.0f;
+
+    void SetUp() override {
+        std::string images;
+        for (std::size_t i = 0; i < Looks().size(); ++i) {
+            images +=
+                fmt::format(R"(,{{"id": "look{}", "position": [{}, 550, 0], "behaviours": [{{"type": "Image",
+                "sprite": "{}", "size": [300, 300]}}]}})",
+                            i, Column(i), Looks()[i].name);
+        }
+        const std::filesystem::path scene = directory.Path() / "sprites.json";
+        TempDirectory::WriteFile(scene, fmt::format(R"({{"nodes": [
+            {{"id": "camera", "position": [0, 12, -12], "rotation": [45, 0, 0],
+             "behaviours": [{{"type": "Camera", "fieldOfView": 60, "screenSize": [2000, 1000]}}]}},
+            {{"id": "hud", "children": [
+                {{"id": "backdrop", "position": [1000, 500, 0],
+                 "behaviours": [{{"type": "Image", "size": [2000, 1000], "color": "#202020"}}]}}{},
+                {{"id": "tinted", "position": [{}, 200, 0], "behaviours": [{{"type": "Image",
+                 "sprite": "icon_income", "color": "#8080ff", "size": [300, 300]}}]}},
+                {{"id": "half", "position": [{}, 200, 0], "behaviours": [{{"type": "Image",
+                 "sprite": "icon_income", "fillAmount": 0.5, "size": [300, 300]}}]}},
+                {{"id": "unknown", "position": [{}, 200, 0], "behaviours": [{{"type": "Image",
+                 "sprite": "no_such_sprite", "color": "#40a040", "size": [300, 300]}}]}}
+            ]}}
+        ]}})",
+                                                    images, Column(0), Column(1), Column(2)));
+        Take("--scene '" + scene.string() + "'");
+    }
+
+    static const std::vector<TheGame::Play::SpriteLook>& Looks() {
+        return TheGame::Play::SpriteAtlas::Looks();
+    }
+    static float Column(std::size_t i) { return 180.0f + 330.0f * static_cast<float>(i); }
+    /// Where a point of an image's square (0..1, y down) centred at (x, y) screen units shows in the window.
+    static glm::vec2 At(float x, float y, glm::vec2 inSquare) {
+        const glm::vec2 corner(x - kSize / 2, y + kSize / 2);
+        return glm::vec2((corner.x + inSquare.x * kSize) * kScale,
+                         20.0f + (1000.0f - corner.y + inSquare.y * kSize) * kScale);
+    }
+
+    /// Compares the picture with what the look shows, tinted, on a grid over an image's square, at
+    /// the points whose neighbours show the same (an edge blends two colours): the share that matches.
+    double Matching(const TheGame::Play::SpriteLook& look, float x, float y, const Engine::Color& tint,
+                    float fill = 1.0f) {
+        const Engine::Color backdrop = Engine::Color::FromHex("#202020").value();
+        int compared = 0;
+        int matched = 0;
+        for (float v = 0.05f; v < 1.0f; v += 0.05f) {
+            for (float u = 0.05f; u < 1.0f; u += 0.05f) {
+                const auto expected = [&](glm::vec2 p) -> Engine::Color {
+                    const std::optional<Engine::Color> shown = TheGame::Play::SpriteAtlas::ColorAt(look, p);
+                    return shown && p.x <= fill ? TheGame::Play::SpriteAtlas::Tinted(*shown, tint) : backdrop;
+                };
+                const Engine::Color here = expected({u, v});
+                bool plain = true;
+                for (const glm::vec2 step :
+                     {glm::vec2(0.03f, 0), glm::vec2(-0.03f, 0), glm::vec2(0, 0.03f), glm::vec2(0, -0.03f)}) {
+                    plain = plain && expected(glm::vec2(u, v) + step) == here;
+                }
+                if (!plain) {
+                    continue;
+                }
+                ++compared;
+                const glm::vec3 pixel = picture.At(At(x, y, {u, v}));
+                matched += glm::length(pixel - glm::vec3(here.r, here.g, here.b)) < 0.06f ? 1 : 0;
+            }
+        }
+        return compared > 0 ? static_cast<double>(matched) / compared : 0.0;
+    }
+};
+
+TEST_F(ScreenshotOfTheSprites, EachSpriteShowsItsPictureTintedAndFilledAsItsImageSays) {
+    const Engine::Color white;
+    for (std::size_t i = 0; i < Looks().size(); ++i) {
+        EXPECT_GT(Matching(Looks()[i], Column(i), 550, white), 0.95) << Looks()[i].name;
+    }
+    const TheGame::Play::SpriteLook& coin = *TheGame::Play::SpriteAtlas::Find("icon_income");
+    const Engine::Color tint = Engine::Color::FromHex("#8080ff").value();
+    EXPECT_GT(Matching(coin, Column(0), 200, tint), 0.95) << "the tinted coin";
+    EXPECT_LT(Matching(coin, Column(0), 200, white), 0.5) << "the tint is seen";
+    EXPECT_GT(Matching(coin, Column(1), 200, white, 0.5f), 0.95) << "the coin filled half way";
+
+    // A sprite there is no picture of: the image's rectangle in its colour, crossed out in magenta.
+    const glm::vec3 inside = picture.At(At(Column(2), 200, {0.5f, 0.2f}));
+    EXPECT_LT(glm::length(inside - glm::vec3(0x40, 0xa0, 0x40) / 255.0f), 0.06f);
+    const glm::vec3 cross = picture.At(At(Column(2), 200, {0.5f, 0.5f}));
+    EXPECT_GT(cross.x, 0.8f);
+    EXPECT_LT(cross.y, 0.3f);
+    EXPECT_GT(cross.z, 0.8f);
 }
 
 TEST_F(Screenshot, ShowsTheGroundAndTheHeroWhereTheCameraPutsThem) {
@@ -288,6 +391,124 @@ TEST_F(ScreenshotOfTheCity, ShowsTheHeroWhereTheCameraPutsHimTheSavedCoinsAndAnE
     }
     ASSERT_GT(looked, 100);
     EXPECT_GT(ground, looked * 9 / 10) << "the stick's area";
+}
+
+/// The shipped level 30 frames of 0.02 s into it, while the loading screen is up: it hides everything
+/// of the game, the bars over the units as well, but for its own bar.
+class ScreenshotOfTheCityLoading : public Screenshot {
+protected:
+    static constexpr int kCityWidth = 450;
+    static constexpr int kCityHeight = 800;
+
+    void SetUp() override { Take("--frame-time 0.02", kCityWidth, kCityHeight, 30); }
+};
+
+TEST_F(ScreenshotOfTheCityLoading, TheLoadingScreenCoversEverythingOfTheGame) {
+    ASSERT_EQ(picture.width, kCityWidth);
+    // The same moment played headless: the loading screen is up, and bars stand over units in view.
+    TempDirectory headless;
+    TheGame::Play::PlayOptions options;
+    options.assets = std::string(THEGAME_SOURCE_DIR) + "/assets";
+    options.dataDir = headless.Path().string();
+    options.frameTime = 0.02;
+    std::ostringstream err;
+    const auto session = TheGame::Play::PlaySession::Open(options, err);
+    ASSERT_NE(session, nullptr) << err.str();
+    for (int frame = 0; frame < 30; ++frame) {
+        session->Frame(1.0f / 60);
+    }
+    const TheGame::Play::ScreenView view = TheGame::Play::ScreenView::Of(
+        session->GetContext(), session->Hero(), glm::vec2(kCityWidth, kCityHeight));
+    const Engine::SceneManager& scenes = session->GetContext().Service<Engine::SceneManager>();
+    const Engine::Node* loading = scenes.FindNode("hud_loading");
+    const Engine::Node* bars = scenes.FindNode("unit_bars");
+    ASSERT_TRUE(loading != nullptr && bars != nullptr);
+    ASSERT_TRUE(loading->ActiveInHierarchy());
+    const auto toWindow = [&](const Engine::Widget& widget) {
+        const Engine::Widget::Rect rect = widget.ScreenRect();
+        return std::pair(view.ToWindow(glm::vec2(rect.min.x, rect.max.y)),
+                         view.ToWindow(glm::vec2(rect.max.x, rect.min.y)));
+    };
+    const auto [fillMin, fillMax] = toWindow(*loading->Children().front()->GetBehaviour<Engine::Widget>());
+    const Engine::Color screen = loading->GetBehaviour<Engine::Image>()->GetColor();
+    const auto covered = [&](glm::vec2 at) {
+        return glm::length(picture.At(at) - glm::vec3(screen.r, screen.g, screen.b)) < 0.03f;
+    };
+
+    int barsInView = 0;
+    for (const Engine::Node* bar : bars->Children()) {
+        const auto [min, max] = toWindow(*bar->GetBehaviour<Engine::Widget>());
+        const glm::vec2 centre = (min + max) * 0.5f;
+        if (centre.x < 0 || centre.y < 0 || centre.x >= kCityWidth || centre.y >= kCityHeight) {
+            continue;
+        }
+        ++barsInView;
+        EXPECT_TRUE(covered(centre)) << bar->SceneId() << " shows at " << centre.x << ", " << centre.y;
+    }
+    EXPECT_GT(barsInView, 0);
+    // Everywhere else too, but for the loading bar and the debug overlay in the top left corner.
+    int uncovered = 0;
+    for (int y = 0; y < kCityHeight; y += 3) {
+        for (int x = 0; x < kCityWidth; x += 3) {
+            const glm::vec2 at(x, y);
+            const bool overlay = x < 200 && y < 100;
+            const bool fill = at.x >= fillMin.x - 2 && at.x <= fillMax.x + 2 && at.y >= fillMin.y - 2 &&
+                              at.y <= fillMax.y + 2;
+            uncovered += overlay || fill || covered(at) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(uncovered, 0);
+}
+
+/// Closed shapes show their outer faces, mirrored ones too: seen from above, a box's top and a ball's
+/// near side are lit by the sun, where the inside of the box's bottom or the ball's far side would be
+/// in shade.
+class ScreenshotOfClosedShapes : public Screenshot {
+protected:
+    static constexpr const char* kScene = R"({"nodes": [
+        {"id": "ground", "position": [0, -0.5, 0], "behaviours": [{"type": "BoxCollider", "size": [80, 1, 80]}]},
+        {"id": "camera", "position": [0, 12, -12], "rotation": [45, 0, 0],
+         "behaviours": [{"type": "Camera", "fieldOfView": 60, "screenSize": [2000, 1000]}]},
+        {"id": "plain", "position": [-3, 1, 0], "behaviours": [{"type": "BoxCollider", "size": [2, 2, 2]}]},
+        {"id": "mirrored", "position": [3, 1, 0], "scale": [-1, 1, 1],
+         "behaviours": [{"type": "BoxCollider", "size": [2, 2, 2]}]},
+        {"id": "ball", "position": [0, 1, 3], "behaviours": [{"type": "SphereCollider", "radius": 1}]}
+    ]})";
+
+    void SetUp() override {
+        const std::filesystem::path scene = directory.Path() / "shapes.json";
+        TempDirectory::WriteFile(scene, kScene);
+        Take("--scene '" + scene.string() + "'");
+        TheGame::Play::PlayOptions options;
+        options.assets = std::string(THEGAME_SOURCE_DIR) + "/assets";
+        options.dataDir = headless.Path().string();
+        options.scene = scene.string();
+        std::ostringstream err;
+        session = TheGame::Play::PlaySession::Open(options, err);
+        ASSERT_NE(session, nullptr) << err.str();
+        session->Frame(1.0f / 60);
+        view = TheGame::Play::ScreenView::Of(session->GetContext(), nullptr, glm::vec2(kWidth, kHeight));
+    }
+
+    /// The brightness of the picture where a world point shows, against the obstacles' colour.
+    float Lit(const glm::vec3& world) const {
+        const glm::vec2 at = view.origin + view.world.Project(world, view.size).value_or(glm::vec2(-1));
+        const glm::vec3 pixel = picture.At(at);
+        const Engine::Color& base = TheGame::Play::WorldScene::kObstacle;
+        EXPECT_TRUE(Shows(pixel, base)) << "at " << at.x << ", " << at.y;
+        return (pixel.x + pixel.y + pixel.z) / (base.r + base.g + base.b);
+    }
+
+    TempDirectory headless;
+    std::unique_ptr<TheGame::Play::PlaySession> session;
+    TheGame::Play::ScreenView view;
+};
+
+TEST_F(ScreenshotOfClosedShapes, ShowTheirOuterFacesMirroredOrNot) {
+    ASSERT_TRUE(view.gameCamera);
+    EXPECT_GT(Lit({-3.0f, 2.0f, 0.0f}), 0.85f) << "the plain box's top";
+    EXPECT_GT(Lit({3.0f, 2.0f, 0.0f}), 0.85f) << "the mirrored box's top";
+    EXPECT_GT(Lit({0.0f, 1.0f, 3.0f}), 0.8f) << "the ball's near side";
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ constexpr float kFrame = 0.125f;
 
 /// A level scene: controllers, the level, its environment, and the HUD when asked for. Ids carry the
 /// scene's name, so that a test can tell the nodes of two levels apart.
-inline std::string LevelSceneText(const std::string& name, bool withHud) {
+inline std::string LevelSceneText(const std::string& name, bool withHud,
+                                  const std::string& levelSettings = "") {
     std::string hud;
     if (withHud) {
         hud = fmt::format(R"(,
@@ -57,9 +58,9 @@ inline std::string LevelSceneText(const std::string& name, bool withHud) {
     }
     return fmt::format(R"({{"nodes": [
         {{"id": "{0}_controllers", "behaviours": [{{"type": "UnitController"}}, {{"type": "UIController"}}]}},
-        {{"id": "{0}_level", "behaviours": [{{"type": "Level", "Environment": "{0}_environment"}}]}},
+        {{"id": "{0}_level", "behaviours": [{{"type": "Level", "Environment": "{0}_environment"{2}}}]}},
         {{"id": "{0}_environment"}}{1}]}})",
-                       name, hud);
+                       name, hud, levelSettings);
 }
 
 class LevelScene : public ::testing::Test {
@@ -74,7 +75,9 @@ protected:
 
     /// Writes `stageCount` stage tiles, a base scene and `levels` level scenes ("level1", ...) and
     /// puts a configuration of those stages in use, tile i at (10 i, 0, 20 i) with goal i + 1.
-    void Prepare(int stageCount, int levels = 1, bool withHud = false, int defaultSceneIndex = 1) {
+    /// `levelSettings` goes into each level's Level behaviour (", \"StageReloadDelay\": 1").
+    void Prepare(int stageCount, int levels = 1, bool withHud = false, int defaultSceneIndex = 1,
+                 const std::string& levelSettings = "") {
         TheGame::RegisterGameTypes(context.Service<Engine::TypeRegistry>());
         TheGame::Configurations::GameConfig config;
         config.DefaultSceneIndex = defaultSceneIndex;
@@ -99,7 +102,7 @@ protected:
         assets.Write("scenes/base.json", R"({"nodes": [{"id": "base"}]})");
         for (int i = 1; i <= levels; ++i) {
             const std::string name = fmt::format("level{}", i);
-            assets.Write("scenes/" + name + ".json", LevelSceneText(name, withHud));
+            assets.Write("scenes/" + name + ".json", LevelSceneText(name, withHud, levelSettings));
             list += ", \"scenes/" + name + ".json\"";
         }
         assets.Write("build_list.json", list + "]}");

@@ -4,13 +4,29 @@
 #include <vector>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "progress/DataText.h"
 #include "progress/LevelScene.h"
 
 namespace LevelTests {
 namespace {
 
-class LevelFlow : public LevelScene {};
+class LevelFlow : public LevelScene {
+protected:
+    /// Scene unloads and loads from now on, each as "unload NAME@FRAME" or "load NAME@FRAME".
+    std::vector<std::string> switches;
+    void RecordSwitches() {
+        scenes.SubscribeSceneUnloadedUnbound([this](const Engine::SceneInfo& scene) {
+            switches.push_back("unload " + scene.name + "@" + std::to_string(context.Time().frame));
+        });
+        scenes.SubscribeSceneLoadedUnbound([this](const Engine::SceneLoaded& loaded) {
+            switches.push_back("load " + scenes.Info(loaded.scene)->name + "@" +
+                               std::to_string(context.Time().frame));
+        });
+    }
+    /// The number of the frame `later` frames from now.
+    std::string FrameIn(std::uint64_t later) const { return std::to_string(context.Time().frame + later); }
+};
 
 TEST_F(LevelFlow, AFreshPlayerSeesEveryTileClosedAndTheStartRoutineOpensNone) {
     Prepare(3);
@@ -90,6 +106,122 @@ TEST_F(LevelFlow, TheLastStagesCompletionShowsTheWinScreenAndNoEarlierOne) {
     LevelManager::Current(context)->Complete();
     EXPECT_TRUE(win->ActiveSelf());
 }
+
+TEST_F(LevelFlow, AStageWithMoreToPlayReloadsTheLevelAfterItsBeatAndTheSavedRecordGoesOn) {
+    Prepare(3, 1, true, 1, R"(, "StageReloadDelay": 1.5)");
+    Progress().currentCoins.SetValue(77);
+    Progress().currentUpgradeLevel.SetValue(2);
+    Progress().currentUpgradeStack.SetValue(1);
+    Progress().firstArrested.SetValue(true);
+    Progress().firstUpgraded.SetValue(true);
+    Start();
+    Frame(48);  // six seconds: the loading screen of the level's start is over
+    Level* first = LevelManager::Current(context);
+    ASSERT_NE(first, nullptr);
+    const Engine::Ref<Level> firstRef(first);
+    Engine::Node* loading = scenes.FindNode("level1_loading");
+    ASSERT_NE(loading, nullptr);
+    ASSERT_FALSE(loading->ActiveSelf());
+    RecordSwitches();
+
+    first->Complete();
+    EXPECT_EQ(Looks(), "occ") << "the completed stage's tile opens at once";
+    EXPECT_TRUE(first->ReloadPending());
+    ASSERT_FALSE(saves.empty());
+    const std::string saved = saves.back();
+    EXPECT_NE(saved.find(R"("currentLevel":0,"currentStage":1,"tutorialCompleted":{"value":true})"),
+              std::string::npos)
+        << saved;
+
+    // 1.5 s of eighths: the beat ends in the 12th frame, the unload lands in the next one, the
+    // load in the one after.
+    const std::string unloadFrame = FrameIn(13);
+    const std::string loadFrame = FrameIn(14);
+    Frame(11);
+    EXPECT_FALSE(loading->ActiveSelf()) << "the player still sees the level during the beat";
+    Frame();
+    EXPECT_TRUE(loading->ActiveSelf()) << "the loading screen shows as the switch begins";
+    EXPECT_EQ(scenes.FindNode("level1_loading_fill")->GetBehaviour<Engine::Image>()->FillAmount(), 0.0f);
+    EXPECT_TRUE(switches.empty());
+    Frame(2);
+    EXPECT_EQ(switches,
+              (std::vector<std::string>{"unload level1@" + unloadFrame, "load level1@" + loadFrame}));
+    EXPECT_FALSE(firstRef.Alive()) << "the old level is gone with its scene";
+
+    Level* again = LevelManager::Current(context);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Index(), 1);
+    EXPECT_FALSE(again->ReloadPending());
+    EXPECT_EQ(Looks(), "occ") << "the new level's tiles: the completed stage open";
+    Engine::Node* newLoading = scenes.FindNode("level1_loading");
+    ASSERT_NE(newLoading, nullptr);
+    EXPECT_TRUE(newLoading->ActiveSelf()) << "the new level starts behind its own loading screen";
+
+    // Everything saved goes on; a fresh player's level 0 now names the level played, and is saved.
+    std::string expected = saved;
+    expected.replace(expected.find(R"("currentLevel":0)"), 16, R"("currentLevel":1)");
+    EXPECT_EQ(saves.back(), expected);
+    EXPECT_EQ(TheGame::Data::DataText::Write(Progress()), expected);
+    EXPECT_EQ(Progress().currentCoins.Value(), 77);
+
+    Frame(40);
+    EXPECT_EQ(switches.size(), 2u) << "one reload per completed stage";
+}
+
+TEST_F(LevelFlow, TheLastStageShowsTheWinScreenAndReloadsNothing) {
+    Prepare(2, 1, true);
+    Progress().currentStage = 1;
+    Start();
+    Frame();
+    RecordSwitches();
+    Level* level = LevelManager::Current(context);
+    level->Complete();
+    EXPECT_FALSE(level->ReloadPending());
+    Frame(40);  // 5 s, beyond the default beat of 3
+    EXPECT_TRUE(switches.empty());
+    EXPECT_EQ(LevelManager::Current(context), level);
+    EXPECT_TRUE(scenes.FindNode("level1_win")->ActiveSelf());
+}
+
+// Each case: stages, completions one second apart, and what follows within five seconds.
+struct Completions {
+    const char* name;
+    int stages;
+    int completions;
+    bool winShown;
+    std::size_t switches;
+};
+
+class LevelCompletions : public LevelFlow, public ::testing::WithParamInterface<Completions> {};
+
+TEST_P(LevelCompletions, DuringTheBeatNoSecondReloadStartsAndTheLastStageCallsItOff) {
+    const Completions& run = GetParam();
+    Prepare(run.stages, 1, true);
+    Start();
+    Frame();
+    RecordSwitches();
+    const std::string unloadFrame = FrameIn(25);  // three seconds after the first completion, and one
+    for (int i = 0; i < run.completions; ++i) {
+        if (i > 0) {
+            Frame(8);
+        }
+        LevelManager::Current(context)->Complete();
+    }
+    Frame(40 - 8 * (run.completions - 1));
+    EXPECT_EQ(Progress().currentStage, run.completions);
+    EXPECT_EQ(scenes.FindNode("level1_win")->ActiveSelf(), run.winShown);
+    ASSERT_EQ(switches.size(), run.switches);
+    if (run.switches > 0) {
+        EXPECT_EQ(switches[0], "unload level1@" + unloadFrame) << "the first completion's beat";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LevelCompletions,
+                         ::testing::Values(Completions{"TwoOfThree", 3, 2, false, 2},
+                                           Completions{"TwoOfTwo", 2, 2, true, 0}),
+                         [](const ::testing::TestParamInfo<Completions>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // Each case: DefaultSceneIndex, scenes in the build list, currentLevel before, the levels that
 // successive advances give.

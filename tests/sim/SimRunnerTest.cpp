@@ -612,6 +612,44 @@ TEST_F(SimRunner, TheTraceFollowsTheTutorTheProgressTheTilesAndTheSwitchToTheNex
         << StoredProgress();
 }
 
+TEST_F(SimRunner, TheLevelLoadedAgainAfterAStageIsNoNextLevel) {
+    // A level of the build list whose first stage of three is completed in frame 3: a tenth of a
+    // second later it is loaded again for the second stage.
+    SceneAssets assets;
+    CopyShippedAssets(assets);
+    std::string scene = kLevelScene;
+    scene = Replaced(scene, R"("Environment": "environment")",
+                     R"("Environment": "environment", "StageReloadDelay": 0.1)");
+    assets.Write("scenes/stage.json", scene);
+    assets.Write("build_list.json",
+                 R"({"scenes": ["scenes/base.json", "scenes/stage.json", "scenes/docks.json"]})");
+    struct Case {
+        const char* until;
+        int code;
+    };
+    for (const Case& run : {Case{"stage", 0}, Case{"level", 3}}) {
+        StoreProgress(kFreshRecord);
+        const std::string trace = (scenes.Root() / "trace.jsonl").string();
+        const Result result = Run(
+            {"--assets", assets.Root().string(), "--frames", "30", "--until", run.until, "--trace", trace});
+        EXPECT_EQ(result.code, run.code) << run.until << ": " << result.err;
+        const std::vector<std::string> records =
+            Records(TempDirectory::ReadFile(trace), {"unload", "scene", "loading"});
+        if (std::string(run.until) == "stage") {
+            EXPECT_EQ(std::count(records.begin(), records.end(), R"(scene name="stage" buildIndex=1)"), 1)
+                << "reached with the stage, before the reload";
+            continue;
+        }
+        EXPECT_NE(result.err.find("--until level was not reached"), std::string::npos) << result.err;
+        const std::vector<std::string> expected{
+            R"(scene name="base" buildIndex=0)",   R"(scene name="stage" buildIndex=1)",
+            R"(loading shown=true again=false)",  // to the end
+            R"(unload name="stage" buildIndex=1)", R"(scene name="stage" buildIndex=1)",
+            R"(loading shown=true again=false)"};
+        EXPECT_EQ(records, expected);
+    }
+}
+
 TEST_F(SimRunner, ATileTemplateOrMeshTheConfigurationNamesThatIsNotThereStopsTheRun) {
     SceneAssets assets;
     CopyShippedAssets(assets);

@@ -116,6 +116,11 @@ TEST(Sweep, ASummaryKeepsTheFirstTimeOfEachMilestoneTheHerosDeathsAndTheCoinsEar
     EXPECT_TRUE(summary.Get().Stuck(56.0));
 
     summary.Write(Value(71.0, "tutorialCompleted", true, false));
+    // A fresh player's level 0 named as the level in play (the reload after a stage saves it) is
+    // no advance; the pass rising with the win screen's next level is.
+    summary.Write(Value(71.5, "currentLevel", std::int64_t{1}, std::int64_t{0}));
+    EXPECT_FALSE(summary.Done());
+    summary.Write(Value(72.0, "currentPass", std::int64_t{1}, std::int64_t{0}));
     summary.Write(Value(72.0, "currentLevel", std::int64_t{2}, std::int64_t{1}));
     EXPECT_TRUE(summary.Done());
     EXPECT_EQ(summary.Get().tutorialEnd, 71.0);

@@ -43,9 +43,10 @@ GroundHeights::GroundHeights(const NavMeshSource& source, float slopeDegrees) {
     cellSize = std::max({kSmallestCell, extent.x / kMostCellsPerSide, extent.y / kMostCellsPerSide});
     columns = std::max(1, static_cast<int>(std::ceil(extent.x / cellSize)));
     rows = std::max(1, static_cast<int>(std::ceil(extent.y / cellSize)));
-    cells.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
-    for (std::size_t i = 0; i < triangles.size(); ++i) {
-        const Triangle& tri = triangles[i];
+    // Two passes over the triangles' cells: count, then fill; each cell's triangles in order.
+    const std::size_t cellCount = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    cellStarts.assign(cellCount + 1, 0);
+    auto eachCell = [&](const Triangle& tri, auto&& visit) {
         const float minX = std::min({tri.a.x, tri.b.x, tri.c.x});
         const float maxX = std::max({tri.a.x, tri.b.x, tri.c.x});
         const float minZ = std::min({tri.a.z, tri.b.z, tri.c.z});
@@ -56,21 +57,36 @@ GroundHeights::GroundHeights(const NavMeshSource& source, float slopeDegrees) {
         const int z1 = CellIndex(maxZ, origin.y, cellSize, rows);
         for (int z = z0; z <= z1; ++z) {
             for (int x = x0; x <= x1; ++x) {
-                cells[static_cast<std::size_t>(z * columns + x)].push_back(static_cast<int>(i));
+                visit(static_cast<std::size_t>(z * columns + x));
             }
         }
+    };
+    for (const Triangle& tri : triangles) {
+        eachCell(tri, [&](std::size_t cell) { ++cellStarts[cell + 1]; });
+    }
+    for (std::size_t cell = 0; cell < cellCount; ++cell) {
+        cellStarts[cell + 1] += cellStarts[cell];
+    }
+    cellTriangles.resize(static_cast<std::size_t>(cellStarts.back()));
+    std::vector<int> filled(cellStarts.begin(), cellStarts.end() - 1);
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        eachCell(triangles[i], [&](std::size_t cell) {
+            cellTriangles[static_cast<std::size_t>(filled[cell]++)] = static_cast<int>(i);
+        });
     }
 }
 
 std::optional<float> GroundHeights::HeightAt(float x, float z, float nearHeight, float tolerance) const {
-    if (cells.empty()) {
+    if (cellStarts.empty()) {
         return std::nullopt;
     }
     const int column = CellIndex(x, origin.x, cellSize, columns);
     const int row = CellIndex(z, origin.y, cellSize, rows);
+    const auto cell = static_cast<std::size_t>(row * columns + column);
     std::optional<float> best;
-    for (int index : cells[static_cast<std::size_t>(row * columns + column)]) {
-        const Triangle& tri = triangles[static_cast<std::size_t>(index)];
+    for (int at = cellStarts[cell]; at < cellStarts[cell + 1]; ++at) {
+        const Triangle& tri =
+            triangles[static_cast<std::size_t>(cellTriangles[static_cast<std::size_t>(at)])];
         // Barycentric coordinates of (x, z) in the triangle seen from above.
         const glm::vec2 a(tri.a.x, tri.a.z);
         const glm::vec2 e0 = glm::vec2(tri.b.x, tri.b.z) - a;

@@ -28,8 +28,10 @@ private:
     };
 
     std::vector<Triangle> triangles;
-    /// For each grid cell, the triangles whose bounds touch it.
-    std::vector<std::vector<int>> cells;
+    /// For each grid cell, the triangles whose bounds touch it: those of cell i are
+    /// cellTriangles[cellStarts[i]] up to cellTriangles[cellStarts[i + 1]].
+    std::vector<int> cellStarts;
+    std::vector<int> cellTriangles;
     glm::vec2 origin{0.0f};
     float cellSize = 1.0f;
     int columns = 0;

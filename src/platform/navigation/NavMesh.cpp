@@ -233,4 +233,19 @@ NavigationPath NavMesh::FindPath(const glm::vec3& from, const glm::vec3& to, flo
     return path;
 }
 
+std::vector<std::vector<unsigned char>> NavMesh::TileData() const {
+    std::vector<std::vector<unsigned char>> tiles;
+    if (impl->mesh == nullptr) {
+        return tiles;
+    }
+    const dtNavMesh& mesh = *impl->mesh;
+    for (int i = 0; i < mesh.getMaxTiles(); ++i) {
+        const dtMeshTile* tile = mesh.getTile(i);
+        if (tile != nullptr && tile->header != nullptr) {
+            tiles.emplace_back(tile->data, tile->data + tile->dataSize);
+        }
+    }
+    return tiles;
+}
+
 }  // namespace Engine

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/navigation/GroundHeights.h"
 #include "platform/navigation/NavMeshSettings.h"
@@ -41,6 +42,10 @@ public:
     /// `to` is off the surface the path leads to the surface point nearest to it; when that point
     /// cannot be reached from the start, to the reachable point nearest to `to` (Partial).
     NavigationPath FindPath(const glm::vec3& from, const glm::vec3& to, float startDistance);
+
+    /// Every tile's data as the mesh holds it (its links to its neighbours included), in tile
+    /// order: two meshes answer every query alike when these are equal.
+    std::vector<std::vector<unsigned char>> TileData() const;
 
 private:
     struct Impl;

@@ -7,14 +7,20 @@
 #include <recastnavigation/Recast.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <future>
+#include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshSource.h"
+#include "platform/navigation/NavTileCache.h"
 
 namespace Engine {
 
@@ -26,7 +32,7 @@ constexpr int kMaxTileBits = 14;
 constexpr unsigned short kWalkableFlag = 1;
 constexpr int kMaxVerticesPerPolygon = 6;
 // Tiles are shared among at most this many threads.
-constexpr int kMostThreads = 4;
+constexpr int kMostThreads = 8;
 
 /// Keeps Recast's first error for the build's report.
 class BuildContext final : public rcContext {
@@ -74,22 +80,11 @@ int BitsFor(int value) {
     return bits;
 }
 
-struct DetourFree {
-    void operator()(unsigned char* p) const { dtFree(p); }
-};
+static_assert(sizeof(rcConfig) % sizeof(std::uint32_t) == 0 && std::is_trivially_copyable_v<rcConfig>,
+              "a tile's settings go into its cache input word for word");
 
-/// One tile's Detour data, freed unless the mesh takes it.
-struct TileData {
-    std::unique_ptr<unsigned char, DetourFree> data;
-    int size = 0;
-    std::string error;
-};
-
-/// Builds one tile; its error is set when it cannot be built. A tile without walkable ground gives
-/// no data and no error.
-TileData BuildTile(const NavMeshSource& source, const rcConfig& base, const NavMeshSettings& settings, int tx,
-                   int ty) {
-    BuildContext context;
+/// The settings of one tile: the surface's with the bounds of the tile and its border.
+rcConfig TileConfig(const rcConfig& base, int tx, int ty) {
     rcConfig config = base;
     const float tileWorld = static_cast<float>(config.tileSize) * config.cs;
     const float border = static_cast<float>(config.borderSize) * config.cs;
@@ -97,30 +92,64 @@ TileData BuildTile(const NavMeshSource& source, const rcConfig& base, const NavM
     config.bmin[2] = base.bmin[2] + static_cast<float>(ty) * tileWorld - border;
     config.bmax[0] = base.bmin[0] + static_cast<float>(tx + 1) * tileWorld + border;
     config.bmax[2] = base.bmin[2] + static_cast<float>(ty + 1) * tileWorld + border;
+    return config;
+}
 
-    std::vector<int> triangles;
-    for (const NavMeshSource::Shape& shape : source.Shapes()) {
-        if (shape.max.x < config.bmin[0] || shape.min.x > config.bmax[0] || shape.max.z < config.bmin[2] ||
-            shape.min.z > config.bmax[2]) {
-            continue;
-        }
-        const auto first = source.Triangles().begin() + shape.firstTriangle * 3;
-        triangles.insert(triangles.end(), first, first + shape.triangleCount * 3);
+/// Appends the bits of `size` bytes of plain values, a whole number of words.
+void AppendWords(std::vector<std::uint32_t>& words, const void* values, std::size_t size) {
+    const std::size_t at = words.size();
+    words.resize(at + size / sizeof(std::uint32_t));
+    std::memcpy(words.data() + at, values, size);
+}
+
+/// One tile of a build: its settings, the triangles that touch it (three corners each, in source
+/// order) and what the cache holds of it.
+struct TileJob {
+    int tx = 0;
+    int ty = 0;
+    rcConfig config{};
+    std::vector<float> corners;
+    NavTileCache::Claim claim;
+};
+
+/// Everything the tile's build reads, word for word: the cache's input.
+std::vector<std::uint32_t> TileInput(const TileJob& job, const NavMeshSettings& settings) {
+    std::vector<std::uint32_t> words;
+    words.reserve(sizeof(rcConfig) / sizeof(std::uint32_t) + 5 + job.corners.size());
+    AppendWords(words, &job.config, sizeof(rcConfig));
+    const int place[2] = {job.tx, job.ty};
+    AppendWords(words, place, sizeof(place));
+    const float agent[3] = {settings.agentHeight, settings.agentRadius, settings.agentClimb};
+    AppendWords(words, agent, sizeof(agent));
+    AppendWords(words, job.corners.data(), job.corners.size() * sizeof(float));
+    return words;
+}
+
+/// Builds one tile; its error is set when it cannot be built. A tile without walkable ground gives
+/// no data and no error.
+NavTile BuildTile(const TileJob& job, const NavMeshSettings& settings) {
+    const int tx = job.tx;
+    const int ty = job.ty;
+    const rcConfig& config = job.config;
+    BuildContext context;
+    const int triangleCount = static_cast<int>(job.corners.size() / 9);
+    std::vector<int> triangles(static_cast<std::size_t>(triangleCount) * 3);
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        triangles[i] = static_cast<int>(i);
     }
-    if (triangles.empty()) {
+    std::vector<unsigned char> areas(static_cast<std::size_t>(triangleCount), 0);
+    rcMarkWalkableTriangles(&context, config.walkableSlopeAngle, job.corners.data(), triangleCount * 3,
+                            triangles.data(), triangleCount, areas.data());
+    // No walkable triangle leaves no walkable span, whatever the filters do after: no data.
+    if (std::none_of(areas.begin(), areas.end(), [](unsigned char area) { return area != 0; })) {
         return {};
     }
-    const int vertexCount = static_cast<int>(source.Vertices().size() / 3);
-    const int triangleCount = static_cast<int>(triangles.size() / 3);
-    std::vector<unsigned char> areas(static_cast<std::size_t>(triangleCount), 0);
-    rcMarkWalkableTriangles(&context, config.walkableSlopeAngle, source.Vertices().data(), vertexCount,
-                            triangles.data(), triangleCount, areas.data());
 
     auto fail = [&](const char* step) {
-        TileData failed;
+        NavTile failed;
         failed.error = fmt::format("{} failed in tile ({}, {}){}{}", step, tx, ty,
                                    context.firstError.empty() ? "" : ": ", context.firstError);
-        return TileData{};
+        return failed;
     };
 
     std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
@@ -128,7 +157,7 @@ TileData BuildTile(const NavMeshSource& source, const rcConfig& base, const NavM
                                        config.bmax, config.cs, config.ch)) {
         return fail("making the height field");
     }
-    if (!rcRasterizeTriangles(&context, source.Vertices().data(), vertexCount, triangles.data(), areas.data(),
+    if (!rcRasterizeTriangles(&context, job.corners.data(), triangleCount * 3, triangles.data(), areas.data(),
                               triangleCount, *solid, config.walkableClimb)) {
         return fail("rasterizing the colliders");
     }
@@ -198,60 +227,134 @@ TileData BuildTile(const NavMeshSource& source, const rcConfig& base, const NavM
     params.cs = config.cs;
     params.ch = config.ch;
     params.buildBvTree = true;
-    TileData tile;
+    NavTile tile;
     unsigned char* data = nullptr;
-    if (!dtCreateNavMeshData(&params, &data, &tile.size)) {
+    int size = 0;
+    if (!dtCreateNavMeshData(&params, &data, &size)) {
         tile.error =
             fmt::format("tile ({}, {}) holds too many corners ({}); lower tileSize or raise cellSize", tx, ty,
                         polygons->nverts);
         return tile;
     }
-    tile.data.reset(data);
+    tile.data.assign(data, data + size);
+    dtFree(data);
     return tile;
 }
 
-/// Every tile, row by row. Tiles do not depend on each other, so a few threads share them; each
-/// tile comes out the same whichever thread built it.
-std::vector<TileData> BuildTiles(const NavMeshSource& source, const rcConfig& config,
-                                 const NavMeshSettings& settings, int tilesX, int tilesZ) {
-    const int count = tilesX * tilesZ;
-    std::vector<TileData> tiles(static_cast<std::size_t>(count));
-    const int threads =
-        std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(kMostThreads, count));
-    auto share = [&](int first) {
-        for (int i = first; i < count; i += threads) {
-            tiles[static_cast<std::size_t>(i)] = BuildTile(source, config, settings, i % tilesX, i / tilesX);
-        }
-    };
-    std::vector<std::future<void>> helpers;
-    for (int t = 1; t < threads; ++t) {
-        helpers.push_back(std::async(std::launch::async, share, t));
+/// The tile of a place counted in tiles, held to the grid (0 for a place that is nowhere).
+int TileIndex(float tiles, int count) {
+    if (!(tiles >= 0.0f)) {
+        return 0;
     }
-    std::exception_ptr failure;
-    try {
-        share(0);
-    } catch (...) {
-        failure = std::current_exception();
+    if (tiles >= static_cast<float>(count - 1)) {
+        return count - 1;
     }
-    // Every helper is done before the tiles they write go out of scope, even when one failed.
-    for (std::future<void>& helper : helpers) {
-        try {
-            helper.get();
-        } catch (...) {
-            if (!failure) {
-                failure = std::current_exception();
+    return static_cast<int>(tiles);
+}
+
+/// Each tile with the source triangles whose bounds touch it and its border. Recast skips a
+/// triangle whose bounds miss the tile's (the same test), so a tile's build sees exactly what it
+/// would see with every triangle.
+std::vector<TileJob> GatherTiles(const NavMeshSource& source, const rcConfig& base, int tilesX, int tilesZ) {
+    std::vector<TileJob> jobs(static_cast<std::size_t>(tilesX) * static_cast<std::size_t>(tilesZ));
+    for (int i = 0; i < tilesX * tilesZ; ++i) {
+        TileJob& job = jobs[static_cast<std::size_t>(i)];
+        job.tx = i % tilesX;
+        job.ty = i / tilesX;
+        job.config = TileConfig(base, job.tx, job.ty);
+    }
+    const float tileWorld = static_cast<float>(base.tileSize) * base.cs;
+    const auto reach = static_cast<float>(1 + (base.borderSize + base.tileSize - 1) / base.tileSize);
+    const std::vector<float>& v = source.Vertices();
+    const std::vector<int>& t = source.Triangles();
+    auto corner = [&](int index) { return &v[static_cast<std::size_t>(index) * 3]; };
+    for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+        const float* a = corner(t[i]);
+        const float* b = corner(t[i + 1]);
+        const float* c = corner(t[i + 2]);
+        const float minX = std::min({a[0], b[0], c[0]});
+        const float maxX = std::max({a[0], b[0], c[0]});
+        const float minZ = std::min({a[2], b[2], c[2]});
+        const float maxZ = std::max({a[2], b[2], c[2]});
+        // The tiles it may touch, with their borders and one more on each side for rounding; the
+        // exact test follows.
+        const int x0 = TileIndex((minX - base.bmin[0]) / tileWorld - reach, tilesX);
+        const int x1 = TileIndex((maxX - base.bmin[0]) / tileWorld + reach, tilesX);
+        const int z0 = TileIndex((minZ - base.bmin[2]) / tileWorld - reach, tilesZ);
+        const int z1 = TileIndex((maxZ - base.bmin[2]) / tileWorld + reach, tilesZ);
+        for (int tz = z0; tz <= z1; ++tz) {
+            for (int tx = x0; tx <= x1; ++tx) {
+                TileJob& job = jobs[static_cast<std::size_t>(tz * tilesX + tx)];
+                if (minX > job.config.bmax[0] || maxX < job.config.bmin[0] || minZ > job.config.bmax[2] ||
+                    maxZ < job.config.bmin[2]) {
+                    continue;
+                }
+                job.corners.insert(job.corners.end(), a, a + 3);
+                job.corners.insert(job.corners.end(), b, b + 3);
+                job.corners.insert(job.corners.end(), c, c + 3);
             }
         }
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    return jobs;
+}
+
+/// Builds the tiles the cache does not hold, then waits for those other builds are making. Tiles
+/// do not depend on each other, so a few threads share them; each tile comes out the same whichever
+/// thread built it. Returns how many tiles this build made.
+int BuildMissingTiles(std::vector<TileJob>& jobs, const NavMeshSettings& settings, NavTileCache& cache) {
+    std::vector<TileJob*> mine;
+    try {
+        for (TileJob& job : jobs) {
+            if (job.corners.empty()) {
+                continue;  // nothing to build: no data
+            }
+            const std::vector<std::uint32_t> input = TileInput(job, settings);
+            job.claim = cache.Find(NavTileCache::Hash(input), input);
+            if (job.claim.mine) {
+                mine.push_back(&job);
+            }
+        }
+    } catch (...) {
+        // Other builds may wait for the tiles claimed so far: they fail rather than wait forever.
+        for (TileJob* job : mine) {
+            cache.Abandon(job->claim, std::current_exception());
+        }
+        throw;
     }
-    return tiles;
+    const int count = static_cast<int>(mine.size());
+    std::atomic<int> next{0};
+    auto share = [&] {
+        for (int i = next++; i < count; i = next++) {
+            TileJob& job = *mine[static_cast<std::size_t>(i)];
+            try {
+                cache.Keep(job.claim, std::make_shared<const NavTile>(BuildTile(job, settings)));
+            } catch (...) {
+                cache.Abandon(job.claim, std::current_exception());
+            }
+        }
+    };
+    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                                   std::max(1, std::min(kMostThreads, count)));
+    std::vector<std::future<void>> helpers;
+    try {
+        for (int t = 1; t < threads; ++t) {
+            helpers.push_back(std::async(std::launch::async, share));
+        }
+    } catch (const std::system_error&) {
+        // No thread to be had: fewer share the tiles.
+    }
+    share();
+    // Every helper is done before the jobs they read go out of scope.
+    for (std::future<void>& helper : helpers) {
+        helper.get();
+    }
+    return count;
 }
 
 }  // namespace
 
-NavMeshBuilder::Result NavMeshBuilder::Build(const NavMeshSource& source, const NavMeshSettings& settings) {
+NavMeshBuilder::Result NavMeshBuilder::Build(const NavMeshSource& source, const NavMeshSettings& settings,
+                                             NavTileCache* cache) {
     Result result;
     const glm::vec3 lower = source.Min();
     const glm::vec3 upper = source.Max();
@@ -318,32 +421,45 @@ NavMeshBuilder::Result NavMeshBuilder::Build(const NavMeshSource& source, const 
         return result;
     }
 
-    std::vector<TileData> tiles = BuildTiles(source, config, settings, tilesX, tilesZ);
+    std::vector<TileJob> jobs = GatherTiles(source, config, tilesX, tilesZ);
+    NavTileCache ownCache;
+    NavTileCache& tiles = cache != nullptr ? *cache : ownCache;
+    result.tilesBuilt = BuildMissingTiles(jobs, settings, tiles);
     int polygons = 0;
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        TileData& tile = tiles[i];
-        const auto tx = static_cast<int>(i) % tilesX;
-        const auto ty = static_cast<int>(i) / tilesX;
-        if (!tile.error.empty()) {
-            result.problem = tile.error;
-            return result;
-        }
-        if (tile.data == nullptr) {
+    for (TileJob& job : jobs) {
+        if (job.corners.empty()) {
             continue;
         }
-        const auto* header = reinterpret_cast<const dtMeshHeader*>(tile.data.get());
+        const std::shared_ptr<const NavTile> tile = job.claim.tile.get();  // waits for another build's
+        if (!tile->error.empty()) {
+            result.problem = tile->error;
+            return result;
+        }
+        if (tile->data.empty()) {
+            continue;
+        }
+        const auto* header = reinterpret_cast<const dtMeshHeader*>(tile->data.data());
         if (header->polyCount > params.maxPolys) {
-            result.problem = fmt::format("tile ({}, {}) holds {} polygons, more than {}; lower tileSize", tx,
-                                         ty, header->polyCount, params.maxPolys);
+            result.problem = fmt::format("tile ({}, {}) holds {} polygons, more than {}; lower tileSize",
+                                         job.tx, job.ty, header->polyCount, params.maxPolys);
             return result;
         }
         polygons += header->polyCount;
-        if (dtStatusFailed(mesh->addTile(tile.data.get(), tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
-            result.problem = fmt::format("tile ({}, {}) could not be added", tx, ty);
+        // The mesh writes its links into a tile's data, so it gets a copy of its own to free.
+        const int size = static_cast<int>(tile->data.size());
+        auto* data = static_cast<unsigned char*>(dtAlloc(tile->data.size(), DT_ALLOC_PERM));
+        if (data == nullptr) {
+            result.problem = "out of memory for the navigation mesh";
             return result;
         }
-        tile.data.release();  // the mesh frees it now, with itself
+        std::memcpy(data, tile->data.data(), tile->data.size());
+        if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+            dtFree(data);
+            result.problem = fmt::format("tile ({}, {}) could not be added", job.tx, job.ty);
+            return result;
+        }
     }
+    tiles.Trim();
     if (polygons == 0) {
         result.mesh = std::make_shared<NavMesh>(nullptr, lower, upper, settings, GroundHeights());
         const std::size_t shapes = source.Shapes().size();

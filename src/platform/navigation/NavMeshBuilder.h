@@ -11,6 +11,7 @@ namespace Engine {
 
 class NavMesh;
 class NavMeshSource;
+class NavTileCache;
 
 class NavMeshBuilder {
 public:
@@ -19,10 +20,15 @@ public:
         std::shared_ptr<NavMesh> mesh;
         /// Why the build failed, or why nothing is walkable; empty otherwise.
         std::string problem;
+        /// The tiles this build made; the others came from the cache (or from another build making
+        /// them at the same time), or had no triangle at all.
+        int tilesBuilt = 0;
     };
 
-    /// Builds the tiles one after another; the same source and settings give the same mesh.
-    static Result Build(const NavMeshSource& source, const NavMeshSettings& settings);
+    /// The same source and settings give the same mesh, whatever the cache holds. The tiles the
+    /// cache lacks are built and kept there (without a cache, every tile is built).
+    static Result Build(const NavMeshSource& source, const NavMeshSettings& settings,
+                        NavTileCache* cache = nullptr);
 };
 
 }  // namespace Engine

@@ -28,6 +28,8 @@ struct NavMeshSettings {
     float minRegionArea = 2.0f;
     /// The collider layers (0..31) whose static colliders make up the surface.
     std::vector<int> layers{0};
+
+    bool operator==(const NavMeshSettings& other) const = default;
 };
 
 }  // namespace Engine

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/navigation/NavTileCache.h"
 #include "platform/navigation/NavigationSurface.h"
 
 namespace Engine {
+
+Navigation::Navigation() : tileCache(std::make_shared<NavTileCache>()) {}
+Navigation::~Navigation() = default;
 
 void Navigation::Add(NavigationSurface& surface) {
     surfaces.emplace_back(&surface);

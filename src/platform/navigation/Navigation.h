@@ -5,6 +5,7 @@
 // holds them.
 #include <glm/glm.hpp>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,11 +15,15 @@
 namespace Engine {
 
 class NavigationSurface;
+class NavTileCache;
 
 /// The context's list of surfaces (`context.Service<Navigation>()`), in creation order. Surfaces
 /// add and remove themselves.
 class Navigation {
 public:
+    Navigation();
+    ~Navigation();
+
     void Add(NavigationSurface& surface);
     void Remove(NavigationSurface& surface);
     /// The surfaces alive now, in creation order.
@@ -35,8 +40,13 @@ public:
     std::optional<glm::vec3> NearestPoint(const glm::vec3& point,
                                           float maxDistance = std::numeric_limits<float>::infinity());
 
+    /// The built tiles every surface of the context shares (see NavTileCache), so that a level
+    /// loaded again builds only what changed. Shared with the builds still running on workers.
+    const std::shared_ptr<NavTileCache>& TileCache() const { return tileCache; }
+
 private:
     std::vector<Ref<NavigationSurface>> surfaces;
+    std::shared_ptr<NavTileCache> tileCache;
 };
 
 }  // namespace Engine

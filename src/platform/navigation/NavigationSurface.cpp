@@ -8,6 +8,7 @@
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/navigation/NavMeshSource.h"
+#include "platform/navigation/NavTileCache.h"
 #include "platform/navigation/Navigation.h"
 #include "platform/physics/Collider.h"
 
@@ -38,9 +39,10 @@ LayerMask MaskOf(const std::vector<int>& layers) {
     return mask;
 }
 
-NavMeshBuilder::Result BuildGuarded(const NavMeshSource& source, const NavMeshSettings& settings) {
+NavMeshBuilder::Result BuildGuarded(const NavMeshSource& source, const NavMeshSettings& settings,
+                                    NavTileCache* cache) {
     try {
-        return NavMeshBuilder::Build(source, settings);
+        return NavMeshBuilder::Build(source, settings, cache);
     } catch (const std::exception& e) {
         // Out of memory and the like: the update fails, the old data stays, the run goes on.
         NavMeshBuilder::Result failed;
@@ -54,8 +56,15 @@ NavMeshBuilder::Result BuildGuarded(const NavMeshSource& source, const NavMeshSe
 /// One update on its way: the worker's result and the frame it lands in.
 struct NavigationSurface::Update {
     Ref<NavigationSurface> surface;
-    std::future<NavMeshBuilder::Result> result;
+    std::shared_future<NavMeshBuilder::Result> result;
     std::uint64_t landingFrame = 0;
+};
+
+/// The input and the result of the build asked for last.
+struct NavigationSurface::LastBuild {
+    NavMeshSettings settings;
+    std::shared_ptr<const NavMeshSource> source;
+    std::shared_future<NavMeshBuilder::Result> result;
 };
 
 NavigationSurface::NavigationSurface() = default;
@@ -80,24 +89,42 @@ void NavigationSurface::EnsureData() {
     }
 }
 
-void NavigationSurface::BuildNow() {
+void NavigationSurface::StartBuild(Update& update, bool inBackground) {
+    Context& context = GetContext();
     const NavMeshSettings usable = Usable(settings);
-    const NavMeshSource source = NavMeshSource::Collect(GetContext(), MaskOf(usable.layers));
-    NavMeshBuilder::Result result = BuildGuarded(source, usable);
-    Land(std::move(result.mesh), result.problem);
+    // The colliders are read here, on the main thread; a worker sees only this copy.
+    auto source =
+        std::make_shared<const NavMeshSource>(NavMeshSource::Collect(context, MaskOf(usable.layers)));
+    // The same input gives the same mesh: the last build's (done or on its way) is this one's.
+    if (lastBuild != nullptr && lastBuild->settings == usable && *lastBuild->source == *source) {
+        update.result = lastBuild->result;
+        return;
+    }
+    std::shared_ptr<NavTileCache> cache = context.Service<Navigation>().TileCache();
+    auto build = [source, usable, cache] { return BuildGuarded(*source, usable, cache.get()); };
+    if (inBackground) {
+        update.result = std::async(std::launch::async, std::move(build)).share();
+    } else {
+        std::promise<NavMeshBuilder::Result> now;
+        now.set_value(build());
+        update.result = now.get_future().share();
+    }
+    lastBuild = std::make_unique<LastBuild>(LastBuild{usable, std::move(source), update.result});
+}
+
+void NavigationSurface::BuildNow() {
+    Update now;
+    StartBuild(now, false);
+    const NavMeshBuilder::Result& result = now.result.get();  // waits when it is a worker's build
+    Land(result.mesh, result.problem);
 }
 
 void NavigationSurface::UpdateNavMesh() {
     Context& context = GetContext();
-    const NavMeshSettings usable = Usable(settings);
-    // The colliders are read here, on the main thread; the worker sees only this copy.
-    auto source =
-        std::make_shared<const NavMeshSource>(NavMeshSource::Collect(context, MaskOf(usable.layers)));
     auto update = std::make_shared<Update>();
     update->surface = Ref<NavigationSurface>(this);
     update->landingFrame = context.Time().frame + static_cast<std::uint64_t>(std::max(updateFrames, 1));
-    update->result =
-        std::async(std::launch::async, [source, usable] { return BuildGuarded(*source, usable); });
+    StartBuild(*update, true);
     ++pendingUpdates;
     WaitForLanding(context, std::move(update));
 }
@@ -109,10 +136,11 @@ void NavigationSurface::WaitForLanding(Context& context, std::shared_ptr<Update>
             WaitForLanding(context, std::move(update));
             return;
         }
-        NavMeshBuilder::Result result = update->result.get();  // waits when the worker is not done
+        // Waits only when the worker is not done.
+        const NavMeshBuilder::Result& result = update->result.get();
         if (NavigationSurface* surface = update->surface.Get()) {
             --surface->pendingUpdates;
-            surface->Land(std::move(result.mesh), result.problem);
+            surface->Land(result.mesh, result.problem);
         }
     });
 }

@@ -20,7 +20,9 @@ class NavMesh;
 /// A navigation surface. Its data is built from the static colliders (see NavMeshSource::Collect)
 /// on the layers of `settings`, on the main thread, when the surface starts or is first asked
 /// anything. UpdateNavMesh rebuilds it from the colliders as they are at that call, on a worker
-/// thread.
+/// thread. A build makes only the tiles whose input the context's tile cache does not hold (see
+/// NavTileCache), and one whose colliders and settings are those of the build before it takes that
+/// build's data: the result is always the data a build of every tile gives.
 ///
 /// An update asked for in frame F takes effect in frame F + `updateFrames`, in the frame's first
 /// phase (with the other callbacks of background work), before any behaviour runs; when the
@@ -74,12 +76,18 @@ protected:
 
 private:
     struct Update;
+    struct LastBuild;
 
     void EnsureData();
+    /// Reads the colliders and starts their build into `update` (on a worker, or done before it
+    /// returns), or gives it the last build's result when the colliders and settings are as they
+    /// were for that one.
+    void StartBuild(Update& update, bool inBackground);
     void Land(std::shared_ptr<NavMesh> mesh, const std::string& problem);
     static void WaitForLanding(Context& context, std::shared_ptr<Update> update);
 
     std::shared_ptr<NavMesh> mesh;
+    std::unique_ptr<LastBuild> lastBuild;
     int pendingUpdates = 0;
     std::uint64_t dataVersion = 0;
     bool toldNothingWalkable = false;

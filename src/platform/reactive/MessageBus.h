@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <typeindex>
@@ -51,6 +52,14 @@ public:
     }
 
     void SetPublishObserver(PublishObserver next) { observer = std::move(next); }
+
+    /// Subscriptions to M still active (owner alive, not ended): what a level left behind when it
+    /// went shows here.
+    template <typename M>
+    std::size_t SubscriberCount() const {
+        auto it = signals.find(std::type_index(typeid(M)));
+        return it == signals.end() ? 0u : static_cast<const Channel<M>&>(*it->second).signal.ActiveCount();
+    }
 
 private:
     struct ChannelBase {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -24,6 +25,8 @@ public:
     Observable& operator=(const Observable&) = delete;
 
     const T& Value() const { return value; }
+    /// Subscriptions still active (owner alive, not ended).
+    std::size_t SubscriberCount() const { return changed.ActiveCount(); }
 
     void SetValue(T next) {
         if (next == value) {

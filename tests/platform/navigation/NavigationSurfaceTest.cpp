@@ -245,6 +245,20 @@ TEST_F(UpdateTest, TakesEffectExactlyUpdateFramesLater) {
     EXPECT_FALSE(Blocked());
 }
 
+TEST_F(UpdateTest, AnUpdateThatChangesNothingStillLandsOnItsFrame) {
+    // The surface reuses the data of the build before, and still keeps to the frames of an update.
+    surface->UpdateNavMesh();
+    for (int i = 1; i < surface->updateFrames; ++i) {
+        Frame();
+        EXPECT_EQ(surface->DataVersion(), 1u) << "frame " << i;
+        EXPECT_EQ(surface->PendingUpdates(), 1);
+    }
+    Frame();
+    EXPECT_EQ(surface->DataVersion(), 2u);
+    EXPECT_EQ(surface->PendingUpdates(), 0);
+    EXPECT_TRUE(Blocked());
+}
+
 TEST_F(UpdateTest, EachRequestIsOneUpdateReadingTheCollidersAsTheyWereAtTheRequest) {
     surface->updateFrames = 2;
     wall->Hide();
