@@ -7,10 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "BenchAssets.h"
 #include "game/RegisterGameTypes.h"
 #include "platform/core/Context.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -62,8 +64,11 @@ void CarriedStackAndPile(benchmark::State& state) {
     Engine::Context context;
     TheGame::RegisterGameTypes(context.Service<Engine::TypeRegistry>());
     TheGame::Data::DataManager::UseStore(context, Engine::PreferenceStore::InMemory());
-    TheGame::Configurations::GameConfigLoader::SetAssetRoot(context, "assets");
+    const std::filesystem::path assets =
+        BenchAssets::Folder({"config/game_config.json", "templates/yard.json", "templates/bandit.json"});
+    TheGame::Configurations::GameConfigLoader::SetAssetRoot(context, assets);
     Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    scenes.SetAssetRoot(assets);
     context.Instantiate(*CarryTemplate(scenes, "templates/yard.json"), glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
     Engine::TemplateHandle bandit = CarryTemplate(scenes, "templates/bandit.json");
 
