@@ -69,7 +69,8 @@ void CarriedStackAndPile(benchmark::State& state) {
     TheGame::Configurations::GameConfigLoader::SetAssetRoot(context, assets);
     Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
     scenes.SetAssetRoot(assets);
-    context.Instantiate(*CarryTemplate(scenes, "templates/yard.json"), glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+    context.Instantiate(*CarryTemplate(scenes, "templates/yard.json"), glm::vec3(0.0f),
+                        glm::quat(1, 0, 0, 0));
     Engine::TemplateHandle bandit = CarryTemplate(scenes, "templates/bandit.json");
 
     // The carrier and his slots, one above the other on his back.

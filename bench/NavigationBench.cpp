@@ -53,7 +53,8 @@ public:
     City() {
         dataDir = std::filesystem::temp_directory_path() / ("thegame-navbench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dataDir);
-        TheGame::Sim::LevelLoader loader("NavigationBench", "assets", err);
+        TheGame::Sim::LevelLoader loader("NavigationBench",
+                                         BenchAssets::Folder({"project_settings.json"}).string(), err);
         TheGame::Sim::LevelLoader::Level level;
         context = loader.MakeContext(1);
         if (!context || !loader.LoadAssets(*context) ||

@@ -735,7 +735,6 @@ struct PhysicsWorld::Impl {
             UpdateJoint(*joint);
         }
         jointsDirty = false;
-
     }
 
     void UpdateJoint(JointEntry& joint) {
