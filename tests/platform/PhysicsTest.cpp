@@ -238,6 +238,86 @@ TEST_F(PhysicsTest, LayersThatDoNotCollidePassThroughEachOther) {
     EXPECT_LT(body.Position().y, -1.0f);
 }
 
+/// A bone on layer 9 that a joint ties to `connected` (or none): one body of a skeleton.
+Engine::RigidBody& Bone(Engine::Context& context, const glm::vec3& position, Engine::RigidBody* connected) {
+    Engine::Node& node = context.CreateNode("bone");
+    node.SetPosition(position);
+    auto& collider = node.AddBehaviour<Engine::SphereCollider>();
+    collider.SetRadius(0.3f);
+    collider.SetLayer(9);
+    Engine::RigidBody& body = node.AddBehaviour<Engine::RigidBody>();
+    if (connected != nullptr) {
+        node.AddBehaviour<Engine::BoneJoint>().SetConnectedBody(connected);
+    }
+    return body;
+}
+
+struct SkeletonCase {
+    const char* name;
+    int ballLayer;
+    bool skeletonsApart;
+    bool landsOnTheShelf;
+};
+
+class SkeletonLayerTest : public PhysicsTest, public ::testing::WithParamInterface<SkeletonCase> {};
+
+TEST_P(SkeletonLayerTest, ABallDroppedOnAnotherSkeletonsBone) {
+    const SkeletonCase& c = GetParam();
+    Ground(0.0f);
+    // The shelf: a kinematic bone on layer 9 with a limp one hanging from it, off to the side.
+    Engine::Node& shelf = context.CreateNode("shelf");
+    shelf.SetPosition({0, 1, 0});
+    auto& board = shelf.AddBehaviour<Engine::BoxCollider>();
+    board.SetSize({2, 0.2f, 2});
+    board.SetLayer(9);
+    Engine::RigidBody& shelfBody = shelf.AddBehaviour<Engine::RigidBody>();
+    shelfBody.SetKinematic(true);
+    Bone(context, {3, 1, 0}, &shelfBody);
+    World().SetSkeletonsCollide(9, !c.skeletonsApart);
+    EXPECT_EQ(World().SkeletonsCollide(9), !c.skeletonsApart);
+
+    Engine::RigidBody& ball = Ball({0, 3, 0}, 0.3f);
+    ball.GetNode().GetBehaviour<Engine::SphereCollider>()->SetLayer(c.ballLayer);
+    StepTimes(150);
+    EXPECT_NEAR(ball.Position().y, c.landsOnTheShelf ? 1.4f : 0.3f, 0.03f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsTest, SkeletonLayerTest,
+    ::testing::Values(SkeletonCase{"BonePassesThroughWhereSkeletonsAreApart", 9, true, false},
+                      SkeletonCase{"BoneLandsWhereSkeletonsMeet", 9, false, true},
+                      SkeletonCase{"BodyOnAnotherLayerLands", 4, true, true}),
+    [](const ::testing::TestParamInfo<SkeletonCase>& param) { return std::string(param.param.name); });
+
+TEST_F(PhysicsTest, BonesOfOneSkeletonStillMeetWhereSkeletonsAreApart) {
+    World().SetSkeletonsCollide(9, false);
+    Engine::Node& root = context.CreateNode("root");
+    root.SetPosition({0, 1, 0});
+    root.AddBehaviour<Engine::SphereCollider>().SetLayer(9);
+    Engine::RigidBody& rootBody = root.AddBehaviour<Engine::RigidBody>();
+    rootBody.SetKinematic(true);
+    // Two bones of the root's skeleton that overlap each other, and a stranger overlapping both.
+    Engine::RigidBody& left = Bone(context, {-0.1f, 3, 0}, &rootBody);
+    Engine::RigidBody& right = Bone(context, {0.1f, 3, 0}, &rootBody);
+    Engine::RigidBody& stranger = Bone(context, {0, 3.1f, 0}, nullptr);
+    for (Engine::RigidBody* body : {&left, &right, &stranger}) {
+        body->SetUseGravity(false);
+    }
+    StepOnce();
+    EXPECT_EQ(World().PairCount(), 1);  // the two bones; the root is far below, the stranger apart
+    World().SetSkeletonsCollide(9, true);
+    StepOnce();
+    EXPECT_EQ(World().PairCount(), 3);
+
+    // A joint made once the bodies are simulated makes the stranger one of the skeleton too.
+    World().SetSkeletonsCollide(9, false);
+    StepOnce();
+    EXPECT_EQ(World().PairCount(), 1);
+    stranger.GetNode().AddBehaviour<Engine::BoneJoint>().SetConnectedBody(&rootBody);
+    StepOnce();
+    EXPECT_EQ(World().PairCount(), 3);
+}
+
 TEST_F(PhysicsTest, FrozenRotationAxesGetNoTurnAndAngularDragSlowsTheRest) {
     Engine::RigidBody& body = Ball({0, 0, 0});
     body.SetUseGravity(false);

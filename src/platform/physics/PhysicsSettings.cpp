@@ -11,6 +11,9 @@ void PhysicsSettings::Apply() {
     for (const LayerPair& pair : ignoredLayerPairs) {
         world.SetLayersCollide(pair.a, pair.b, false);
     }
+    for (const int layer : skeletonsApartLayers) {
+        world.SetSkeletonsCollide(layer, false);
+    }
 }
 
 }  // namespace Engine

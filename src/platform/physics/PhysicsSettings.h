@@ -1,7 +1,8 @@
 #pragma once
 
-// A level's physics settings as scene data: gravity, and which layers pass through each other
-// (a character's own ragdoll bones and its body capsule, for one).
+// A level's physics settings as scene data: gravity, which layers pass through each other (a
+// character's own ragdoll bones and its body capsule, for one), and on which layers one character's
+// bones pass through another's.
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -21,6 +22,9 @@ class PhysicsSettings : public Behaviour {
 public:
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     std::vector<LayerPair> ignoredLayerPairs;
+    /// Layers on which the bones of one skeleton pass through those of another (see
+    /// PhysicsWorld::SetSkeletonsCollide).
+    std::vector<int> skeletonsApartLayers;
 
     void Apply();
 

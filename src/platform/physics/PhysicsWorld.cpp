@@ -158,8 +158,26 @@ protected:
     }
 };
 
+/// What the pair filter knows of an object besides its layers, kept in its user indices: the
+/// skeleton it belongs to, and whether all its colliders lie on layers where skeletons pass
+/// through one another.
+struct PairIdentity {
+    int skeleton = 0;
+    bool apart = false;
+
+    void WriteTo(btCollisionObject& object) const {
+        object.setUserIndex2(skeleton);
+        object.setUserIndex3(apart ? 1 : 0);
+    }
+    static bool Touch(const btCollisionObject& one, const btCollisionObject& other) {
+        return one.getUserIndex3() != 1 || other.getUserIndex3() != 1 ||
+               one.getUserIndex2() == other.getUserIndex2();
+    }
+};
+
 /// Keeps pairs that can never push each other (both static or kinematic) out of the broadphase,
-/// besides the pairs of layers that pass through each other.
+/// besides the pairs of layers that pass through each other and bones of different skeletons on
+/// layers where skeletons pass through one another.
 struct MovablePairFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
         if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 ||
@@ -168,7 +186,10 @@ struct MovablePairFilter final : btOverlapFilterCallback {
         }
         const auto* first = static_cast<const btCollisionObject*>(a->m_clientObject);
         const auto* second = static_cast<const btCollisionObject*>(b->m_clientObject);
-        return !first->isStaticOrKinematicObject() || !second->isStaticOrKinematicObject();
+        if (first->isStaticOrKinematicObject() && second->isStaticOrKinematicObject()) {
+            return false;
+        }
+        return PairIdentity::Touch(*first, *second);
     }
 };
 
@@ -221,6 +242,7 @@ struct PhysicsWorld::Impl {
         bool awakeAtWrite = false;   // awake when its placement was last written back
         int depth = 0;               // of its node in the tree, for writing parents first
         int attachedJoints = 0;
+        PairIdentity identity;  // skeleton: named after the creation order of one of its bodies
         std::uint64_t syncedPlacement = ~std::uint64_t{0};  // the node's placement count when synced
         glm::vec3 syncedPosition{0.0f};
         glm::quat syncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -276,6 +298,7 @@ struct PhysicsWorld::Impl {
         entry->nodeObject = &node;
         entry->key = key;
         entry->serial = nextSerial++;
+        entry->identity.skeleton = static_cast<int>(entry->serial & 0x7FFFFFFFu);
         Entry& result = *entry;
         byNode.emplace(key, &result);
         entries.push_back(std::move(entry));
@@ -352,6 +375,8 @@ struct PhysicsWorld::Impl {
                 collidesWith |= collisionMasks[static_cast<std::size_t>(layer)];
             }
         }
+        entry.identity.apart = entry.layers != 0 && (entry.layers & ~skeletonsApart) == 0;
+        entry.identity.WriteTo(*entry.rigid);
         world.addRigidBody(entry.rigid.get(), FilterBits(entry.layers), FilterBits(collidesWith));
         ApplyGravity(entry);
         entry.inWorld = true;
@@ -597,6 +622,10 @@ struct PhysicsWorld::Impl {
             std::erase_if(entries, [](const std::unique_ptr<Entry>& entry) { return entry->gone; });
         }
 
+        if (jointsDirty || everything) {
+            JoinJointedSkeletons();
+        }
+
         // The rest, in creation order, which is also the order Bullet sees objects in.
         if (everything) {
             for (auto& entry : entries) {
@@ -747,6 +776,47 @@ struct PhysicsWorld::Impl {
         b->rigid->activate(true);
     }
 
+    /// The two bodies' skeletons become one, named after the older of the two.
+    void JoinSkeletons(const Entry& a, const Entry& b) {
+        const int one = a.identity.skeleton;
+        const int other = b.identity.skeleton;
+        if (one == other) {
+            return;
+        }
+        const int kept = std::min(one, other);
+        const int gone = std::max(one, other);
+        for (auto& entry : entries) {
+            if (entry->identity.skeleton != gone) {
+                continue;
+            }
+            entry->identity.skeleton = kept;
+            if (entry->rigid != nullptr) {
+                entry->identity.WriteTo(*entry->rigid);
+                if (entry->inWorld && skeletonsApart != 0) {
+                    // The broadphase turned away its pairs with the other skeleton: it looks again.
+                    world.refreshBroadphaseProxy(entry->rigid.get());
+                }
+            }
+        }
+    }
+
+    /// Bodies joined by a bone joint are of one skeleton. Looked at before bodies enter the world,
+    /// so that a character's bones meet one another from their first step.
+    void JoinJointedSkeletons() {
+        for (const auto& joint : joints) {
+            const BoneJoint* bone = joint->joint.Get();
+            const RigidBody* other = bone != nullptr ? bone->ConnectedBody().Get() : nullptr;
+            if (other == nullptr) {
+                continue;
+            }
+            const Entry* a = FindEntry(bone->GetNode());
+            const Entry* b = FindEntry(other->GetNode());
+            if (a != nullptr && b != nullptr && a != b) {
+                JoinSkeletons(*a, *b);
+            }
+        }
+    }
+
     /// A rotation that takes the x axis, the twist axis of Bullet's cone joint, to `axis`.
     static glm::quat TwistFrame(const glm::vec3& axis) {
         const glm::vec3 x(1, 0, 0);
@@ -761,6 +831,17 @@ struct PhysicsWorld::Impl {
         return glm::angleAxis(std::acos(cosine), glm::normalize(glm::cross(x, to)));
     }
 
+    /// Brings the bounds of the awake bodies on a layer of `mask` up to date: the last step moved
+    /// them after it computed their bounds, and code may have moved them since. A line cast or a
+    /// sweep looks only at those layers, and the other bodies' bounds wait for the next step.
+    void RefreshBounds(LayerMask mask) {
+        for (const auto& entry : entries) {
+            if (entry->inWorld && (entry->layers & mask) != 0 && entry->rigid->isActive()) {
+                world.updateSingleAabb(entry->rigid.get());
+            }
+        }
+    }
+
     /// Moves each body that was asked to slide as far toward its goal as it gets before it meets
     /// something it collides with. Its shapes are swept from where it stands; only what it runs into
     /// stops it (a contact whose normal does not oppose the motion, such as the ground under a unit
@@ -769,7 +850,6 @@ struct PhysicsWorld::Impl {
         if (slides.empty()) {
             return;
         }
-        world.updateAabbs();  // the last step moved bodies after their bounds were computed
         for (const Slide& slide : slides) {
             Entry& entry = *slide.entry;
             Node& node = *entry.node.Get();
@@ -785,6 +865,9 @@ struct PhysicsWorld::Impl {
                         goal[axis] = from[axis];
                     }
                 }
+            }
+            if (const btBroadphaseProxy* proxy = entry.rigid->getBroadphaseHandle()) {
+                RefreshBounds(static_cast<LayerMask>(proxy->m_collisionFilterMask));
             }
             node.SetPosition(from + (goal - from) * SlideFraction(entry, from, goal));
             PlaceFromNode(entry);
@@ -926,6 +1009,7 @@ struct PhysicsWorld::Impl {
     MovablePairFilter pairFilter;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     std::array<LayerMask, kLayerCount> collisionMasks{};
+    LayerMask skeletonsApart = 0;  // layers where bones of different skeletons pass through one another
     bool layersChanged = false;
     std::uint64_t seenActivity = 0;
     // Creation order, which is also the order Bullet sees objects in: a run repeats exactly.
@@ -991,6 +1075,21 @@ void PhysicsWorld::SetLayersCollide(int a, int b, bool collide) {
     impl->layersChanged = true;
 }
 
+bool PhysicsWorld::SkeletonsCollide(int layer) const {
+    if (layer < 0 || layer >= kLayerCount) {
+        return false;
+    }
+    return (impl->skeletonsApart & LayerBit(layer)) == 0;
+}
+
+void PhysicsWorld::SetSkeletonsCollide(int layer, bool collide) {
+    if (layer < 0 || layer >= kLayerCount || SkeletonsCollide(layer) == collide) {
+        return;
+    }
+    impl->skeletonsApart ^= LayerBit(layer);
+    impl->layersChanged = true;  // every object leaves the world and comes back with its new pairs
+}
+
 std::optional<LineCastHit> PhysicsWorld::LineCast(const glm::vec3& from, const glm::vec3& to,
                                                   LayerMask mask) {
     const float length = glm::length(to - from);
@@ -998,7 +1097,7 @@ std::optional<LineCastHit> PhysicsWorld::LineCast(const glm::vec3& from, const g
         return std::nullopt;
     }
     impl->Flush(false, 0.0f);
-    impl->world.updateAabbs();  // the last step moved bodies after their bounds were computed
+    impl->RefreshBounds(mask);
     LayerRayCallback callback(ToBt(from), ToBt(to), mask);
     impl->world.rayTest(ToBt(from), ToBt(to), callback);
     if (!callback.hasHit() || callback.m_collisionObject == nullptr) {

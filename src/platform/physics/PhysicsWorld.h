@@ -40,6 +40,14 @@ public:
     bool LayersCollide(int a, int b) const;
     void SetLayersCollide(int a, int b, bool collide);
 
+    /// Whether bodies of different skeletons touch each other on this layer; they do at first. A
+    /// skeleton is a set of bodies joined by bone joints (a body without joints is one of its own);
+    /// when this is off for a layer, two bodies of different skeletons whose colliders all lie on
+    /// such layers pass through each other, while the bones of one skeleton still meet. Bodies once
+    /// joined stay one skeleton for as long as they are simulated.
+    bool SkeletonsCollide(int layer) const;
+    void SetSkeletonsCollide(int layer, bool collide);
+
     /// The first collider on a layer of `mask` that the segment from `from` to `to` passes through,
     /// nearest to `from`. Sees the world as it is now: nodes moved since the last step are where
     /// they are now. A collider that the segment starts inside is not hit.

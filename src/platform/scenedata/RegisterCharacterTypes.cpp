@@ -82,7 +82,9 @@ void RegisterCharacterTypes(TypeRegistry& registry) {
         .Range(0, 31);
     registry.Behaviour<PhysicsSettings>("PhysicsSettings")
         .Field("gravity", &PhysicsSettings::gravity)
-        .Field("ignoredLayerPairs", &PhysicsSettings::ignoredLayerPairs);
+        .Field("ignoredLayerPairs", &PhysicsSettings::ignoredLayerPairs)
+        .Field("skeletonsApartLayers", &PhysicsSettings::skeletonsApartLayers)
+        .Range(0, 31);
 
     registry.Behaviour<Animator>("Animator").OnTrigger([](Animator& animator, const std::string& trigger) {
         animator.SetTrigger(trigger);
