@@ -72,15 +72,15 @@ protected:
         made.explode = &blast.AddBehaviour<Engine::ParticleEffect>();
         made.combat = std::make_shared<CombatBoss>(settings, made.indicator->Handle(), made.fill->Handle(),
                                                    Engine::Ref<Engine::ParticleEffect>(made.explode));
-        CombatTests::FighterSpec spec;
-        spec.position = position;
-        spec.initialHealth = health;
-        spec.withCombat = false;
-        spec.sees = {TheGame::Components::MaskType::Player};
-        spec.detectionRadius = detectionRadius;
-        spec.extra = {made.combat};
+        CombatTests::FighterSetup setup;
+        setup.position = position;
+        setup.initialHealth = health;
+        setup.withCombat = false;
+        setup.sees = {TheGame::Components::MaskType::Player};
+        setup.detectionRadius = detectionRadius;
+        setup.extra = {made.combat};
         TheGame::Components::ComponentList components =
-            FighterComponents(spec, made.fighter, node, &joystick);
+            FighterComponents(setup, made.fighter, node, &joystick);
         node.AddBehaviour<TheGame::Objects::UnitView>().components = std::move(components);
         return made;
     }
@@ -88,16 +88,16 @@ protected:
     /// The hero with a capsule of radius 0.4 on the units' layer, at `position`; his health follows
     /// the power level (10 + 5 per level here). Without fists unless `withCombat`.
     Fighter MakeWalker(glm::vec3 position, bool withCombat = false) {
-        CombatTests::FighterSpec spec;
-        spec.position = position;
-        spec.initialHealth = 0;
-        spec.useRevive = true;
-        spec.hero = true;
-        spec.mask = TheGame::Components::MaskType::Player;
-        spec.sees = {TheGame::Components::MaskType::Bot};
-        spec.attackRadius = 2.0f;
-        spec.withCombat = withCombat;
-        Fighter hero = MakeFighter("hero", spec);
+        CombatTests::FighterSetup setup;
+        setup.position = position;
+        setup.initialHealth = 0;
+        setup.useRevive = true;
+        setup.hero = true;
+        setup.mask = TheGame::Components::MaskType::Player;
+        setup.sees = {TheGame::Components::MaskType::Bot};
+        setup.attackRadius = 2.0f;
+        setup.withCombat = withCombat;
+        Fighter hero = MakeFighter("hero", setup);
         auto& capsule = hero.node->AddBehaviour<Engine::CapsuleCollider>();
         capsule.SetCenter({0, 1.05f, 0});
         capsule.SetRadius(0.4f);

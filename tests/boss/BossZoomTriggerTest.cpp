@@ -28,14 +28,14 @@ protected:
 
     /// The hero sees Bots within 5, and carries the trigger.
     Fighter MakeSensingHero() {
-        CombatTests::FighterSpec spec;
-        spec.hero = true;
-        spec.withCombat = false;
-        spec.mask = TheGame::Components::MaskType::Player;
-        spec.sees = {TheGame::Components::MaskType::Bot};
-        spec.detectionRadius = 5.0f;
-        spec.extra = {trigger};
-        return MakeFighter("hero", spec);
+        CombatTests::FighterSetup setup;
+        setup.hero = true;
+        setup.withCombat = false;
+        setup.mask = TheGame::Components::MaskType::Player;
+        setup.sees = {TheGame::Components::MaskType::Bot};
+        setup.detectionRadius = 5.0f;
+        setup.extra = {trigger};
+        return MakeFighter("hero", setup);
     }
 
     /// A boss who sees no one (he would punch the hero away).

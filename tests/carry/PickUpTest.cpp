@@ -23,7 +23,7 @@
 namespace {
 
 using CombatTests::Fighter;
-using CombatTests::FighterSpec;
+using CombatTests::FighterSetup;
 using TheGame::Components::MaskType;
 using TheGame::Components::PickUp;
 using TheGame::Models::Model;
@@ -69,12 +69,12 @@ protected:
         context.Bus().SubscribeUnbound<TheGame::Messages::NavigateToHome>(
             [this](const TheGame::Messages::NavigateToHome&) { Note("NavigateToHome"); });
 
-        FighterSpec spec;
-        spec.withCombat = false;
-        spec.initialHealth = 10;
-        spec.mask = MaskType::Player;
-        spec.sees = {MaskType::Bot, MaskType::UnstackPoint};
-        spec.detectionRadius = 3.0f;
+        FighterSetup setup;
+        setup.withCombat = false;
+        setup.initialHealth = 10;
+        setup.mask = MaskType::Player;
+        setup.sees = {MaskType::Bot, MaskType::UnstackPoint};
+        setup.detectionRadius = 3.0f;
         Engine::Node& heroNode = context.CreateNode("hero");
         Engine::Node& chainNode = context.CreateNode("spring_chain", &heroNode);
         chain = &chainNode.AddBehaviour<Engine::SpringBoneChain>();
@@ -84,8 +84,8 @@ protected:
             slots.emplace_back(&slot);
         }
         stack = std::make_shared<PickUp>(Arc(), 200.0f, chain, slots);
-        spec.extra = {stack};
-        TheGame::Components::ComponentList components = FighterComponents(spec, hero, heroNode, &joystick);
+        setup.extra = {stack};
+        TheGame::Components::ComponentList components = FighterComponents(setup, hero, heroNode, &joystick);
         heroNode.AddBehaviour<TheGame::Objects::UnitView>().components = std::move(components);
 
         police.SetPosition({0, 0, 40});
@@ -109,10 +109,10 @@ protected:
 
     /// A bandit at `position`, beaten by BeatAll.
     Fighter& Bandit(const std::string& name, glm::vec3 position) {
-        FighterSpec spec;
-        spec.position = position;
-        spec.withCombat = false;
-        bandits.push_back(MakeFighter(name, spec));
+        FighterSetup setup;
+        setup.position = position;
+        setup.withCombat = false;
+        bandits.push_back(MakeFighter(name, setup));
         return bandits.back();
     }
     void BeatAll() {

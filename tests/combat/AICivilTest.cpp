@@ -6,7 +6,7 @@
 namespace {
 
 using CombatTests::Fighter;
-using CombatTests::FighterSpec;
+using CombatTests::FighterSetup;
 using TheGame::Components::AICivil;
 
 /// A square route of side 4 around (10, 0, 10), walked at 2 units a second; bandits to be afraid
@@ -52,11 +52,11 @@ protected:
     }
 
     Fighter Stranger(glm::vec3 position, int health = 5) {
-        FighterSpec spec;
-        spec.position = position;
-        spec.withCombat = false;
-        spec.initialHealth = health;
-        return MakeFighter("stranger", spec);
+        FighterSetup setup;
+        setup.position = position;
+        setup.withCombat = false;
+        setup.initialHealth = health;
+        return MakeFighter("stranger", setup);
     }
 
     /// The corners walked to over `frames` frames, each once as it becomes the goal.

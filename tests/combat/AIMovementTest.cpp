@@ -6,7 +6,7 @@
 namespace {
 
 using CombatTests::Fighter;
-using CombatTests::FighterSpec;
+using CombatTests::FighterSetup;
 using TheGame::Components::AIMovement;
 
 /// A ground 40 wide with a navigation surface on it; a hero (a player that does not fight back) and
@@ -34,22 +34,22 @@ protected:
     Bandit MakeChaser(glm::vec3 position, bool lookOnly = false, float stoppingDistance = 1.5f) {
         Bandit made;
         made.legs = std::make_shared<AIMovement>(stoppingDistance, lookOnly);
-        FighterSpec spec;
-        spec.position = position;
-        spec.withCombat = false;
-        spec.detectionRadius = 10.0f;
-        spec.extra = {made.legs};
-        made.unit = MakeFighter("bandit", spec);
+        FighterSetup setup;
+        setup.position = position;
+        setup.withCombat = false;
+        setup.detectionRadius = 10.0f;
+        setup.extra = {made.legs};
+        made.unit = MakeFighter("bandit", setup);
         return made;
     }
 
     Fighter MakeTarget(glm::vec3 position) {
-        FighterSpec spec;
-        spec.position = position;
-        spec.withCombat = false;
-        spec.mask = TheGame::Components::MaskType::Player;
-        spec.sees = {};
-        return MakeFighter("hero", spec);
+        FighterSetup setup;
+        setup.position = position;
+        setup.withCombat = false;
+        setup.mask = TheGame::Components::MaskType::Player;
+        setup.sees = {};
+        return MakeFighter("hero", setup);
     }
 
     static float Flat(const glm::vec3& a, const glm::vec3& b) {

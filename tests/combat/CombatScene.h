@@ -89,7 +89,7 @@ struct Fighter {
 };
 
 /// What a fighter is made of; each test sets what it needs.
-struct FighterSpec {
+struct FighterSetup {
     glm::vec3 position{0.0f};
     int initialHealth = 5;
     bool useRevive = false;
@@ -120,7 +120,7 @@ protected:
 
     /// The components of a fighter, in the order scene data lists them, on a new node (registered at
     /// the next frame's start).
-    static ComponentList FighterComponents(const FighterSpec& spec, Fighter& made, Engine::Node& node,
+    static ComponentList FighterComponents(const FighterSetup& setup, Fighter& made, Engine::Node& node,
                                            Engine::Joystick* joystick) {
         made.node = &node;
         made.animator = &node.AddBehaviour<Engine::Animator>();
@@ -129,56 +129,56 @@ protected:
         hipsNode.AddBehaviour<Engine::BoxCollider>().SetLayer(9);
         made.hips = &hipsNode.AddBehaviour<Engine::RigidBody>();
         ComponentList components;
-        if (spec.hero) {
+        if (setup.hero) {
             made.movement = std::make_shared<TheGame::Components::Movement>();
             made.control = std::make_shared<TheGame::Components::Control>(joystick);
             components.push_back(made.movement);
             components.push_back(made.control);
         }
         components.push_back(std::make_shared<TheGame::Components::UnitAnimation>(made.animator));
-        components.push_back(std::make_shared<TheGame::Components::Mask>(spec.mask));
+        components.push_back(std::make_shared<TheGame::Components::Mask>(setup.mask));
         components.push_back(std::make_shared<TheGame::Components::Target>(0.5f));
         made.detector =
-            std::make_shared<TheGame::Components::UnitDetector>(false, spec.sees, spec.detectionRadius);
+            std::make_shared<TheGame::Components::UnitDetector>(false, setup.sees, setup.detectionRadius);
         components.push_back(made.detector);
-        made.health = std::make_shared<Health>(spec.initialHealth, spec.useRevive);
+        made.health = std::make_shared<Health>(setup.initialHealth, setup.useRevive);
         components.push_back(made.health);
         components.push_back(std::make_shared<TheGame::Components::Ragdoll>(
             made.hips, std::vector<Engine::Ref<Engine::RigidBody>>{}));
-        if (spec.withCombat) {
-            made.combat = std::make_shared<Combat>(spec.attackRadius);
+        if (setup.withCombat) {
+            made.combat = std::make_shared<Combat>(setup.attackRadius);
             components.push_back(made.combat);
         }
-        components.insert(components.end(), spec.extra.begin(), spec.extra.end());
+        components.insert(components.end(), setup.extra.begin(), setup.extra.end());
         return components;
     }
 
-    Fighter MakeFighter(const std::string& name, const FighterSpec& spec) {
+    Fighter MakeFighter(const std::string& name, const FighterSetup& setup) {
         Fighter made;
         Engine::Node& node = context.CreateNode(name);
-        node.SetPosition(spec.position);
-        ComponentList components = FighterComponents(spec, made, node, &joystick);
+        node.SetPosition(setup.position);
+        ComponentList components = FighterComponents(setup, made, node, &joystick);
         node.AddBehaviour<TheGame::Objects::UnitView>().components = std::move(components);
         return made;
     }
 
     Fighter MakeHero(glm::vec3 position = glm::vec3(0.0f), int initialHealth = 0, bool useRevive = true) {
-        FighterSpec spec;
-        spec.position = position;
-        spec.initialHealth = initialHealth;
-        spec.useRevive = useRevive;
-        spec.hero = true;
-        spec.mask = MaskType::Player;
-        spec.sees = {MaskType::Bot};
-        spec.attackRadius = 2.0f;
-        return MakeFighter("hero", spec);
+        FighterSetup setup;
+        setup.position = position;
+        setup.initialHealth = initialHealth;
+        setup.useRevive = useRevive;
+        setup.hero = true;
+        setup.mask = MaskType::Player;
+        setup.sees = {MaskType::Bot};
+        setup.attackRadius = 2.0f;
+        return MakeFighter("hero", setup);
     }
 
     Fighter MakeBandit(const std::string& name, glm::vec3 position, int initialHealth = 5) {
-        FighterSpec spec;
-        spec.position = position;
-        spec.initialHealth = initialHealth;
-        return MakeFighter(name, spec);
+        FighterSetup setup;
+        setup.position = position;
+        setup.initialHealth = initialHealth;
+        return MakeFighter(name, setup);
     }
 
     void Frame(int count = 1) {

@@ -3,7 +3,7 @@
 namespace {
 
 using CombatTests::Fighter;
-using CombatTests::FighterSpec;
+using CombatTests::FighterSetup;
 using CombatTests::kFrame;
 
 class CombatTest : public CombatTests::CombatScene {
@@ -12,12 +12,12 @@ protected:
     /// a player (which bandits see).
     Fighter Bag(const std::string& name, glm::vec3 position, TheGame::Components::MaskType mask,
                 int initialHealth = 20) {
-        FighterSpec spec;
-        spec.position = position;
-        spec.initialHealth = initialHealth;
-        spec.withCombat = false;
-        spec.mask = mask;
-        return MakeFighter(name, spec);
+        FighterSetup setup;
+        setup.position = position;
+        setup.initialHealth = initialHealth;
+        setup.withCombat = false;
+        setup.mask = mask;
+        return MakeFighter(name, setup);
     }
 
     static int Lost(const Fighter& unit) {

@@ -5,7 +5,7 @@
 namespace {
 
 using CombatTests::Fighter;
-using CombatTests::FighterSpec;
+using CombatTests::FighterSetup;
 using CombatTests::RecordHealth;
 using TheGame::Components::Health;
 
@@ -13,11 +13,11 @@ class HealthTest : public CombatTests::CombatScene {
 protected:
     /// A bandit without fists, so that only the test hits it.
     Fighter Dummy(int initialHealth, bool useRevive = false) {
-        FighterSpec spec;
-        spec.initialHealth = initialHealth;
-        spec.useRevive = useRevive;
-        spec.withCombat = false;
-        return MakeFighter("dummy", spec);
+        FighterSetup setup;
+        setup.initialHealth = initialHealth;
+        setup.useRevive = useRevive;
+        setup.withCombat = false;
+        return MakeFighter("dummy", setup);
     }
 };
 

@@ -6,7 +6,7 @@
 namespace {
 
 using CombatTests::Fighter;
-using CombatTests::FighterSpec;
+using CombatTests::FighterSetup;
 using TheGame::Components::Health;
 using TheGame::Components::Spawn;
 
@@ -17,11 +17,11 @@ protected:
         "templates/bandit.json", [](Engine::Context& c, Engine::Node* parent) -> Engine::Node& {
             Engine::Node& node = c.CreateNode("Bandit", parent);
             node.SetSceneId("bandit");
-            FighterSpec spec;
-            spec.withCombat = false;
+            FighterSetup setup;
+            setup.withCombat = false;
             Fighter made;
             node.AddBehaviour<TheGame::Objects::UnitView>().components =
-                FighterComponents(spec, made, node, nullptr);
+                FighterComponents(setup, made, node, nullptr);
             return node;
         });
 

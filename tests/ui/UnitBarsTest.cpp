@@ -9,7 +9,7 @@
 namespace {
 
 using CombatTests::Fighter;
-using CombatTests::FighterSpec;
+using CombatTests::FighterSetup;
 using TheGame::Components::UI_UnitBars;
 
 /// A camera ten units behind the origin looking along +z onto a 1080 x 1920 screen, and the bars
@@ -37,10 +37,10 @@ protected:
     Engine::Node& canvas = context.CreateNode("canvas");
 
     Fighter Unit(const std::string& name, glm::vec3 position) {
-        FighterSpec spec;
-        spec.position = position;
-        spec.withCombat = false;
-        return MakeFighter(name, spec);
+        FighterSetup setup;
+        setup.position = position;
+        setup.withCombat = false;
+        return MakeFighter(name, setup);
     }
     Engine::Node* BarOf(const Fighter& unit) const { return bars->BarOf(*unit.health->GetModel()); }
     float FillOf(const Fighter& unit) const {
