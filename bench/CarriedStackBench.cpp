@@ -12,29 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "BenchAssets.h"
-#include "game/RegisterGameTypes.h"
+#include "BenchYard.h"
 #include "platform/core/Context.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scenedata/SceneManager.h"
-#include "platform/scenedata/TypeRegistry.h"
-#include "platform/storage/PreferenceStore.h"
-#include "progress/DataManager.h"
-#include "progress/GameConfigLoader.h"
 
 namespace {
 
 constexpr float kCarryFrame = 0.02f;  // one fixed step per frame
-
-Engine::TemplateHandle CarryTemplate(Engine::SceneManager& scenes, const char* path) {
-    std::vector<Engine::JsonError> errors;
-    Engine::TemplateHandle found = scenes.LoadTemplate(path, errors);
-    if (!found) {
-        throw std::runtime_error(std::string(path) + " cannot be loaded: " + errors.front().ToString());
-    }
-    return found;
-}
 
 Engine::Node& BanditBone(Engine::Node& parent, const char* name) {
     Engine::Node* found = parent.FindChild(name);
@@ -62,16 +48,8 @@ void CarriedStackAndPile(benchmark::State& state) {
     const auto carried = static_cast<int>(state.range(0));
     const auto piled = static_cast<int>(state.range(1));
     Engine::Context context;
-    TheGame::RegisterGameTypes(context.Service<Engine::TypeRegistry>());
-    TheGame::Data::DataManager::UseStore(context, Engine::PreferenceStore::InMemory());
-    const std::filesystem::path assets =
-        BenchAssets::Folder({"config/game_config.json", "templates/yard.json", "templates/bandit.json"});
-    TheGame::Configurations::GameConfigLoader::SetAssetRoot(context, assets);
-    Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
-    scenes.SetAssetRoot(assets);
-    context.Instantiate(*CarryTemplate(scenes, "templates/yard.json"), glm::vec3(0.0f),
-                        glm::quat(1, 0, 0, 0));
-    Engine::TemplateHandle bandit = CarryTemplate(scenes, "templates/bandit.json");
+    Engine::SceneManager& scenes = BenchYard::Prepare(context);
+    Engine::TemplateHandle bandit = BenchYard::Template(scenes, "templates/bandit.json");
 
     // The carrier and his slots, one above the other on his back.
     Engine::Node& carrier = context.CreateNode("carrier");

@@ -11,21 +11,16 @@
 #include <stdexcept>
 #include <vector>
 
-#include "BenchAssets.h"
+#include "BenchYard.h"
 #include "combat/Combat.h"
 #include "combat/Health.h"
 #include "framework/UnitController.h"
 #include "framework/UnitView.h"
-#include "game/RegisterGameTypes.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Context.h"
 #include "platform/navigation/NavigationSurface.h"
 #include "platform/scenedata/SceneManager.h"
-#include "platform/scenedata/TypeRegistry.h"
-#include "platform/storage/PreferenceStore.h"
 #include "platform/ui/Joystick.h"
-#include "progress/DataManager.h"
-#include "progress/GameConfigLoader.h"
 #include "units/Control.h"
 #include "units/Mask.h"
 #include "units/Movement.h"
@@ -39,26 +34,10 @@ using namespace TheGame::Components;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-Engine::TemplateHandle Template(Engine::SceneManager& scenes, const char* path) {
-    std::vector<Engine::JsonError> errors;
-    Engine::TemplateHandle found = scenes.LoadTemplate(path, errors);
-    if (!found) {
-        throw std::runtime_error(std::string(path) + " cannot be loaded: " + errors.front().ToString());
-    }
-    return found;
-}
-
 void FightFrame(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));
     Engine::Context context;
-    TheGame::RegisterGameTypes(context.Service<Engine::TypeRegistry>());
-    TheGame::Data::DataManager::UseStore(context, Engine::PreferenceStore::InMemory());
-    const std::filesystem::path assets =
-        BenchAssets::Folder({"config/game_config.json", "templates/yard.json", "templates/bandit.json"});
-    TheGame::Configurations::GameConfigLoader::SetAssetRoot(context, assets);
-    Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
-    scenes.SetAssetRoot(assets);
-    context.Instantiate(*Template(scenes, "templates/yard.json"), glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+    Engine::SceneManager& scenes = BenchYard::Prepare(context);
     context.CreateNode("navigation").AddBehaviour<Engine::NavigationSurface>();
     context.CreateNode("controllers").AddBehaviour<TheGame::Controllers::UnitController>();
 
@@ -79,7 +58,7 @@ void FightFrame(benchmark::State& state) {
         std::make_shared<Combat>(1.8f)};
 
     // The bandits, in rings around the hero's circle, all within sight of him.
-    Engine::TemplateHandle bandit = Template(scenes, "templates/bandit.json");
+    Engine::TemplateHandle bandit = BenchYard::Template(scenes, "templates/bandit.json");
     Engine::Node& crowd = context.CreateNode("crowd");
     for (int i = 0; i < count; ++i) {
         const float angle = static_cast<float>(i) * 2.39996f;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "autopilot/PathOverNavigation.h"
 #include "platform/core/Context.h"
-#include "platform/navigation/NavigationSurface.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/ui/Button.h"
 #include "sim/LevelLoader.h"
@@ -58,15 +58,7 @@ bool PlaySession::Load(std::ostream& err) {
     }
     if (options.autopilot) {
         screen = std::make_unique<Autopilot::ScreenReader>(*context);
-        // The way a player would find: over the navigation surface of the level in play.
-        pilot = std::make_unique<Autopilot::Autopilot>([this](const glm::vec3& from, const glm::vec3& to) {
-            auto* ground = context->FindFirstActive<Engine::NavigationSurface>();
-            if (ground == nullptr) {
-                return std::vector<glm::vec3>{};
-            }
-            Engine::NavigationPath way = ground->CalculatePath(from, to);
-            return way.Found() ? way.corners : std::vector<glm::vec3>{};
-        });
+        pilot = std::make_unique<Autopilot::Autopilot>(Autopilot::PathOverNavigation(*context));
     }
     // A recording that cannot be written is known before anyone plays.
     if (!options.record.empty()) {

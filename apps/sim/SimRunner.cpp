@@ -11,12 +11,12 @@
 
 #include "autopilot/Autopilot.h"
 #include "autopilot/NodeId.h"
+#include "autopilot/PathOverNavigation.h"
 #include "autopilot/ScreenReader.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/FloatCurve.h"
 #include "platform/core/Context.h"
 #include "platform/diagnostics/TypeName.h"
-#include "platform/navigation/NavigationSurface.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "platform/ui/Button.h"
@@ -313,15 +313,7 @@ Simulation::Outcome Simulation::OpenProgress() {
 Simulation::Outcome Simulation::LoadInput() {
     if (options.autopilot) {
         screen = std::make_unique<Autopilot::ScreenReader>(*context);
-        // The way a player would find: over the navigation surface of the level in play.
-        pilot = std::make_unique<Autopilot::Autopilot>([this](const glm::vec3& from, const glm::vec3& to) {
-            auto* ground = context->FindFirstActive<Engine::NavigationSurface>();
-            if (ground == nullptr) {
-                return std::vector<glm::vec3>{};
-            }
-            Engine::NavigationPath way = ground->CalculatePath(from, to);
-            return way.Found() ? way.corners : std::vector<glm::vec3>{};
-        });
+        pilot = std::make_unique<Autopilot::Autopilot>(Autopilot::PathOverNavigation(*context));
     }
     if (!options.input.empty()) {
         std::vector<Engine::JsonError> errors;
