@@ -159,6 +159,7 @@ void Context::Destroy(Behaviour& behaviour) {
         return;
     }
     behaviour.destroying = true;
+    ++behavioursDestroyed;
     ++activityVersion;
     ++structureVersion;
     routines.StopAllOf(behaviour);
@@ -275,8 +276,13 @@ void Context::Step(float frameTime) {
     routines.Compact();
     std::erase_if(frameHooks, [](const Behaviour* b) { return b->destroying || !b->frameHook; });
     std::erase_if(fixedStepHooks, [](const Behaviour* b) { return b->destroying || !b->fixedStepHook; });
+    // Destructors freed here may destroy further behaviours; those are counted again and dropped.
+    while (behavioursDestroyed > 0) {
+        behavioursDestroyed = 0;
+        objects.FreeDestroyed();
+        std::erase_if(behaviours, [](const Ref<Behaviour>& ref) { return !ref.Alive(); });
+    }
     objects.FreeDestroyed();
-    std::erase_if(behaviours, [](const Ref<Behaviour>& ref) { return !ref.Alive(); });
 }
 
 void* Context::FindServiceOf(const std::type_info& type) const {
