@@ -62,6 +62,9 @@ public:
         }
     }
     void DrawGizmos(Engine::Node& viewNode) { OnDrawGizmos(viewNode); }
+    /// False once the empty per-frame (or per-step) hook has run: the model need not call it again.
+    bool TicksEveryFrame() const { return updateHook; }
+    bool TicksEveryStep() const { return fixedUpdateHook; }
 
     /// A flag for other components to read; it switches no hook off. A component whose switch means
     /// something else (the animation's controller) overrides both.
