@@ -195,8 +195,9 @@ Screen ScreenReader::Read() {
         thing.look = LookOf(entry);
         if (const Components::Ragdoll* ragdoll = entry.ragdoll) {
             const Engine::RigidBody* hips = ragdoll->Hips().Get();
-            const bool limp = std::any_of(ragdoll->Bodies().begin(), ragdoll->Bodies().end(),
-                                          [](const auto& body) { return body.Get() && !body.Get()->IsKinematic(); });
+            const bool limp =
+                std::any_of(ragdoll->Bodies().begin(), ragdoll->Bodies().end(),
+                            [](const auto& body) { return body.Get() && !body.Get()->IsKinematic(); });
             if (hips != nullptr && heroNode != nullptr && node != heroNode &&
                 hips->GetNode().IsDescendantOf(*heroNode)) {
                 thing.pose = Screen::Pose::Carried;
@@ -231,12 +232,14 @@ Screen ScreenReader::Read() {
     }
 
     for (const Engine::Ref<Engine::MeshRenderer>& ref : zones) {
-        if (const Engine::MeshRenderer* zone = ref.Get(); zone != nullptr && zone->GetNode().ActiveInHierarchy()) {
+        if (const Engine::MeshRenderer* zone = ref.Get();
+            zone != nullptr && zone->GetNode().ActiveInHierarchy()) {
             const glm::vec3 scale = zone->GetNode().LocalScale();
             screen.zones.push_back(Screen::Zone{zone->GetNode().Position(), std::max(scale.x, scale.z)});
         }
     }
-    if (const Engine::MeshRenderer* shown = arrow.Get(); shown != nullptr && shown->GetNode().ActiveInHierarchy()) {
+    if (const Engine::MeshRenderer* shown = arrow.Get();
+        shown != nullptr && shown->GetNode().ActiveInHierarchy()) {
         screen.arrowShown = true;
         screen.arrowPosition = shown->GetNode().Position();
         glm::vec3 forward = shown->GetNode().Forward();
