@@ -463,6 +463,55 @@ INSTANTIATE_TEST_SUITE_P(
                       Wake{"GroundHidden", [](Engine::RigidBody&, Engine::Node& ground) { ground.Hide(); }}),
     [](const ::testing::TestParamInfo<Wake>& param) { return std::string(param.param.name); });
 
+/// Something beside a sleeping bone (their bounds overlapping, their shapes apart) leaves the world:
+/// it is hidden, or, a kinematic bone, it goes limp, as a delivered body does on the pile.
+struct Neighbour {
+    const char* name;
+    int layer;
+    bool kinematic;     // a kinematic bone, else static scenery
+    bool hidden;        // else it goes limp
+    bool wakesTheBone;  // only what could have touched the bone
+};
+
+class SleepingNeighbourTest : public PhysicsTest, public ::testing::WithParamInterface<Neighbour> {};
+
+TEST_P(SleepingNeighbourTest, WhatLeavesTheWorldWakesOnlyWhatItCouldTouch) {
+    const Neighbour& c = GetParam();
+    Ground();
+    World().SetSkeletonsCollide(9, false);
+    World().SetLayersCollide(4, 9, false);
+    Engine::RigidBody& bone = Ball({0, 0.5f, 0});
+    bone.GetNode().GetBehaviour<Engine::SphereCollider>()->SetLayer(9);
+    Engine::Node& other = context.CreateNode("other");
+    other.SetPosition({0.6f, 0.5f, 0.6f});
+    auto& shape = other.AddBehaviour<Engine::SphereCollider>();
+    shape.SetRadius(0.3f);
+    shape.SetLayer(c.layer);
+    Engine::RigidBody* otherBody = nullptr;
+    if (c.kinematic) {
+        otherBody = &other.AddBehaviour<Engine::RigidBody>();
+        otherBody->SetKinematic(true);
+    }
+    StepTimes(200);
+    ASSERT_TRUE(bone.IsSleeping());
+    if (c.hidden) {
+        other.Hide();
+    } else {
+        otherBody->SetKinematic(false);
+    }
+    StepTimes(2);
+    EXPECT_EQ(bone.IsSleeping(), !c.wakesTheBone);
+    EXPECT_EQ(World().AwakeBodyCount(), (c.wakesTheBone ? 1 : 0) + (c.hidden ? 0 : 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaves, SleepingNeighbourTest,
+    ::testing::Values(Neighbour{"BoneOfAnotherSkeletonGoesLimp", 9, true, false, false},
+                      Neighbour{"BoneOfAnotherSkeletonIsHidden", 9, true, true, false},
+                      Neighbour{"BodyOfALayerItPassesThroughIsHidden", 4, true, true, false},
+                      Neighbour{"SceneryItMeetsIsHidden", 0, false, true, true}),
+    [](const ::testing::TestParamInfo<Neighbour>& param) { return std::string(param.param.name); });
+
 TEST_F(PhysicsTest, ASleepingBodyTurnedByCodeWakesAndTakesTheTurn) {
     Ground();
     Engine::RigidBody& ball = Ball({0, 0.5f, 0});

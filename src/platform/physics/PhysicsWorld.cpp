@@ -193,15 +193,25 @@ struct MovablePairFilter final : btOverlapFilterCallback {
     }
 };
 
-/// Wakes the dynamic bodies whose bounds meet a box: what rests on static scenery that code moves.
+/// Wakes the dynamic bodies whose bounds meet a box and that could touch `mover`: what rests on
+/// static scenery that code moves, or on an object that leaves the world. Bodies it passes through
+/// (layers that do not collide, bones of another skeleton) lost no support and sleep on: a body
+/// dropped on a pile of sleeping bandits does not wake them.
 struct WakeInBox final : btBroadphaseAabbCallback {
+    WakeInBox(const btOverlapFilterCallback& filter, btBroadphaseProxy* mover)
+        : filter(filter), mover(mover) {}
+
     bool process(const btBroadphaseProxy* proxy) override {
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!object->isStaticOrKinematicObject()) {
+        if (!object->isStaticOrKinematicObject() && proxy != mover &&
+            filter.needBroadphaseCollision(mover, const_cast<btBroadphaseProxy*>(proxy))) {
             object->activate(true);
         }
         return true;
     }
+
+    const btOverlapFilterCallback& filter;
+    btBroadphaseProxy* mover;
 };
 
 // A body sleeps once it (with everything it touches or is joined to) has moved slower than this
@@ -376,7 +386,7 @@ struct PhysicsWorld::Impl {
         btVector3 low;
         btVector3 high;
         entry.rigid->getAabb(low, high);
-        WakeInBox wake;
+        WakeInBox wake(pairFilter, entry.rigid->getBroadphaseHandle());
         broadphase.aabbTest(low, high, wake);
         world.removeRigidBody(entry.rigid.get());
         entry.inWorld = false;
@@ -439,7 +449,7 @@ struct PhysicsWorld::Impl {
             // Static scenery wakes nothing by itself: what slept where it was or where it is now does.
             btVector3 after[2];
             entry.rigid->getAabb(after[0], after[1]);
-            WakeInBox wake;
+            WakeInBox wake(pairFilter, entry.rigid->getBroadphaseHandle());
             broadphase.aabbTest(before[0], before[1], wake);
             broadphase.aabbTest(after[0], after[1], wake);
         } else {
