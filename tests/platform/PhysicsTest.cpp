@@ -402,6 +402,49 @@ TEST_F(PhysicsTest, JointHoldsAHangingBoneAtItsAnchor) {
     EXPECT_LT(lower.Position().y, 3.0f);
 }
 
+/// A limb held out level from its joint, which is its node's origin (as the characters' bones are
+/// made), its colliders all on one side of the joint.
+struct Limb {
+    const char* name;
+    std::vector<glm::vec3> colliders;  // centres of spheres of radius 0.1 in the limb's frame
+};
+
+class HangingLimbTest : public PhysicsTest, public ::testing::WithParamInterface<Limb> {};
+
+TEST_P(HangingLimbTest, TurnsAboutTheMiddleOfItsCollidersAndHangsFromItsJoint) {
+    Engine::Node& shoulder = context.CreateNode("shoulder");
+    shoulder.SetPosition({0, 5, 0});
+    shoulder.AddBehaviour<Engine::SphereCollider>().SetRadius(0.1f);
+    Engine::RigidBody& shoulderBody = shoulder.AddBehaviour<Engine::RigidBody>();
+    shoulderBody.SetKinematic(true);
+
+    Engine::Node& limb = context.CreateNode("limb", &shoulder);
+    limb.SetLocalPosition({0.2f, 0, 0});
+    for (const glm::vec3& centre : GetParam().colliders) {
+        auto& sphere = limb.AddBehaviour<Engine::SphereCollider>();
+        sphere.SetRadius(0.1f);
+        sphere.SetCenter(centre);
+    }
+    limb.AddBehaviour<Engine::RigidBody>().SetAngularDrag(2.0f);
+    auto& joint = limb.AddBehaviour<Engine::BoneJoint>();
+    joint.SetConnectedBody(&shoulderBody);
+    joint.SetAxis({1, 0, 0});
+    joint.SetSwingLimit(120.0f);
+
+    StepTimes(250);
+    // The node stays at the joint; the limb's own x axis, along which its colliders lie, points down.
+    EXPECT_TRUE(Near(limb.Position(), {0.2f, 5, 0}, 0.02f));
+    const glm::vec3 along = limb.Rotation() * glm::vec3(1, 0, 0);
+    EXPECT_LT(along.y, -0.8f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limbs, HangingLimbTest,
+                         ::testing::Values(Limb{"OneCollider", {{0.4f, 0, 0}}},
+                                           Limb{"TwoColliders", {{0.2f, 0, 0}, {0.6f, 0, 0}}}),
+                         [](const ::testing::TestParamInfo<Limb>& param) {
+                             return std::string(param.param.name);
+                         });
+
 TEST_F(PhysicsTest, ABodyAtRestSleepsAndWakesWhenSomethingLandsOnIt) {
     Ground();
     Engine::RigidBody& resting = Ball({0, 0.5f, 0});
