@@ -650,6 +650,14 @@ struct PhysicsWorld::Impl {
                 continue;
             }
             const bool moved = entry.nodeObject->PlacementVersion() != entry.syncedPlacement;
+            // Most entries did not move: static scenery, kinematic bones and sleeping bodies at rest
+            // need nothing, and only a step has work for a body that stands still (a requested move,
+            // drag on an awake dynamic body).
+            if (!moved && !(stepping && entry.builtAsBody &&
+                            (entry.moveRequested ||
+                             (!entry.rigid->isKinematicObject() && entry.rigid->isActive())))) {
+                continue;
+            }
             if (moved && LossyScale(*entry.nodeObject) != entry.builtScale) {
                 Restructure(entry);  // a new scale here or up the tree: new shapes
             }
@@ -683,12 +691,15 @@ struct PhysicsWorld::Impl {
             body->moveRotation.reset();
             moved = true;
         }
-        if (moved) {
+        if (moved && body != nullptr && !body->IsKinematic()) {
+            // Only the dynamic bodies write their nodes back, in the order of their depth.
             const int depth = Depth(node);
             if (depth != entry.depth) {
                 entry.depth = depth;
                 writeOrderDirty = true;
             }
+        }
+        if (moved) {
             if (node.Position() != entry.syncedPosition || node.Rotation() != entry.syncedRotation) {
                 PlaceFromNode(entry);
             } else {
