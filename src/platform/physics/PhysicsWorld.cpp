@@ -651,11 +651,8 @@ struct PhysicsWorld::Impl {
             }
             const bool moved = entry.nodeObject->PlacementVersion() != entry.syncedPlacement;
             // Most entries did not move: static scenery, kinematic bones and sleeping bodies at rest
-            // need nothing, and only a step has work for a body that stands still (a requested move,
-            // drag on an awake dynamic body).
-            if (!moved && !(stepping && entry.builtAsBody &&
-                            (entry.moveRequested ||
-                             (!entry.rigid->isKinematicObject() && entry.rigid->isActive())))) {
+            // need nothing, and only a step has work for a body that stands still.
+            if (!moved && !(stepping && HasStepWork(entry))) {
                 continue;
             }
             if (moved && LossyScale(*entry.nodeObject) != entry.builtScale) {
@@ -670,6 +667,13 @@ struct PhysicsWorld::Impl {
         if (jointsDirty || everything) {
             UpdateJoints();
         }
+    }
+
+    /// Whether a step has work for the entry's body even when its node stands still: a requested
+    /// move or turn, or drag on an awake dynamic body (see SyncFromNode).
+    static bool HasStepWork(const Entry& entry) {
+        return entry.builtAsBody &&
+               (entry.moveRequested || (!entry.rigid->isKinematicObject() && entry.rigid->isActive()));
     }
 
     void SyncFromNode(Entry& entry, bool stepping, float step, bool moved) {
