@@ -2,11 +2,13 @@
 // rest (units waiting off screen), N static crates, a few balls rolling on the ground, and one line
 // cast a step, as the camera's obstacle check makes. One iteration is one frame of one fixed step;
 // what grows with N is what the step spends on bodies it has nothing to do for. `moving` sets one
-// skeleton in ten turning every step, as an animation turns its bones.
+// skeleton in ten turning every step, as an animation turns its bones. A brief run (THEGAME_BENCH_BRIEF
+// set, as the test build's run of every benchmark does) keeps to the small size.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/core/Context.h"
@@ -90,11 +92,15 @@ void QuietBodiesStep(benchmark::State& state) {
     state.counters["awake_bodies"] = physics.AwakeBodyCount();
     state.counters["simulated"] = physics.SimulatedObjectCount();
 }
+void QuietBodiesSizes(benchmark::internal::Benchmark* bench) {
+    bench->Args({10, 0})->Args({10, 1});
+    if (std::getenv("THEGAME_BENCH_BRIEF") == nullptr) {
+        bench->Args({100, 0})->Args({100, 1});
+    }
+}
 BENCHMARK(QuietBodiesStep)
     ->ArgNames({"skeletons", "moving"})
-    ->Args({10, 0})
-    ->Args({100, 0})
-    ->Args({100, 1})
+    ->Apply(QuietBodiesSizes)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
