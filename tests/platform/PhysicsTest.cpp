@@ -102,6 +102,25 @@ TEST_F(PhysicsTest, MovePositionAndRotationTakeEffectAtTheNextStep) {
     EXPECT_NEAR(glm::abs(glm::dot(body.Rotation(), turned)), 1.0f, 1e-5f);
 }
 
+TEST_F(PhysicsTest, ABodyStillSinceALineCastGetsItsStepWork) {
+    // The line cast brings every moved node's body along; the step after it finds these nodes where
+    // they were and must still move the kinematic body asked to move and brake the drifting one.
+    Engine::RigidBody& kinematic = Ball({-5, 0, 0});
+    kinematic.SetKinematic(true);
+    Engine::RigidBody& drifting = Ball({5, 0, 0});
+    drifting.SetUseGravity(false);
+    drifting.SetDrag(5.0f);
+    StepOnce();
+    kinematic.GetNode().SetPosition({-5, 1, 0});
+    drifting.SetVelocity({1, 0, 0});
+    kinematic.MovePosition({-5, 2, 0});
+    EXPECT_FALSE(World().LineCast({0, 10, 0}, {0, 9, 0}).has_value());
+    StepOnce();
+    EXPECT_EQ(kinematic.Position(), glm::vec3(-5, 2, 0));
+    // Drag divides the speed by (1 + step x drag) each step.
+    EXPECT_NEAR(drifting.Velocity().x, 1.0f / (1.0f + kStep * 5.0f), 1e-5f);
+}
+
 TEST_F(PhysicsTest, SlideToStopsAtTheFirstThingInTheWayAndKeepsTheVelocity) {
     Engine::Node& wall = context.CreateNode("wall");
     wall.SetPosition({3, 0, 0});  // its face at x = 2.5

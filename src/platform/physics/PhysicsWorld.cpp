@@ -708,6 +708,11 @@ struct PhysicsWorld::Impl {
                 continue;
             }
             const bool moved = entry.nodeObject->PlacementVersion() != entry.syncedPlacement;
+            // Most entries did not move: static scenery, kinematic bones and sleeping bodies at rest
+            // need nothing, and only a step has work for a body that stands still.
+            if (!moved && !(stepping && HasStepWork(entry))) {
+                continue;
+            }
             if (moved && LossyScale(*entry.nodeObject) != entry.builtScale) {
                 Restructure(entry);  // a new scale here or up the tree: new shapes
             }
@@ -720,6 +725,13 @@ struct PhysicsWorld::Impl {
         if (jointsDirty || everything) {
             UpdateJoints();
         }
+    }
+
+    /// Whether a step has work for the entry's body even when its node stands still: a requested
+    /// move or turn, or drag on an awake dynamic body (see SyncFromNode).
+    static bool HasStepWork(const Entry& entry) {
+        return entry.builtAsBody &&
+               (entry.moveRequested || (!entry.rigid->isKinematicObject() && entry.rigid->isActive()));
     }
 
     void SyncFromNode(Entry& entry, bool stepping, float step, bool moved) {
@@ -741,12 +753,15 @@ struct PhysicsWorld::Impl {
             body->moveRotation.reset();
             moved = true;
         }
-        if (moved) {
+        if (moved && body != nullptr && !body->IsKinematic()) {
+            // Only the dynamic bodies write their nodes back, in the order of their depth.
             const int depth = Depth(node);
             if (depth != entry.depth) {
                 entry.depth = depth;
                 writeOrderDirty = true;
             }
+        }
+        if (moved) {
             if (node.Position() != entry.syncedPosition || node.Rotation() != entry.syncedRotation) {
                 PlaceFromNode(entry);
             } else {
