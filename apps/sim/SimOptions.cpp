@@ -161,6 +161,9 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
                  "At the end, print the progress record's text as it is stored under \"DATA\"");
     app.add_flag("--list-types", options.listTypes,
                  "Print every type scene files can name, with its settings and their defaults, and exit");
+    app.add_flag("--bake-navigation", options.bakeNavigation,
+                 "Bake the navigation tiles of every level, with each number of completed stages, into the "
+                 "files under the assets folder that the levels' navigation surfaces name, and exit");
     std::string sweep;
     auto* sweepOption =
         app.add_option(
@@ -181,7 +184,7 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
         ->check(CLI::Range(1u, SimOptions::kMaxJobs))
         ->needs(sweepOption);
     for (const char* single : {"--trace", "--watch", "--print-save", "--data-dir", "--reset", "--seed",
-                               "--list-types", "--until", "--story"}) {
+                               "--list-types", "--until", "--story", "--bake-navigation"}) {
         sweepOption->excludes(app.get_option(single));
     }
     try {

@@ -109,13 +109,21 @@ struct TileJob {
     int ty = 0;
     rcConfig config{};
     std::vector<float> corners;
+    std::vector<std::uint32_t> input;
     NavTileCache::Claim claim;
+    bool fromBake = false;
+    /// Why the bake did not hold it, when it was looked for there and not found.
+    std::string bakeMiss;
 };
+
+// The input's settings part: the tile's rcConfig, its place and the agent's three sizes.
+constexpr std::size_t kConfigWords = sizeof(rcConfig) / sizeof(std::uint32_t);
+constexpr std::size_t kSettingsWords = kConfigWords + 5;
 
 /// Everything the tile's build reads, word for word: the cache's input.
 std::vector<std::uint32_t> TileInput(const TileJob& job, const NavMeshSettings& settings) {
     std::vector<std::uint32_t> words;
-    words.reserve(sizeof(rcConfig) / sizeof(std::uint32_t) + 5 + job.corners.size());
+    words.reserve(kSettingsWords + job.corners.size());
     AppendWords(words, &job.config, sizeof(rcConfig));
     const int place[2] = {job.tx, job.ty};
     AppendWords(words, place, sizeof(place));
@@ -298,20 +306,38 @@ std::vector<TileJob> GatherTiles(const NavMeshSource& source, const rcConfig& ba
     return jobs;
 }
 
+/// The tile of a job the cache lacks: the bake's when it holds exactly this input, else built.
+NavTile MakeTile(TileJob& job, const NavMeshSettings& settings, const NavTileBake* bake) {
+    if (bake != nullptr) {
+        const NavTileBake::Key key = NavMeshBuilder::BakeKey(job.input);
+        if (const NavTileBake::Tile* baked = bake->Find(key)) {
+            job.fromBake = true;
+            NavTile tile;
+            tile.data = baked->data;
+            return tile;
+        }
+        job.bakeMiss = bake->WhyNot(key);
+    }
+    return BuildTile(job, settings);
+}
+
 /// Builds the tiles the cache does not hold, then waits for those other builds are making. Tiles
 /// do not depend on each other, so a few threads share them; each tile comes out the same whichever
 /// thread built it. Returns how many tiles this build made.
-int BuildMissingTiles(std::vector<TileJob>& jobs, const NavMeshSettings& settings, NavTileCache& cache) {
+int BuildMissingTiles(std::vector<TileJob>& jobs, const NavMeshSettings& settings, NavTileCache& cache,
+                      const NavTileBake* bake) {
     std::vector<TileJob*> mine;
     try {
         for (TileJob& job : jobs) {
             if (job.corners.empty()) {
                 continue;  // nothing to build: no data
             }
-            const std::vector<std::uint32_t> input = TileInput(job, settings);
-            job.claim = cache.Find(NavTileCache::Hash(input), input);
+            job.input = TileInput(job, settings);
+            job.claim = cache.Find(NavTileCache::Hash(job.input), job.input);
             if (job.claim.mine) {
                 mine.push_back(&job);
+            } else {
+                job.input = {};
             }
         }
     } catch (...) {
@@ -327,7 +353,7 @@ int BuildMissingTiles(std::vector<TileJob>& jobs, const NavMeshSettings& setting
         for (int i = next++; i < count; i = next++) {
             TileJob& job = *mine[static_cast<std::size_t>(i)];
             try {
-                cache.Keep(job.claim, std::make_shared<const NavTile>(BuildTile(job, settings)));
+                cache.Keep(job.claim, std::make_shared<const NavTile>(MakeTile(job, settings, bake)));
             } catch (...) {
                 cache.Abandon(job.claim, std::current_exception());
             }
@@ -353,8 +379,28 @@ int BuildMissingTiles(std::vector<TileJob>& jobs, const NavMeshSettings& setting
 
 }  // namespace
 
+NavTileBake::Key NavMeshBuilder::BakeKey(const std::vector<std::uint32_t>& input) {
+    NavTileBake::Key key;
+    key.inputWords = static_cast<std::uint32_t>(input.size());
+    if (input.size() >= kSettingsWords) {
+        std::memcpy(&key.tx, &input[kConfigWords], sizeof(int));
+        std::memcpy(&key.ty, &input[kConfigWords + 1], sizeof(int));
+    }
+    const std::size_t settingsWords = std::min(input.size(), kSettingsWords);
+    // One pass: the digest of the settings part is taken on the way to that of the whole.
+    Sha256 whole;
+    const std::uint32_t version = kVersion;
+    whole.Add(&version, sizeof(version));
+    whole.Add(input.data(), settingsWords * sizeof(std::uint32_t));
+    Sha256 settingsPart = whole;
+    key.settings = settingsPart.Finish();
+    whole.Add(input.data() + settingsWords, (input.size() - settingsWords) * sizeof(std::uint32_t));
+    key.input = whole.Finish();
+    return key;
+}
+
 NavMeshBuilder::Result NavMeshBuilder::Build(const NavMeshSource& source, const NavMeshSettings& settings,
-                                             NavTileCache* cache) {
+                                             NavTileCache* cache, const NavTileBake* bake) {
     Result result;
     const glm::vec3 lower = source.Min();
     const glm::vec3 upper = source.Max();
@@ -424,11 +470,18 @@ NavMeshBuilder::Result NavMeshBuilder::Build(const NavMeshSource& source, const 
     std::vector<TileJob> jobs = GatherTiles(source, config, tilesX, tilesZ);
     NavTileCache ownCache;
     NavTileCache& tiles = cache != nullptr ? *cache : ownCache;
-    result.tilesBuilt = BuildMissingTiles(jobs, settings, tiles);
+    result.tilesBuilt = BuildMissingTiles(jobs, settings, tiles, bake);
     int polygons = 0;
     for (TileJob& job : jobs) {
         if (job.corners.empty()) {
             continue;
+        }
+        if (job.fromBake) {
+            ++result.tilesFromBake;
+        } else if (!job.bakeMiss.empty()) {
+            if (result.tilesNotBaked++ == 0) {
+                result.bakeMiss = job.bakeMiss;
+            }
         }
         const std::shared_ptr<const NavTile> tile = job.claim.tile.get();  // waits for another build's
         if (!tile->error.empty()) {
