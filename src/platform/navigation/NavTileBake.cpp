@@ -17,6 +17,16 @@ constexpr char kMagic[8] = {'N', 'A', 'V', 'T', 'I', 'L', 'E', 'S'};
 // A tile's record before its data: place, input size, two digests, data size.
 constexpr std::size_t kTileHeadBytes = 4 + 4 + 4 + 32 + 32 + 4;
 
+// Where the header's checksum sits: it covers the header's words before it and the body.
+constexpr std::size_t kChecksumAt = 24;
+
+Sha256::Digest Checksum(std::string_view head, std::string_view body) {
+    Sha256 sha;
+    sha.Add(head.data(), head.size());
+    sha.Add(body.data(), body.size());
+    return sha.Finish();
+}
+
 bool Before(const NavTileBake::Key& a, const NavTileBake::Key& b) {
     return std::tie(a.tx, a.ty, a.input) < std::tie(b.tx, b.ty, b.input);
 }
@@ -116,8 +126,8 @@ std::shared_ptr<const NavTileBake> NavTileBake::Parse(std::string_view bytes, st
                             body.size() < bodyBytes ? "truncated" : "corrupt", bodyBytes, body.size());
         return nullptr;
     }
-    if (Sha256::Of(body.data(), body.size()) != checksum) {
-        error = "corrupt: its tiles do not match the checksum in its header";
+    if (Checksum(bytes.substr(0, kChecksumAt), body) != checksum) {
+        error = "corrupt: its contents do not match the checksum in its header";
         return nullptr;
     }
     // The checksum holds: what follows can still be wrong only in a file made wrong, not damaged.
@@ -168,7 +178,7 @@ std::string NavTileBake::Serialize() const {
     PutWord(file, NavMeshBuilder::kVersion);
     PutWord(file, static_cast<std::uint32_t>(tiles.size()));
     PutWord(file, static_cast<std::uint32_t>(body.size()));
-    PutDigest(file, Sha256::Of(body.data(), body.size()));
+    PutDigest(file, Checksum(file, body));
     return file + body;
 }
 

@@ -28,7 +28,7 @@ class NavTileCache;
 ///         12     4  the builder's version (NavMeshBuilder::kVersion) the tiles were made by
 ///         16     4  the tile count N
 ///         20     4  the body's size in bytes
-///         24    32  SHA-256 of the body
+///         24    32  SHA-256 of the 24 bytes before it and the body
 ///         56        the body: N tiles, each
 ///                     4  tx (signed)   4  ty (signed)
 ///                     4  the input's size in 32-bit words
