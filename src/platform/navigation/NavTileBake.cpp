@@ -70,7 +70,9 @@ public:
         if (Left() < size) {
             return false;
         }
-        std::memcpy(out, bytes.data() + at, size);
+        if (size > 0) {  // an empty tile's data has no storage to copy into
+            std::memcpy(out, bytes.data() + at, size);
+        }
         at += size;
         return true;
     }

@@ -76,6 +76,32 @@ void StaticBox(Engine::Context& context, const glm::vec3& center, const glm::vec
     node.AddBehaviour<Engine::BoxCollider>().SetSize(size);
 }
 
+// A tile without walkable ground is baked too (no data): the build need not find that out again.
+TEST(NavTileBake, ReadsBackWhatItWroteTilesWithoutDataIncluded) {
+    Engine::NavTileBake::Tile empty;
+    empty.key.tx = -3;
+    empty.key.ty = 2;
+    empty.key.inputWords = 40;
+    empty.key.input[0] = 7;
+    Engine::NavTileBake::Tile full = empty;
+    full.key.tx = 1;
+    full.data = {1, 2, 3};
+    const Engine::NavTileBake bake({full, empty, full});
+    ASSERT_EQ(bake.Tiles().size(), 2u);
+    EXPECT_EQ(bake.Tiles()[0].key, empty.key);
+    std::string error;
+    const std::shared_ptr<const Engine::NavTileBake> read = Engine::NavTileBake::Parse(bake.Serialize(), error);
+    ASSERT_NE(read, nullptr) << error;
+    ASSERT_NE(read->Find(empty.key), nullptr);
+    EXPECT_EQ(read->Find(empty.key)->data, std::vector<unsigned char>{});
+    ASSERT_NE(read->Find(full.key), nullptr);
+    EXPECT_EQ(read->Find(full.key)->data, full.data);
+    Engine::NavTileBake::Key other = full.key;
+    other.inputWords = 41;
+    EXPECT_EQ(read->Find(other), nullptr);
+    EXPECT_EQ(read->Serialize(), bake.Serialize());
+}
+
 struct Staleness {
     std::string name;
     std::function<void(Engine::Context&, Engine::Node& wall, Engine::NavMeshSettings&)> make;
