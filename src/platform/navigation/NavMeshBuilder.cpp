@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <future>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -306,24 +307,25 @@ std::vector<TileJob> GatherTiles(const NavMeshSource& source, const rcConfig& ba
     return jobs;
 }
 
-/// The tile of a job the cache lacks: the bake's when it holds exactly this input, else built.
-NavTile MakeTile(TileJob& job, const NavMeshSettings& settings, const NavTileBake* bake) {
-    if (bake != nullptr) {
-        const NavTileBake::Key key = NavMeshBuilder::BakeKey(job.input);
-        if (const NavTileBake::Tile* baked = bake->Find(key)) {
-            job.fromBake = true;
-            NavTile tile;
-            tile.data = baked->data;
-            return tile;
-        }
-        job.bakeMiss = bake->WhyNot(key);
+/// The bake's tile of a job the cache lacks, when it holds exactly this input; else notes why not.
+std::optional<NavTile> BakedTile(TileJob& job, const NavTileBake& bake) {
+    const NavTileBake::Key key = NavMeshBuilder::BakeKey(job.input);
+    if (const NavTileBake::Tile* baked = bake.Find(key)) {
+        job.fromBake = true;
+        NavTile tile;
+        tile.data = baked->data;
+        return tile;
     }
-    return BuildTile(job, settings);
+    job.bakeMiss = bake.WhyNot(key);
+    return std::nullopt;
 }
 
-/// Builds the tiles the cache does not hold, then waits for those other builds are making. Tiles
-/// do not depend on each other, so a few threads share them; each tile comes out the same whichever
-/// thread built it. Returns how many tiles this build made.
+int BuildTiles(std::vector<TileJob*>& mine, const NavMeshSettings& settings, NavTileCache& cache);
+
+/// Makes the tiles the cache does not hold, then waits for those other builds are making: those
+/// the bake holds on this thread (a look-up and a copy), the others built. Tiles do not depend on
+/// each other, so a few threads share the builds; each tile comes out the same whichever thread
+/// built it. Returns how many tiles this build made.
 int BuildMissingTiles(std::vector<TileJob>& jobs, const NavMeshSettings& settings, NavTileCache& cache,
                       const NavTileBake* bake) {
     std::vector<TileJob*> mine;
@@ -347,13 +349,39 @@ int BuildMissingTiles(std::vector<TileJob>& jobs, const NavMeshSettings& setting
         }
         throw;
     }
+    if (bake != nullptr) {
+        std::vector<TileJob*> unbaked;
+        for (TileJob* job : mine) {
+            try {
+                if (std::optional<NavTile> baked = BakedTile(*job, *bake)) {
+                    cache.Keep(job->claim, std::make_shared<const NavTile>(std::move(*baked)));
+                    continue;
+                }
+            } catch (...) {
+                cache.Abandon(job->claim, std::current_exception());
+                continue;
+            }
+            unbaked.push_back(job);
+        }
+        const int taken = static_cast<int>(mine.size() - unbaked.size());
+        mine = std::move(unbaked);
+        return taken + BuildTiles(mine, settings, cache);
+    }
+    return BuildTiles(mine, settings, cache);
+}
+
+/// Builds the tiles, shared among a few threads, and hands each to the cache. Returns their count.
+int BuildTiles(std::vector<TileJob*>& mine, const NavMeshSettings& settings, NavTileCache& cache) {
     const int count = static_cast<int>(mine.size());
+    if (count == 0) {
+        return 0;
+    }
     std::atomic<int> next{0};
     auto share = [&] {
         for (int i = next++; i < count; i = next++) {
             TileJob& job = *mine[static_cast<std::size_t>(i)];
             try {
-                cache.Keep(job.claim, std::make_shared<const NavTile>(MakeTile(job, settings, bake)));
+                cache.Keep(job.claim, std::make_shared<const NavTile>(BuildTile(job, settings)));
             } catch (...) {
                 cache.Abandon(job.claim, std::current_exception());
             }
