@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define THEGAME_SHA_INSTRUCTIONS 1
+#endif
+
 namespace Engine {
 
 namespace {
@@ -21,10 +27,94 @@ constexpr std::uint32_t Rotate(std::uint32_t x, int n) {
     return (x >> n) | (x << (32 - n));
 }
 
+#ifdef THEGAME_SHA_INSTRUCTIONS
+
+bool HasShaInstructions() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_SSSE3) == 0 || (c & bit_SSE4_1) == 0) {
+        return false;
+    }
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) {
+        return false;
+    }
+    return (b & bit_SHA) != 0;
+}
+
+/// The blocks through the SHA instructions. They keep the state as ABEF and CDGH; four rounds a
+/// step, the message schedule four words a step.
+__attribute__((target("sha,sse4.1,ssse3"))) void ShaBlocks(std::uint32_t* state, const unsigned char* data,
+                                                          std::size_t count) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    for (std::size_t block = 0; block < count; ++block, data += 64) {
+        const __m128i abefBefore = abef;
+        const __m128i cdghBefore = cdgh;
+        __m128i w[4];
+        for (int group = 0; group < 16; ++group) {
+            __m128i words;
+            if (group < 4) {
+                words = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * group)),
+                                         byteSwap);
+            } else {
+                // w[t..t+3] from w[t-16..t-1]: the four groups before, oldest first.
+                const __m128i& w0 = w[group % 4];
+                const __m128i& w1 = w[(group + 1) % 4];
+                const __m128i& w2 = w[(group + 2) % 4];
+                const __m128i& w3 = w[(group + 3) % 4];
+                words = _mm_sha256msg2_epu32(
+                    _mm_add_epi32(_mm_sha256msg1_epu32(w0, w1), _mm_alignr_epi8(w3, w2, 4)), w3);
+            }
+            w[group % 4] = words;
+            __m128i message = _mm_add_epi32(
+                words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRounds.data() + 4 * group)));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+            message = _mm_shuffle_epi32(message, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    }
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+    hgfe = _mm_alignr_epi8(dchg, feba, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), dcba);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), hgfe);
+}
+
+#endif
+
 }  // namespace
 
-Sha256::Sha256()
-    : state{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+Sha256::Sha256(bool portable)
+    : state{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19},
+      accelerated(!portable && Accelerated()) {}
+
+bool Sha256::Accelerated() {
+#ifdef THEGAME_SHA_INSTRUCTIONS
+    static const bool has = HasShaInstructions();
+    return has;
+#else
+    return false;
+#endif
+}
+
+void Sha256::Blocks(const unsigned char* blocks, std::size_t count) {
+#ifdef THEGAME_SHA_INSTRUCTIONS
+    if (accelerated) {
+        ShaBlocks(state.data(), blocks, count);
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < count; ++i) {
+        Block(blocks + 64 * i);
+    }
+}
 
 void Sha256::Block(const unsigned char* block) {
     std::array<std::uint32_t, 64> w{};
@@ -77,12 +167,13 @@ void Sha256::Add(const void* bytes, std::size_t size) {
         if (pendingSize < pending.size()) {
             return;
         }
-        Block(pending.data());
+        Blocks(pending.data(), 1);
         pendingSize = 0;
     }
-    for (; size >= 64; in += 64, size -= 64) {
-        Block(in);
-    }
+    const std::size_t whole = size / 64;
+    Blocks(in, whole);
+    in += whole * 64;
+    size -= whole * 64;
     std::memcpy(pending.data(), in, size);
     pendingSize = size;
 }
