@@ -5,6 +5,7 @@
 // that the benchmark still works.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -13,8 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "BenchAssets.h"
 #include "sim/SimRunner.h"

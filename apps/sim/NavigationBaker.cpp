@@ -1,7 +1,6 @@
 #include "sim/NavigationBaker.h"
 
 #include <fmt/format.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -49,7 +48,8 @@ class ScratchDirectory {
 public:
     ScratchDirectory() {
         static std::atomic<int> count{0};
-        path = std::filesystem::temp_directory_path() / fmt::format("thegame-bake-{}-{}", ::getpid(), count++);
+        path =
+            std::filesystem::temp_directory_path() / fmt::format("thegame-bake-{}-{}", ::getpid(), count++);
         std::error_code ignored;
         std::filesystem::create_directories(path, ignored);
     }
@@ -83,7 +83,8 @@ bool NavigationBaker::Bake(std::vector<File>& files) {
         for (std::size_t stage = 0; stage <= stageCount; ++stage) {
             ScratchDirectory data;
             std::unique_ptr<Engine::Context> context = loader.MakeContext(0);
-            if (!context || !loader.LoadAssets(*context) || !loader.OpenProgress(*context, data.path.string(), true)) {
+            if (!context || !loader.LoadAssets(*context) ||
+                !loader.OpenProgress(*context, data.path.string(), true)) {
                 return false;
             }
             Data::Data& progress = Data::DataManager::Current(*context);
@@ -106,7 +107,8 @@ bool NavigationBaker::Bake(std::vector<File>& files) {
                 context->Step(kFrameTime);
             } while (Pending(*context) && ++frames < kMostFrames);
             if (Pending(*context)) {
-                return loader.Fail(fmt::format("{}: the navigation updates of stage {} never end", level.scenePath, stage));
+                return loader.Fail(
+                    fmt::format("{}: the navigation updates of stage {} never end", level.scenePath, stage));
             }
         }
         const Engine::NavTileBake made = Engine::NavTileBake::FromCache(*cache);
@@ -140,8 +142,8 @@ bool NavigationBaker::Write(const std::vector<File>& files, std::ostream& out) {
             err << kProgram << ": " << error->ToString() << '\n';
             return false;
         }
-        out << fmt::format("{}: {} tiles, {} bytes of tile data, {} bytes\n", path.generic_string(), file.tiles,
-                           file.dataBytes, file.bytes.size());
+        out << fmt::format("{}: {} tiles, {} bytes of tile data, {} bytes\n", path.generic_string(),
+                           file.tiles, file.dataBytes, file.bytes.size());
     }
     return true;
 }

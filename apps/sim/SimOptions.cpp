@@ -130,11 +130,12 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
         ->check(NotEmpty("file name"))
         ->check(CLI::ExistingFile)
         ->excludes(reset);
-    auto* input = app.add_option(
-           "--input", options.input,
-           "Scripted input: a JSON file of joystick values and button presses by node id and game time")
-        ->check(NotEmpty("file name"))
-        ->check(CLI::ExistingFile);
+    auto* input =
+        app.add_option(
+               "--input", options.input,
+               "Scripted input: a JSON file of joystick values and button presses by node id and game time")
+            ->check(NotEmpty("file name"))
+            ->check(CLI::ExistingFile);
     app.add_flag("--autopilot", options.autopilot,
                  "Let the autopilot play, deciding from what the screen shows (instead of --input)")
         ->excludes(input);

@@ -43,7 +43,7 @@ bool HasShaInstructions() {
 /// The blocks through the SHA instructions. They keep the state as ABEF and CDGH; four rounds a
 /// step, the message schedule four words a step.
 __attribute__((target("sha,sse4.1,ssse3"))) void ShaBlocks(std::uint32_t* state, const unsigned char* data,
-                                                          std::size_t count) {
+                                                           std::size_t count) {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
     __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
     __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));

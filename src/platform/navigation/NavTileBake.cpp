@@ -52,7 +52,8 @@ public:
         }
         value = 0;
         for (int i = 0; i < 4; ++i) {
-            value |= std::uint32_t{static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)])} << (8 * i);
+            value |= std::uint32_t{static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)])}
+                     << (8 * i);
         }
         at += 4;
         return true;
@@ -224,7 +225,8 @@ std::string NavTileBake::WhyNot(const Key& key) const {
             key.tx, key.ty, atPlace, atPlace == 1 ? "" : "s");
     }
     return fmt::format(
-        "the colliders over tile ({}, {}) differ from those of its {} baked tile{} ({} words of input now, {} "
+        "the colliders over tile ({}, {}) differ from those of its {} baked tile{} ({} words of input now, "
+        "{} "
         "in the first baked)",
         key.tx, key.ty, atPlace, atPlace == 1 ? "" : "s", key.inputWords, sameSettings->key.inputWords);
 }

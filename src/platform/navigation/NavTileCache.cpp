@@ -81,7 +81,8 @@ void NavTileCache::Trim() {
     }
 }
 
-std::vector<std::pair<std::vector<std::uint32_t>, std::shared_ptr<const NavTile>>> NavTileCache::Built() const {
+std::vector<std::pair<std::vector<std::uint32_t>, std::shared_ptr<const NavTile>>> NavTileCache::Built()
+    const {
     const std::lock_guard<std::mutex> lock(mutex);
     std::vector<std::pair<std::vector<std::uint32_t>, std::shared_ptr<const NavTile>>> built;
     for (const auto& [hash, entry] : entries) {

@@ -12,8 +12,8 @@ namespace Engine {
 
 Navigation::Navigation() : tileCache(std::make_shared<NavTileCache>()) {}
 
-std::shared_ptr<const NavTileBake> Navigation::Bake(const std::filesystem::path& root, const std::string& file,
-                                                    Log& log) {
+std::shared_ptr<const NavTileBake> Navigation::Bake(const std::filesystem::path& root,
+                                                    const std::string& file, Log& log) {
     if (auto known = bakes.find(file); known != bakes.end()) {
         return known->second;
     }
@@ -28,13 +28,14 @@ std::shared_ptr<const NavTileBake> Navigation::Bake(const std::filesystem::path&
     std::string bytes;
     // A bake is a few hundred kilobytes; the limit only keeps a wrong file from filling the memory.
     if (std::optional<FileError> error = FileSystem::Local().ReadFile(root / file, bytes)) {
-        log.Write("navigation: the baked tiles " + file + " cannot be read, the tiles are built: " +
-                  error->message);
+        log.Write("navigation: the baked tiles " + file +
+                  " cannot be read, the tiles are built: " + error->message);
     } else {
         std::string problem;
         bake = NavTileBake::Parse(bytes, problem);
         if (bake == nullptr) {
-            log.Write("navigation: the baked tiles " + file + " cannot be used, the tiles are built: " + problem);
+            log.Write("navigation: the baked tiles " + file +
+                      " cannot be used, the tiles are built: " + problem);
         }
     }
     bakes.emplace(file, bake);

@@ -55,7 +55,8 @@ public:
     /// The baked tiles of `file` (a path under the asset folder `root`), read once for the context.
     /// A file that cannot be read or used gives null, and one line in `log` naming it and what is
     /// wrong, the first time it is asked for.
-    std::shared_ptr<const NavTileBake> Bake(const std::filesystem::path& root, const std::string& file, Log& log);
+    std::shared_ptr<const NavTileBake> Bake(const std::filesystem::path& root, const std::string& file,
+                                            Log& log);
 
 private:
     std::vector<Ref<NavigationSurface>> surfaces;

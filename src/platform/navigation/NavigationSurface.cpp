@@ -115,7 +115,9 @@ void NavigationSurface::StartBuild(Update& update, bool inBackground) {
         baked = navigation.Bake(context.Service<SceneManager>().AssetRoot(), bake, context.GetLog());
         update.bakeFile = bake;
     }
-    auto build = [source, usable, cache, baked] { return BuildGuarded(*source, usable, cache.get(), baked.get()); };
+    auto build = [source, usable, cache, baked] {
+        return BuildGuarded(*source, usable, cache.get(), baked.get());
+    };
     if (inBackground) {
         update.result = std::async(std::launch::async, std::move(build)).share();
     } else {
@@ -192,8 +194,9 @@ void NavigationSurface::TellMissingTiles(const Update& update) {
         return;
     }
     GetContext().GetLog().Write(fmt::format(
-        "navigation: surface \"{}\" built {} tile{} that its baked tiles {} lack: {}; bake them again", GetNode().Name(),
-        result.tilesNotBaked, result.tilesNotBaked == 1 ? "" : "s", update.bakeFile, result.bakeMiss));
+        "navigation: surface \"{}\" built {} tile{} that its baked tiles {} lack: {}; bake them again",
+        GetNode().Name(), result.tilesNotBaked, result.tilesNotBaked == 1 ? "" : "s", update.bakeFile,
+        result.bakeMiss));
 }
 
 bool NavigationSurface::IsWalkable() {

@@ -56,7 +56,8 @@ TEST_F(BakeTest, ABuildTakesEveryTileFromAMatchingBakeAndGivesTheBuiltData) {
     const Engine::NavTileBake bake = Bake();
     ASSERT_GT(bake.Tiles().size(), 20u);
     std::string error;
-    const std::shared_ptr<const Engine::NavTileBake> read = Engine::NavTileBake::Parse(bake.Serialize(), error);
+    const std::shared_ptr<const Engine::NavTileBake> read =
+        Engine::NavTileBake::Parse(bake.Serialize(), error);
     ASSERT_NE(read, nullptr) << error;
     EXPECT_EQ(read->Serialize(), bake.Serialize());
 
@@ -90,7 +91,8 @@ TEST(NavTileBake, ReadsBackWhatItWroteTilesWithoutDataIncluded) {
     ASSERT_EQ(bake.Tiles().size(), 2u);
     EXPECT_EQ(bake.Tiles()[0].key, empty.key);
     std::string error;
-    const std::shared_ptr<const Engine::NavTileBake> read = Engine::NavTileBake::Parse(bake.Serialize(), error);
+    const std::shared_ptr<const Engine::NavTileBake> read =
+        Engine::NavTileBake::Parse(bake.Serialize(), error);
     ASSERT_NE(read, nullptr) << error;
     ASSERT_NE(read->Find(empty.key), nullptr);
     EXPECT_EQ(read->Find(empty.key)->data, std::vector<unsigned char>{});
@@ -123,7 +125,8 @@ TEST_P(StaleBakeTest, TheTilesWhoseInputChangedAreBuiltAndNamed) {
     const Staleness& c = GetParam();
     const Engine::NavTileBake bake = Bake();
     c.make(context, *wall, settings);
-    const Engine::NavMeshBuilder::Result result = Engine::NavMeshBuilder::Build(Source(), settings, nullptr, &bake);
+    const Engine::NavMeshBuilder::Result result =
+        Engine::NavMeshBuilder::Build(Source(), settings, nullptr, &bake);
     ASSERT_NE(result.mesh, nullptr) << result.problem;
     EXPECT_EQ(result.mesh->TileData(), Built());
     EXPECT_GT(result.tilesNotBaked, 0);
@@ -158,9 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "the build settings or the surface's bounds of tile", false},
         // Other tiles altogether: most places were never baked.
-        Staleness{"LargerTiles",
-                  [](Engine::Context&, Engine::Node&, Engine::NavMeshSettings& changed) { changed.tileSize = 24; },
-                  "tile", false}),
+        Staleness{
+            "LargerTiles",
+            [](Engine::Context&, Engine::Node&, Engine::NavMeshSettings& changed) { changed.tileSize = 24; },
+            "tile", false}),
     [](const ::testing::TestParamInfo<Staleness>& tested) { return tested.param.name; });
 
 struct Damage {
@@ -195,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Damage{"Empty", [](std::string& f) { f.clear(); }, "truncated: 0 bytes, fewer than the 56"},
         Damage{"CutInTheHeader", [](std::string& f) { f.resize(30); }, "truncated: 30 bytes"},
-        Damage{"CutInTheTiles", [](std::string& f) { f.resize(f.size() - 1); }, "truncated: its header promises"},
+        Damage{"CutInTheTiles", [](std::string& f) { f.resize(f.size() - 1); },
+               "truncated: its header promises"},
         Damage{"ByteAppended", [](std::string& f) { f += 'x'; }, "corrupt: its header promises"},
         Damage{"ByteOfTileDataFlipped", [](std::string& f) { f[f.size() / 2] ^= 0x10; },
                "corrupt: its contents do not match the checksum"},
@@ -203,8 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
                "corrupt: its contents do not match the checksum"},
         Damage{"ChecksumChanged", [](std::string& f) { f[40] ^= 1; },
                "corrupt: its contents do not match the checksum"},
-        Damage{"NotABake", [](std::string& f) { f.replace(0, 8, "{\"nodes\""); }, "not a bake of navigation tiles"},
-        Damage{"AnotherFormat", [](std::string& f) { PutWord(f, 8, 2); }, "made in format version 2; this build reads version 1"},
+        Damage{"NotABake", [](std::string& f) { f.replace(0, 8, "{\"nodes\""); },
+               "not a bake of navigation tiles"},
+        Damage{"AnotherFormat", [](std::string& f) { PutWord(f, 8, 2); },
+               "made in format version 2; this build reads version 1"},
         Damage{"AnotherBuilder", [](std::string& f) { PutWord(f, 12, 99); },
                "made by version 99 of the navigation build"}),
     [](const ::testing::TestParamInfo<Damage>& tested) { return tested.param.name; });
@@ -230,7 +237,9 @@ protected:
         std::filesystem::create_directories(assets.Path() / "navigation");
     }
 
-    void Ship(const std::string& bytes) { TestSupport::TempDirectory::WriteFile(assets.Path() / "navigation/yard.navbake", bytes); }
+    void Ship(const std::string& bytes) {
+        TestSupport::TempDirectory::WriteFile(assets.Path() / "navigation/yard.navbake", bytes);
+    }
 
     Engine::NavigationSurface& BakedSurface() {
         Engine::NavigationSurface& surface = Surface();
@@ -312,26 +321,25 @@ TEST_P(UnusableBakeTest, TheSurfaceBuildsAndTheLogNamesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UnusableBakeTest,
-    ::testing::Values(
-        Unusable{"Missing", [](const std::filesystem::path&, const std::string&) {},
-                 "cannot be read, the tiles are built"},
-        Unusable{"Truncated",
-                 [](const std::filesystem::path& path, const std::string& good) {
-                     TestSupport::TempDirectory::WriteFile(path, good.substr(0, 100));
-                 },
-                 "cannot be used, the tiles are built: truncated"},
-        Unusable{"Corrupt",
-                 [](const std::filesystem::path& path, const std::string& good) {
-                     std::string file = good;
-                     file[file.size() - 3] ^= 0x40;
-                     TestSupport::TempDirectory::WriteFile(path, file);
-                 },
-                 "cannot be used, the tiles are built: corrupt"},
-        Unusable{"ADirectory",
-                 [](const std::filesystem::path& path, const std::string&) {
-                     std::filesystem::create_directories(path);
-                 },
-                 "cannot be read"}),
+    ::testing::Values(Unusable{"Missing", [](const std::filesystem::path&, const std::string&) {},
+                               "cannot be read, the tiles are built"},
+                      Unusable{"Truncated",
+                               [](const std::filesystem::path& path, const std::string& good) {
+                                   TestSupport::TempDirectory::WriteFile(path, good.substr(0, 100));
+                               },
+                               "cannot be used, the tiles are built: truncated"},
+                      Unusable{"Corrupt",
+                               [](const std::filesystem::path& path, const std::string& good) {
+                                   std::string file = good;
+                                   file[file.size() - 3] ^= 0x40;
+                                   TestSupport::TempDirectory::WriteFile(path, file);
+                               },
+                               "cannot be used, the tiles are built: corrupt"},
+                      Unusable{"ADirectory",
+                               [](const std::filesystem::path& path, const std::string&) {
+                                   std::filesystem::create_directories(path);
+                               },
+                               "cannot be read"}),
     [](const ::testing::TestParamInfo<Unusable>& tested) { return tested.param.name; });
 
 TEST_F(SurfaceBakeTest, ABakeOutsideTheAssetFolderIsNotRead) {
@@ -342,7 +350,8 @@ TEST_F(SurfaceBakeTest, ABakeOutsideTheAssetFolderIsNotRead) {
     EXPECT_TRUE(surface.IsWalkable());
     const std::vector<std::string> lines = NavigationLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("a bake is named by a path inside the asset folder"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("a bake is named by a path inside the asset folder"), std::string::npos)
+        << lines[0];
 }
 
 }  // namespace
