@@ -102,6 +102,25 @@ TEST_F(PhysicsTest, MovePositionAndRotationTakeEffectAtTheNextStep) {
     EXPECT_NEAR(glm::abs(glm::dot(body.Rotation(), turned)), 1.0f, 1e-5f);
 }
 
+TEST_F(PhysicsTest, ABodyStillSinceALineCastGetsItsStepWork) {
+    // The line cast brings every moved node's body along; the step after it finds these nodes where
+    // they were and must still move the kinematic body asked to move and brake the drifting one.
+    Engine::RigidBody& kinematic = Ball({-5, 0, 0});
+    kinematic.SetKinematic(true);
+    Engine::RigidBody& drifting = Ball({5, 0, 0});
+    drifting.SetUseGravity(false);
+    drifting.SetDrag(5.0f);
+    StepOnce();
+    kinematic.GetNode().SetPosition({-5, 1, 0});
+    drifting.SetVelocity({1, 0, 0});
+    kinematic.MovePosition({-5, 2, 0});
+    EXPECT_FALSE(World().LineCast({0, 10, 0}, {0, 9, 0}).has_value());
+    StepOnce();
+    EXPECT_EQ(kinematic.Position(), glm::vec3(-5, 2, 0));
+    // Drag divides the speed by (1 + step x drag) each step.
+    EXPECT_NEAR(drifting.Velocity().x, 1.0f / (1.0f + kStep * 5.0f), 1e-5f);
+}
+
 TEST_F(PhysicsTest, SlideToStopsAtTheFirstThingInTheWayAndKeepsTheVelocity) {
     Engine::Node& wall = context.CreateNode("wall");
     wall.SetPosition({3, 0, 0});  // its face at x = 2.5
@@ -402,6 +421,49 @@ TEST_F(PhysicsTest, JointHoldsAHangingBoneAtItsAnchor) {
     EXPECT_LT(lower.Position().y, 3.0f);
 }
 
+/// A limb held out level from its joint, which is its node's origin (as the characters' bones are
+/// made), its colliders all on one side of the joint.
+struct Limb {
+    const char* name;
+    std::vector<glm::vec3> colliders;  // centres of spheres of radius 0.1 in the limb's frame
+};
+
+class HangingLimbTest : public PhysicsTest, public ::testing::WithParamInterface<Limb> {};
+
+TEST_P(HangingLimbTest, TurnsAboutTheMiddleOfItsCollidersAndHangsFromItsJoint) {
+    Engine::Node& shoulder = context.CreateNode("shoulder");
+    shoulder.SetPosition({0, 5, 0});
+    shoulder.AddBehaviour<Engine::SphereCollider>().SetRadius(0.1f);
+    Engine::RigidBody& shoulderBody = shoulder.AddBehaviour<Engine::RigidBody>();
+    shoulderBody.SetKinematic(true);
+
+    Engine::Node& limb = context.CreateNode("limb", &shoulder);
+    limb.SetLocalPosition({0.2f, 0, 0});
+    for (const glm::vec3& centre : GetParam().colliders) {
+        auto& sphere = limb.AddBehaviour<Engine::SphereCollider>();
+        sphere.SetRadius(0.1f);
+        sphere.SetCenter(centre);
+    }
+    limb.AddBehaviour<Engine::RigidBody>().SetAngularDrag(2.0f);
+    auto& joint = limb.AddBehaviour<Engine::BoneJoint>();
+    joint.SetConnectedBody(&shoulderBody);
+    joint.SetAxis({1, 0, 0});
+    joint.SetSwingLimit(120.0f);
+
+    StepTimes(250);
+    // The node stays at the joint; the limb's own x axis, along which its colliders lie, points down.
+    EXPECT_TRUE(Near(limb.Position(), {0.2f, 5, 0}, 0.02f));
+    const glm::vec3 along = limb.Rotation() * glm::vec3(1, 0, 0);
+    EXPECT_LT(along.y, -0.8f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limbs, HangingLimbTest,
+                         ::testing::Values(Limb{"OneCollider", {{0.4f, 0, 0}}},
+                                           Limb{"TwoColliders", {{0.2f, 0, 0}, {0.6f, 0, 0}}}),
+                         [](const ::testing::TestParamInfo<Limb>& param) {
+                             return std::string(param.param.name);
+                         });
+
 TEST_F(PhysicsTest, ABodyAtRestSleepsAndWakesWhenSomethingLandsOnIt) {
     Ground();
     Engine::RigidBody& resting = Ball({0, 0.5f, 0});
@@ -462,6 +524,55 @@ INSTANTIATE_TEST_SUITE_P(
                            }},
                       Wake{"GroundHidden", [](Engine::RigidBody&, Engine::Node& ground) { ground.Hide(); }}),
     [](const ::testing::TestParamInfo<Wake>& param) { return std::string(param.param.name); });
+
+/// Something beside a sleeping bone (their bounds overlapping, their shapes apart) leaves the world:
+/// it is hidden, or, a kinematic bone, it goes limp, as a delivered body does on the pile.
+struct Neighbour {
+    const char* name;
+    int layer;
+    bool kinematic;     // a kinematic bone, else static scenery
+    bool hidden;        // else it goes limp
+    bool wakesTheBone;  // only what could have touched the bone
+};
+
+class SleepingNeighbourTest : public PhysicsTest, public ::testing::WithParamInterface<Neighbour> {};
+
+TEST_P(SleepingNeighbourTest, WhatLeavesTheWorldWakesOnlyWhatItCouldTouch) {
+    const Neighbour& c = GetParam();
+    Ground();
+    World().SetSkeletonsCollide(9, false);
+    World().SetLayersCollide(4, 9, false);
+    Engine::RigidBody& bone = Ball({0, 0.5f, 0});
+    bone.GetNode().GetBehaviour<Engine::SphereCollider>()->SetLayer(9);
+    Engine::Node& other = context.CreateNode("other");
+    other.SetPosition({0.6f, 0.5f, 0.6f});
+    auto& shape = other.AddBehaviour<Engine::SphereCollider>();
+    shape.SetRadius(0.3f);
+    shape.SetLayer(c.layer);
+    Engine::RigidBody* otherBody = nullptr;
+    if (c.kinematic) {
+        otherBody = &other.AddBehaviour<Engine::RigidBody>();
+        otherBody->SetKinematic(true);
+    }
+    StepTimes(200);
+    ASSERT_TRUE(bone.IsSleeping());
+    if (c.hidden) {
+        other.Hide();
+    } else {
+        otherBody->SetKinematic(false);
+    }
+    StepTimes(2);
+    EXPECT_EQ(bone.IsSleeping(), !c.wakesTheBone);
+    EXPECT_EQ(World().AwakeBodyCount(), (c.wakesTheBone ? 1 : 0) + (c.hidden ? 0 : 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaves, SleepingNeighbourTest,
+    ::testing::Values(Neighbour{"BoneOfAnotherSkeletonGoesLimp", 9, true, false, false},
+                      Neighbour{"BoneOfAnotherSkeletonIsHidden", 9, true, true, false},
+                      Neighbour{"BodyOfALayerItPassesThroughIsHidden", 4, true, true, false},
+                      Neighbour{"SceneryItMeetsIsHidden", 0, false, true, true}),
+    [](const ::testing::TestParamInfo<Neighbour>& param) { return std::string(param.param.name); });
 
 TEST_F(PhysicsTest, ASleepingBodyTurnedByCodeWakesAndTakesTheTurn) {
     Ground();

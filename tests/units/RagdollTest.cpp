@@ -1,8 +1,18 @@
+#include <cmath>
+#include <filesystem>
+
+#include "game/RegisterGameTypes.h"
 #include "platform/animation/Animator.h"
 #include "platform/physics/BoneJoint.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/scenedata/SceneManager.h"
+#include "platform/scenedata/TypeRegistry.h"
+#include "platform/storage/PreferenceStore.h"
+#include "progress/DataManager.h"
+#include "progress/GameConfigLoader.h"
 #include "units/Ragdoll.h"
 #include "units/UnitAnimation.h"
 #include "units/UnitScene.h"
@@ -40,8 +50,8 @@ protected:
     std::shared_ptr<Ragdoll> ragdoll;
 
     void Spawn(bool withAnimation = true) {
-        ground.SetPosition({0, -0.5f, 0});
-        ground.AddBehaviour<Engine::BoxCollider>().SetSize({20, 1, 20});
+        ground.SetPosition({0, -0.5f, 0});  // wide, as the yard's, the bodies well inside it
+        ground.AddBehaviour<Engine::BoxCollider>().SetSize({80, 1, 80});
         for (RigidBody* bone : {&spine, &leg}) {
             auto& joint = bone->GetNode().AddBehaviour<Engine::BoneJoint>();
             joint.SetConnectedBody(&hips);
@@ -146,5 +156,76 @@ TEST_F(RagdollTest, MoveRootBoneSetsTheHipsLocalPlacement) {
     EXPECT_EQ(hipsNode.LocalRotation(), turned);
     EXPECT_EQ(hipsNode.Position(), glm::vec3(5, 2, 0));
 }
+
+/// Beaten bandits (the shipped template's skeleton, every bone limp) dropped on flat ground, as
+/// deliveries land at the police point: one over the other, each turned a little further.
+struct Pile {
+    const char* name;
+    int bodies;
+    float pitch;  // radians about x: 1.5 lands face down, -1.5 on the back
+};
+
+class LimpBodyTest : public ::testing::TestWithParam<Pile> {
+protected:
+    Engine::Context context;
+    std::vector<Engine::RigidBody*> bones;
+
+    void Drop(const Pile& pile) {
+        TheGame::RegisterGameTypes(context.Service<Engine::TypeRegistry>());
+        TheGame::Data::DataManager::UseStore(context, Engine::PreferenceStore::InMemory());
+        const std::filesystem::path assets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
+        TheGame::Configurations::GameConfigLoader::SetAssetRoot(context, assets);
+        auto& scenes = context.Service<Engine::SceneManager>();
+        scenes.SetAssetRoot(assets);
+        std::vector<Engine::JsonError> errors;
+        const Engine::TemplateHandle bandit = scenes.LoadTemplate("templates/bandit.json", errors);
+        ASSERT_TRUE(bandit) << errors.front().ToString();
+
+        Engine::Node& ground = context.CreateNode("ground");
+        ground.SetPosition({0, -0.5f, 0});  // wide, as the yard's, the bodies well inside it
+        ground.AddBehaviour<Engine::BoxCollider>().SetSize({80, 1, 80});
+        for (int i = 0; i < pile.bodies; ++i) {
+            const float turn = static_cast<float>(i) * 2.4f;
+            Engine::Node& body = context.Instantiate(
+                *bandit,
+                {-8.0f + 0.3f * std::sin(turn), 0.4f * static_cast<float>(i), -8.0f + 0.3f * std::cos(turn)},
+                glm::quat(glm::vec3(pile.pitch, turn, 0.0f)));
+            Engine::Node* hips = body.FindChild("Hips");
+            ASSERT_NE(hips, nullptr);
+            GoLimp(*hips);
+        }
+    }
+
+    void GoLimp(Engine::Node& node) {
+        if (auto* body = node.GetBehaviour<Engine::RigidBody>()) {
+            body->SetKinematic(false);
+            bones.push_back(body);
+        }
+        for (Engine::Node* child : node.Children()) {
+            GoLimp(*child);
+        }
+    }
+};
+
+TEST_P(LimpBodyTest, ComesToRestAndEveryBoneSleeps) {
+    Drop(GetParam());
+    ASSERT_EQ(bones.size(), static_cast<std::size_t>(7 * GetParam().bodies));
+    for (int step = 0; step < 600; ++step) {  // twelve seconds, the last body landing after the first
+        context.Step(0.02f);
+    }
+    EXPECT_EQ(context.Service<Engine::PhysicsWorld>().AwakeBodyCount(), 0);
+    for (const Engine::RigidBody* bone : bones) {
+        EXPECT_TRUE(bone->IsSleeping()) << bone->GetNode().Name();
+        EXPECT_GT(bone->GetNode().Position().y, -0.05f)
+            << bone->GetNode().Name();  // on the ground, not in it
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Piles, LimpBodyTest,
+                         ::testing::Values(Pile{"AloneFaceDown", 1, 1.5f}, Pile{"AloneOnItsBack", 1, -1.5f},
+                                           Pile{"ThreePiled", 3, 1.5f}, Pile{"FourPiled", 4, 1.5f}),
+                         [](const ::testing::TestParamInfo<Pile>& pile) {
+                             return std::string(pile.param.name);
+                         });
 
 }  // namespace

@@ -193,15 +193,25 @@ struct MovablePairFilter final : btOverlapFilterCallback {
     }
 };
 
-/// Wakes the dynamic bodies whose bounds meet a box: what rests on static scenery that code moves.
+/// Wakes the dynamic bodies whose bounds meet a box and that could touch `mover`: what rests on
+/// static scenery that code moves, or on an object that leaves the world. Bodies it passes through
+/// (layers that do not collide, bones of another skeleton) lost no support and sleep on: a body
+/// dropped on a pile of sleeping bandits does not wake them.
 struct WakeInBox final : btBroadphaseAabbCallback {
+    WakeInBox(const btOverlapFilterCallback& filter, btBroadphaseProxy* mover)
+        : filter(filter), mover(mover) {}
+
     bool process(const btBroadphaseProxy* proxy) override {
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!object->isStaticOrKinematicObject()) {
+        if (!object->isStaticOrKinematicObject() && proxy != mover &&
+            filter.needBroadphaseCollision(mover, const_cast<btBroadphaseProxy*>(proxy))) {
             object->activate(true);
         }
         return true;
     }
+
+    const btOverlapFilterCallback& filter;
+    btBroadphaseProxy* mover;
 };
 
 // A body sleeps once it (with everything it touches or is joined to) has moved slower than this
@@ -228,6 +238,12 @@ struct PhysicsWorld::Impl {
         NodeMotion motion;
         std::unique_ptr<btCompoundShape> shape;
         std::vector<std::unique_ptr<btCollisionShape>> childShapes;
+        // What Bullet simulates: the compound, or its only child when the entry has one collider.
+        btCollisionShape* simulated = nullptr;
+        // Where the simulated object sits in its node's frame: the middle of the colliders (after
+        // the node's scale). A body turns about it, so a limb hanging from its joint feels the pull
+        // of gravity on its weight; the node is placed from the object through this offset.
+        glm::vec3 centre{0.0f};
         std::unique_ptr<btRigidBody> rigid;
         std::vector<Ref<Collider>> builtColliders;
         bool builtAsBody = false;
@@ -248,6 +264,15 @@ struct PhysicsWorld::Impl {
         glm::quat syncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
         glm::vec3 builtScale{1.0f};  // the node's scale the shapes were made for
 
+        /// The simulated object's placement for a node placed at `position`, turned by `rotation`.
+        btTransform PlacementFor(const glm::vec3& position, const glm::quat& rotation) const {
+            return btTransform(ToBt(rotation), ToBt(position + rotation * centre));
+        }
+        /// The node's world position for the simulated object's placement (its turn is the node's).
+        glm::vec3 NodePositionFor(const btTransform& placement) const {
+            return ToGlm(placement.getOrigin() - placement.getBasis() * ToBt(centre));
+        }
+
         RigidBody* LiveBody() const { return body.Get(); }
         bool IsDynamic() const {
             const RigidBody* b = body.Get();
@@ -261,8 +286,9 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<btConeTwistConstraint> constraint;
         Entry* a = nullptr;
         Entry* b = nullptr;
-        // The joint's frames relative to each body, fixed when both bodies are first simulated so
-        // that taking a bone out of the world and back does not move its rest pose.
+        // The joint's frames relative to each body's node, fixed when both bodies are first
+        // simulated so that taking a bone out of the world and back (with new shapes, whose middle
+        // may lie elsewhere) does not move its rest pose.
         bool framesKnown = false;
         btTransform frameA;
         btTransform frameB;
@@ -360,7 +386,7 @@ struct PhysicsWorld::Impl {
         btVector3 low;
         btVector3 high;
         entry.rigid->getAabb(low, high);
-        WakeInBox wake;
+        WakeInBox wake(pairFilter, entry.rigid->getBroadphaseHandle());
         broadphase.aabbTest(low, high, wake);
         world.removeRigidBody(entry.rigid.get());
         entry.inWorld = false;
@@ -401,7 +427,7 @@ struct PhysicsWorld::Impl {
         entry.syncedPlacement = node.PlacementVersion();
         entry.syncedPosition = node.Position();
         entry.syncedRotation = node.Rotation();
-        const btTransform transform(ToBt(entry.syncedRotation), ToBt(entry.syncedPosition));
+        const btTransform transform = entry.PlacementFor(entry.syncedPosition, entry.syncedRotation);
         entry.motion.transform = transform;
         if (entry.rigid == nullptr) {
             return;
@@ -423,7 +449,7 @@ struct PhysicsWorld::Impl {
             // Static scenery wakes nothing by itself: what slept where it was or where it is now does.
             btVector3 after[2];
             entry.rigid->getAabb(after[0], after[1]);
-            WakeInBox wake;
+            WakeInBox wake(pairFilter, entry.rigid->getBroadphaseHandle());
             broadphase.aabbTest(before[0], before[1], wake);
             broadphase.aabbTest(after[0], after[1], wake);
         } else {
@@ -433,8 +459,8 @@ struct PhysicsWorld::Impl {
 
     btVector3 Inertia(const Entry& entry, float mass) const {
         btVector3 inertia(0, 0, 0);
-        if (entry.shape != nullptr && entry.shape->getNumChildShapes() > 0) {
-            entry.shape->calculateLocalInertia(mass, inertia);
+        if (entry.simulated != nullptr && !entry.childShapes.empty()) {
+            entry.simulated->calculateLocalInertia(mass, inertia);
         }
         return inertia;
     }
@@ -475,6 +501,27 @@ struct PhysicsWorld::Impl {
         ApplyGravity(entry);
     }
 
+    /// The middle of the bounds of shapes placed at the given centres (unturned, in the node's frame).
+    static glm::vec3 ShapesMiddle(
+        const std::vector<std::pair<std::unique_ptr<btCollisionShape>, glm::vec3>>& shapes) {
+        if (shapes.empty()) {
+            return glm::vec3(0.0f);
+        }
+        if (shapes.size() == 1) {
+            return shapes.front().second;
+        }
+        btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+        btVector3 high = -low;
+        for (const auto& [shape, centre] : shapes) {
+            btVector3 shapeLow;
+            btVector3 shapeHigh;
+            shape->getAabb(btTransform(btQuaternion::getIdentity(), ToBt(centre)), shapeLow, shapeHigh);
+            low.setMin(shapeLow);
+            high.setMax(shapeHigh);
+        }
+        return ToGlm((low + high) * btScalar(0.5));
+    }
+
     void Rebuild(Entry& entry) {
         RemoveFromWorld(entry);
         RigidBody* body = entry.LiveBody();
@@ -494,9 +541,9 @@ struct PhysicsWorld::Impl {
         const Node& node = *entry.node.Get();
         const glm::vec3 scale = LossyScale(node);
         entry.builtScale = scale;
-        entry.shape = std::make_unique<btCompoundShape>(true, static_cast<int>(entry.colliders.size()));
         entry.builtColliders.clear();
         entry.layers = 0;
+        std::vector<std::pair<std::unique_ptr<btCollisionShape>, glm::vec3>> built;  // shape, centre
         for (const Ref<Collider>& ref : entry.colliders) {
             const Collider* collider = ref.Get();
             if (collider == nullptr || !collider->Enabled()) {
@@ -505,16 +552,27 @@ struct PhysicsWorld::Impl {
             const ColliderShape description = collider->Shape();
             std::unique_ptr<btCollisionShape> child = MakeShape(description, scale);
             child->setUserIndex(collider->Layer());
-            entry.shape->addChildShape(
-                btTransform(btQuaternion::getIdentity(), ToBt(description.center * scale)), child.get());
-            entry.childShapes.push_back(std::move(child));
+            built.emplace_back(std::move(child), description.center * scale);
             entry.builtColliders.push_back(ref);
             entry.layers |= LayerBit(collider->Layer());
         }
+        entry.centre = ShapesMiddle(built);
+        entry.shape = std::make_unique<btCompoundShape>(true, static_cast<int>(built.size()));
+        for (auto& [child, centre] : built) {
+            entry.shape->addChildShape(btTransform(btQuaternion::getIdentity(), ToBt(centre - entry.centre)),
+                                       child.get());
+            entry.childShapes.push_back(std::move(child));
+        }
+        // One collider is simulated as itself, not as a compound of one. Between two compounds Bullet
+        // looks at a pair of children only while their bounds overlap, which those of a body resting
+        // on the ground (its contact at distance zero, its bounds flush with the ground's) stop doing
+        // every few steps: it would fall freely for a step, sink in, be pushed back out slowly and
+        // never come to rest. The compound stays for sweeps and line casts, child by child.
+        entry.simulated = entry.childShapes.size() == 1 ? entry.childShapes.front().get() : entry.shape.get();
 
         entry.builtAsBody = body != nullptr;
         PlaceFromNode(entry);
-        btRigidBody::btRigidBodyConstructionInfo info(0.0f, &entry.motion, entry.shape.get(),
+        btRigidBody::btRigidBodyConstructionInfo info(0.0f, &entry.motion, entry.simulated,
                                                       btVector3(0, 0, 0));
         entry.rigid = std::make_unique<btRigidBody>(info);
         entry.rigid->setUserPointer(&entry);
@@ -650,6 +708,11 @@ struct PhysicsWorld::Impl {
                 continue;
             }
             const bool moved = entry.nodeObject->PlacementVersion() != entry.syncedPlacement;
+            // Most entries did not move: static scenery, kinematic bones and sleeping bodies at rest
+            // need nothing, and only a step has work for a body that stands still.
+            if (!moved && !(stepping && HasStepWork(entry))) {
+                continue;
+            }
             if (moved && LossyScale(*entry.nodeObject) != entry.builtScale) {
                 Restructure(entry);  // a new scale here or up the tree: new shapes
             }
@@ -662,6 +725,13 @@ struct PhysicsWorld::Impl {
         if (jointsDirty || everything) {
             UpdateJoints();
         }
+    }
+
+    /// Whether a step has work for the entry's body even when its node stands still: a requested
+    /// move or turn, or drag on an awake dynamic body (see SyncFromNode).
+    static bool HasStepWork(const Entry& entry) {
+        return entry.builtAsBody &&
+               (entry.moveRequested || (!entry.rigid->isKinematicObject() && entry.rigid->isActive()));
     }
 
     void SyncFromNode(Entry& entry, bool stepping, float step, bool moved) {
@@ -683,12 +753,15 @@ struct PhysicsWorld::Impl {
             body->moveRotation.reset();
             moved = true;
         }
-        if (moved) {
+        if (moved && body != nullptr && !body->IsKinematic()) {
+            // Only the dynamic bodies write their nodes back, in the order of their depth.
             const int depth = Depth(node);
             if (depth != entry.depth) {
                 entry.depth = depth;
                 writeOrderDirty = true;
             }
+        }
+        if (moved) {
             if (node.Position() != entry.syncedPosition || node.Rotation() != entry.syncedRotation) {
                 PlaceFromNode(entry);
             } else {
@@ -756,15 +829,16 @@ struct PhysicsWorld::Impl {
             const glm::vec3 anchorWorld = glm::vec3(node.WorldMatrix() * glm::vec4(bone->Anchor(), 1.0f));
             const glm::quat frameRotation = node.Rotation() * TwistFrame(bone->Axis());
             const btTransform worldFrame(ToBt(frameRotation), ToBt(anchorWorld));
-            joint.frameA = a->rigid->getWorldTransform().inverse() * worldFrame;
-            joint.frameB = b->rigid->getWorldTransform().inverse() * worldFrame;
+            joint.frameA = FromCentre(*a) * a->rigid->getWorldTransform().inverse() * worldFrame;
+            joint.frameB = FromCentre(*b) * b->rigid->getWorldTransform().inverse() * worldFrame;
             joint.framesKnown = true;
         }
         if (joint.constraint != nullptr || (!a->IsDynamic() && !b->IsDynamic())) {
             return;
         }
-        joint.constraint =
-            std::make_unique<btConeTwistConstraint>(*a->rigid, *b->rigid, joint.frameA, joint.frameB);
+        joint.constraint = std::make_unique<btConeTwistConstraint>(*a->rigid, *b->rigid,
+                                                                   FromCentre(*a).inverse() * joint.frameA,
+                                                                   FromCentre(*b).inverse() * joint.frameB);
         const float swing = glm::radians(bone->SwingLimit());
         joint.constraint->setLimit(swing, swing, glm::radians(bone->TwistLimit()));
         world.addConstraint(joint.constraint.get(), true);
@@ -774,6 +848,11 @@ struct PhysicsWorld::Impl {
         ++b->attachedJoints;
         a->rigid->activate(true);
         b->rigid->activate(true);
+    }
+
+    /// From the frame of an entry's simulated object to its node's.
+    static btTransform FromCentre(const Entry& entry) {
+        return btTransform(btQuaternion::getIdentity(), ToBt(entry.centre));
     }
 
     /// The two bodies' skeletons become one, named after the older of the two.
@@ -925,7 +1004,7 @@ struct PhysicsWorld::Impl {
             entry.rigid->getBroadphaseHandle() == nullptr) {
             return 1;
         }
-        const btTransform start(ToBt(entry.node.Get()->Rotation()), ToBt(from));
+        const btTransform start = entry.PlacementFor(from, entry.node.Get()->Rotation());
         btScalar fraction = 1;
         for (int i = 0; i < entry.shape->getNumChildShapes(); ++i) {
             const btCollisionShape* child = entry.shape->getChildShape(i);
@@ -991,7 +1070,7 @@ struct PhysicsWorld::Impl {
             entry->awakeAtWrite = awake;
             Node& node = *entry->nodeObject;
             const btTransform& transform = entry->rigid->getWorldTransform();
-            node.SetPosition(ToGlm(transform.getOrigin()));
+            node.SetPosition(entry->NodePositionFor(transform));
             node.SetRotation(glm::normalize(ToGlm(transform.getRotation())));
             node.WorldMatrix();
             entry->syncedPlacement = node.PlacementVersion();

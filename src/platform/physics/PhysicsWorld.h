@@ -58,7 +58,8 @@ public:
     int SimulatedObjectCount();
     /// Simulated bodies that are awake. A body at rest sleeps after two seconds; it wakes when an
     /// awake body touches it, when code moves it, turns it or sets its velocity, or when the static
-    /// scenery it lies on is moved.
+    /// scenery it lies on is moved or leaves the world. What it passes through (layers that do not
+    /// collide, bones of another skeleton) does not wake it.
     int AwakeBodyCount();
     /// Joints in the solver: those with a bone that the simulation moves. A joint between two
     /// kinematic bones holds nothing and stays out.

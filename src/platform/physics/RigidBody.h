@@ -13,8 +13,9 @@ namespace Engine {
 class PhysicsWorld;
 
 /// A rigid body simulated by the context's PhysicsWorld. Its shape is made of the colliders on its
-/// own node (a body without colliders moves but touches nothing). The body's origin is the node's
-/// origin. A node carries at most one body at a time; a second one waits and takes over when the
+/// own node (a body without colliders moves but touches nothing). The body's position is its node's
+/// origin; it turns about the middle of its colliders, its centre of mass, so a bone whose origin is
+/// its joint hangs from it under its own weight. A node carries at most one body at a time; a second one waits and takes over when the
 /// first is destroyed.
 ///
 /// A dynamic body is moved by the simulation: after each fixed step the body writes its node's world
@@ -29,7 +30,8 @@ public:
     glm::vec3 Position() const;
     glm::quat Rotation() const;
 
-    /// Linear velocity in world units per second. Components along frozen position axes are dropped.
+    /// Linear velocity of the centre of mass in world units per second. Components along frozen
+    /// position axes are dropped.
     glm::vec3 Velocity() const;
     void SetVelocity(const glm::vec3& velocity);
     /// Angular velocity in radians per second about world axes.
