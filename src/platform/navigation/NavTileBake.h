@@ -32,8 +32,9 @@ class NavTileCache;
 ///         56        the body: N tiles, each
 ///                     4  tx (signed)   4  ty (signed)
 ///                     4  the input's size in 32-bit words
-///                    32  SHA-256 of the input's bytes
-///                    32  SHA-256 of the input's settings words (see NavMeshBuilder::BakeKey)
+///                    32  SHA-256 of the builder's version (4 bytes) and the input's bytes
+///                    32  SHA-256 of the same up to the end of the input's settings words
+///                        (see NavMeshBuilder::BakeKey)
 ///                     4  the data's size in bytes (0: the tile has no walkable ground)
 ///                        the data
 ///
