@@ -6,24 +6,15 @@
 
 namespace {
 
-std::string HexOf(const std::string& text, bool portable) {
-    Engine::Sha256 sha(portable);
+std::string HexOf(const std::string& text) {
+    Engine::Sha256 sha;
     sha.Add(text.data(), text.size());
     return Engine::Sha256::Hex(sha.Finish());
 }
 
-/// Both ways of computing it: the portable one and, where the processor has them, the SHA instructions.
-class Sha256Test : public ::testing::TestWithParam<bool> {
-protected:
-    std::string HexOf(const std::string& text) { return ::HexOf(text, GetParam()); }
-};
-
 // The published examples of the standard, the padding's edge (55 and 56 bytes fill one block or
 // spill into a second), and a long input.
-TEST_P(Sha256Test, GivesTheStandardsDigests) {
-    if (!GetParam() && !Engine::Sha256::Accelerated()) {
-        GTEST_SKIP() << "this processor has no SHA instructions";
-    }
+TEST(Sha256, GivesTheStandardsDigests) {
     EXPECT_EQ(HexOf(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(HexOf("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(HexOf("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
@@ -36,11 +27,6 @@ TEST_P(Sha256Test, GivesTheStandardsDigests) {
               "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, Sha256Test, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& way) {
-                             return way.param ? std::string("Portable") : std::string("Instructions");
-                         });
-
 TEST(Sha256, BytesAddedInPiecesGiveTheDigestOfTheWhole) {
     std::string text;
     for (int i = 0; i < 300; ++i) {
@@ -48,15 +34,29 @@ TEST(Sha256, BytesAddedInPiecesGiveTheDigestOfTheWhole) {
     }
     for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64},
                                   std::size_t{65}, std::size_t{200}}) {
-        Engine::Sha256 pieces(true);
+        Engine::Sha256 pieces;
         pieces.Add(text.data(), cut);
         pieces.Add(text.data() + cut, text.size() - cut);
         EXPECT_EQ(pieces.Finish(), Engine::Sha256::Of(text.data(), text.size())) << "cut at " << cut;
-        Engine::Sha256 fast;
-        fast.Add(text.data(), cut);
-        fast.Add(text.data() + cut, text.size() - cut);
-        EXPECT_EQ(fast.Finish(), Engine::Sha256::Of(text.data(), text.size())) << "cut at " << cut;
     }
+}
+
+// The bake takes the digest of a tile's settings on the way to that of its whole input.
+TEST(Sha256, ACopyGoesOnFromWhereTheOriginalStood) {
+    Engine::Sha256 whole;
+    whole.Add("abc", 3);
+    Engine::Sha256 prefix = whole;
+    whole.Add("def", 3);
+    EXPECT_EQ(Engine::Sha256::Hex(prefix.Finish()), HexOf("abc"));
+    EXPECT_EQ(Engine::Sha256::Hex(whole.Finish()), HexOf("abcdef"));
+
+    Engine::Sha256 assigned;
+    assigned.Add("xyz", 3);
+    Engine::Sha256 started;
+    started.Add("abc", 3);
+    assigned = started;  // what it had is gone: it goes on from "abc"
+    assigned.Add("def", 3);
+    EXPECT_EQ(assigned.Finish(), Engine::Sha256::Of("abcdef", 6));
 }
 
 }  // namespace

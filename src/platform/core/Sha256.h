@@ -1,24 +1,27 @@
 #pragma once
 
 // SHA-256 digests of bytes: a baked file proves with one that its data came from exactly the input a
-// build reads now, without keeping the input whole.
+// build reads now, without keeping the input whole. The digest is OpenSSL's.
 #include <array>
 #include <cstddef>
-#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Engine {
 
-/// A running SHA-256 (FIPS 180-4): Add the bytes in any pieces, then Finish once. On a processor with
-/// the SHA instructions (x86-64) the blocks go through them, ten times as fast; the digest is the same.
+/// A running SHA-256 (FIPS 180-4): Add the bytes in any pieces, then Finish once. A copy goes on from
+/// where the original stood, so one pass can give the digest of a prefix and of the whole.
 class Sha256 {
 public:
     using Digest = std::array<unsigned char, 32>;
 
-    /// `portable`: never the SHA instructions (for tests that compare the two ways).
-    explicit Sha256(bool portable = false);
-    /// Whether this processor has the SHA instructions and they are used.
-    static bool Accelerated();
+    Sha256();
+    Sha256(const Sha256& other);
+    Sha256& operator=(const Sha256& other);
+    Sha256(Sha256&&) noexcept = default;
+    Sha256& operator=(Sha256&&) noexcept = default;
+    ~Sha256();
+
     void Add(const void* bytes, std::size_t size);
     Digest Finish();
 
@@ -28,14 +31,11 @@ public:
     static std::string Hex(const Digest& digest);
 
 private:
-    void Block(const unsigned char* block);
-    void Blocks(const unsigned char* blocks, std::size_t count);
-
-    std::array<std::uint32_t, 8> state;
-    std::array<unsigned char, 64> pending{};
-    std::size_t pendingSize = 0;
-    std::uint64_t totalBytes = 0;
-    bool accelerated;
+    struct Context;
+    struct Free {
+        void operator()(Context* context) const;
+    };
+    std::unique_ptr<Context, Free> context;
 };
 
 }  // namespace Engine
