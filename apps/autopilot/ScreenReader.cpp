@@ -81,33 +81,44 @@ void CollectSkins(const Engine::Node& node, std::vector<const Engine::SkinnedMes
 }  // namespace
 
 void ScreenReader::CheckStructure() {
-    if (context.StructureVersion() != structure) {
-        skinsOf.clear();
-        idsOf.clear();
-        structure = context.StructureVersion();
+    const Models::ModelRegistry& registry = context.Service<Models::ModelRegistry>();
+    if (context.StructureVersion() == structure && registry.Version() == models) {
+        return;
+    }
+    structure = context.StructureVersion();
+    models = registry.Version();
+    seen.clear();
+    for (const Models::Model* model : registry.All()) {
+        const Engine::Node* node = model->ViewNode();
+        if (node == nullptr) {
+            continue;
+        }
+        Seen entry;
+        entry.model = model;
+        entry.node = node;
+        Components::UI_Gameplay* hud = nullptr;
+        Components::Mask* mask = nullptr;
+        Components::Ragdoll* ragdoll = nullptr;
+        entry.hud = model->TryGet(hud) ? hud : nullptr;
+        entry.mask = model->TryGet(mask) ? mask : nullptr;
+        entry.ragdoll = model->TryGet(ragdoll) ? ragdoll : nullptr;
+        if (entry.mask != nullptr) {
+            CollectSkins(*node, entry.skins);
+            entry.id = NodeId(*node);
+        }
+        seen.push_back(std::move(entry));
     }
 }
 
-const std::string& ScreenReader::IdOf(const Engine::Node& node) {
-    auto [entry, added] = idsOf.try_emplace(&node);
-    if (added) {
-        entry->second = NodeId(node);
-    }
-    return entry->second;
-}
-
-std::string ScreenReader::LookOf(const Engine::Node& node) {
-    auto [entry, added] = skinsOf.try_emplace(&node);
-    if (added) {
-        CollectSkins(node, entry->second);
-    }
+const std::string& ScreenReader::LookOf(const Seen& entry) {
+    static const std::string none;
     // Whether a skin has a mesh can change at any time (a skin changer); read it now.
-    for (const Engine::SkinnedMeshRenderer* skin : entry->second) {
+    for (const Engine::SkinnedMeshRenderer* skin : entry.skins) {
         if (skin->HasMesh()) {
             return skin->SharedMesh();
         }
     }
-    return {};
+    return none;
 }
 
 int Screen::Carried() const {
@@ -144,24 +155,21 @@ Screen ScreenReader::Read() {
     }
 
     CheckStructure();
-    const Models::ModelRegistry& registry = context.Service<Models::ModelRegistry>();
     const Engine::Node* heroNode = nullptr;
-    for (const Models::Model* model : registry.All()) {
-        Components::Mask* mask = nullptr;
-        if (const Engine::Node* node = model->ViewNode();
-            node != nullptr && node->ActiveInHierarchy() && model->TryGet(mask) && mask->Is(MaskType::Player)) {
-            heroNode = node;
+    for (const Seen& entry : seen) {
+        if (entry.mask != nullptr && entry.node->ActiveInHierarchy() && entry.mask->Is(MaskType::Player)) {
+            heroNode = entry.node;
             break;
         }
     }
 
-    for (const Models::Model* model : registry.All()) {
-        const Engine::Node* node = model->ViewNode();
-        if (node == nullptr || !node->ActiveInHierarchy()) {
+    screen.things.reserve(seen.size());
+    for (const Seen& entry : seen) {
+        const Engine::Node* node = entry.node;
+        if (!node->ActiveInHierarchy()) {
             continue;
         }
-        Components::UI_Gameplay* hud = nullptr;
-        if (model->TryGet(hud)) {
+        if (const Components::UI_Gameplay* hud = entry.hud) {
             screen.tutorText = TextOf(hud->TutorText());
             screen.coins = NumberIn(TextOf(hud->MoneyLabel()));
             if (const Engine::Image* fill = hud->EnemyProgressFill().Get()) {
@@ -177,20 +185,19 @@ Screen ScreenReader::Read() {
             }
             continue;
         }
-        Components::Mask* mask = nullptr;
-        if (!model->TryGet(mask)) {
+        if (entry.mask == nullptr) {
             continue;
         }
         Screen::Thing thing;
-        thing.id = IdOf(*node);
-        thing.kind = KindOf(mask->Kind());
+        thing.id = entry.id;
+        thing.kind = KindOf(entry.mask->Kind());
         thing.position = node->Position();
-        thing.look = LookOf(*node);
-        Components::Ragdoll* ragdoll = nullptr;
-        if (model->TryGet(ragdoll)) {
+        thing.look = LookOf(entry);
+        if (const Components::Ragdoll* ragdoll = entry.ragdoll) {
             const Engine::RigidBody* hips = ragdoll->Hips().Get();
-            const bool limp = std::any_of(ragdoll->Bodies().begin(), ragdoll->Bodies().end(),
-                                          [](const auto& body) { return body.Get() && !body.Get()->IsKinematic(); });
+            const bool limp =
+                std::any_of(ragdoll->Bodies().begin(), ragdoll->Bodies().end(),
+                            [](const auto& body) { return body.Get() && !body.Get()->IsKinematic(); });
             if (hips != nullptr && heroNode != nullptr && node != heroNode &&
                 hips->GetNode().IsDescendantOf(*heroNode)) {
                 thing.pose = Screen::Pose::Carried;
@@ -225,12 +232,14 @@ Screen ScreenReader::Read() {
     }
 
     for (const Engine::Ref<Engine::MeshRenderer>& ref : zones) {
-        if (const Engine::MeshRenderer* zone = ref.Get(); zone != nullptr && zone->GetNode().ActiveInHierarchy()) {
+        if (const Engine::MeshRenderer* zone = ref.Get();
+            zone != nullptr && zone->GetNode().ActiveInHierarchy()) {
             const glm::vec3 scale = zone->GetNode().LocalScale();
             screen.zones.push_back(Screen::Zone{zone->GetNode().Position(), std::max(scale.x, scale.z)});
         }
     }
-    if (const Engine::MeshRenderer* shown = arrow.Get(); shown != nullptr && shown->GetNode().ActiveInHierarchy()) {
+    if (const Engine::MeshRenderer* shown = arrow.Get();
+        shown != nullptr && shown->GetNode().ActiveInHierarchy()) {
         screen.arrowShown = true;
         screen.arrowPosition = shown->GetNode().Position();
         glm::vec3 forward = shown->GetNode().Forward();

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "autopilot/Screen.h"
@@ -21,6 +20,14 @@ class Node;
 class SkinnedMeshRenderer;
 }  // namespace Engine
 class UI_UpgradeElement;
+namespace TheGame::Models {
+class Model;
+}
+namespace TheGame::Components {
+class Mask;
+class Ragdoll;
+class UI_Gameplay;
+}  // namespace TheGame::Components
 
 namespace TheGame::Autopilot {
 
@@ -37,25 +44,36 @@ public:
     static constexpr const char* kZoneMesh = "danger_zone";
 
 private:
+    /// What a model shows that holds while the scene's structure does: its node, the components a
+    /// player's eye reads (the HUD, the mask its kind is drawn by, the ragdoll that tells its pose),
+    /// its skinned meshes, depth first, and its id.
+    struct Seen {
+        const Models::Model* model = nullptr;
+        const Engine::Node* node = nullptr;
+        const Components::UI_Gameplay* hud = nullptr;
+        const Components::Mask* mask = nullptr;
+        const Components::Ragdoll* ragdoll = nullptr;
+        std::vector<const Engine::SkinnedMeshRenderer*> skins;
+        std::string id;
+    };
+
     void FindWidgets();
-    /// The body mesh a unit wears: its first skinned mesh with a mesh, depth first.
-    std::string LookOf(const Engine::Node& node);
-    /// The unit's NodeId.
-    const std::string& IdOf(const Engine::Node& node);
-    /// Forgets what was found by walking the tree once it may have changed.
+    /// Walks the registry again once it, or the tree, may have changed: a node or behaviour made,
+    /// destroyed, re-parented or renamed, or a model made or gone.
     void CheckStructure();
+    /// The body mesh a unit wears: its first skinned mesh with a mesh.
+    static const std::string& LookOf(const Seen& seen);
 
     Engine::Context& context;
     std::vector<Engine::Ref<UI_UpgradeElement>> rows;
     Engine::Ref<Engine::MeshRenderer> arrow;
     std::vector<Engine::Ref<Engine::MeshRenderer>> zones;
     std::size_t behavioursSeen = 0;
-    // Each unit's skinned meshes, depth first, and its id, as they were at `structure` (the
-    // context's StructureVersion): they hold until a node or behaviour is made, destroyed,
-    // re-parented or renamed.
-    std::unordered_map<const Engine::Node*, std::vector<const Engine::SkinnedMeshRenderer*>> skinsOf;
-    std::unordered_map<const Engine::Node*, std::string> idsOf;
+    // Every model of the registry with a view, in registry order, as it was at `structure` (the
+    // context's StructureVersion) and `models` (the registry's version).
+    std::vector<Seen> seen;
     std::uint64_t structure = ~std::uint64_t{0};
+    std::uint64_t models = ~std::uint64_t{0};
 };
 
 }  // namespace TheGame::Autopilot

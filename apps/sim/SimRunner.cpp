@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <typeindex>
 
 #include "autopilot/Autopilot.h"
@@ -218,7 +219,7 @@ private:
     std::vector<std::pair<std::string, Engine::NodeRef>> watches;
     std::map<std::type_index, std::string> messageNames;
     const Data::Data* watchedRecord = nullptr;
-    std::map<std::string, int> plainFields;
+    std::map<std::string, int, std::less<>> plainFields;
     std::map<std::string, Engine::NodeRef, std::less<>> foundNodes;
     std::uint64_t foundAt = ~std::uint64_t{0};  // the StructureVersion foundNodes hold for
     bool sceneFailed = false;
@@ -685,7 +686,9 @@ void Simulation::CheckPlainFields() {
                                                {"currentLevel", data.currentLevel},
                                                {"currentStage", data.currentStage}};
     for (const auto& [field, value] : now) {
-        int& known = plainFields[field];
+        // Looked up by the field's name as it is, every frame, without making a string of it.
+        const auto at = plainFields.find(std::string_view(field));
+        int& known = at != plainFields.end() ? at->second : plainFields[field];
         if (known != value) {
             RunEvent event;
             event.type = "value";

@@ -87,8 +87,8 @@ void UnitRecorder::Registered(const Objects::ObjectView& view) {
     }
     if (health) {
         health->OnDie.AddListener([limp = unit.limpAtDeath, ragdoll = unit.ragdoll] {
-            const std::shared_ptr<Components::Ragdoll> bones = ragdoll.lock();
-            const Engine::RigidBody* hips = bones ? bones->Hips().Get() : nullptr;
+            const Components::Ragdoll* bones = ragdoll.Get();
+            const Engine::RigidBody* hips = bones != nullptr ? bones->Hips().Get() : nullptr;
             *limp = hips != nullptr && !hips->IsKinematic();
         });
         // Told at once of the value before the unit's initialisation (0), which is no change.
@@ -131,8 +131,8 @@ void UnitRecorder::Poll(Unit& unit) {
         emit(std::move(event));
         return;
     }
-    if (const std::shared_ptr<Components::Health> health = unit.health.lock();
-        health && health->Dead() != unit.dead) {
+    if (const Components::Health* health = unit.health.Get();
+        health != nullptr && health->Dead() != unit.dead) {
         unit.dead = health->Dead();
         RunEvent event;
         event.type = unit.dead ? "death" : "revive";
@@ -147,7 +147,7 @@ void UnitRecorder::Poll(Unit& unit) {
         }
         emit(std::move(event));
     }
-    if (const std::shared_ptr<Components::Ragdoll> bones = unit.ragdoll.lock()) {
+    if (const Components::Ragdoll* bones = unit.ragdoll.Get()) {
         const Engine::RigidBody* hips = bones->Hips().Get();
         const Engine::Node* carrier = hips != nullptr ? hips->GetNode().Parent() : nullptr;
         const bool stacked = carrier != nullptr && !hips->GetNode().IsDescendantOf(view->GetNode());
@@ -161,15 +161,15 @@ void UnitRecorder::Poll(Unit& unit) {
             }
         }
     }
-    if (const std::shared_ptr<Components::AICivil> civil = unit.civil.lock();
-        civil && civil->GetModel() != nullptr && civil->TargetPoint() != unit.corner) {
+    if (const Components::AICivil* civil = unit.civil.Get();
+        civil != nullptr && civil->GetModel() != nullptr && civil->TargetPoint() != unit.corner) {
         unit.corner = civil->TargetPoint();
         RunEvent event;
         event.type = "corner";
         event.Set("node", unit.id).Set("corner", static_cast<std::int64_t>(unit.corner));
         emit(std::move(event));
     }
-    if (!unit.guard.expired()) {
+    if (!unit.guard.Expired()) {
         const float yaw = Yaw(view->GetNode());
         float turned = std::fmod(std::abs(yaw - unit.facing), 360.0f);
         turned = std::min(turned, 360.0f - turned);

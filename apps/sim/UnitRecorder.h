@@ -50,13 +50,30 @@ public:
     void AfterFrame();
 
 private:
+    /// A component read every frame: followed while its view and model keep it, without taking a
+    /// share of it each time (the recorder, like the game, runs on the main thread).
+    template <typename T>
+    struct Watched {
+        Watched& operator=(const std::shared_ptr<T>& from) {
+            owner = from;
+            object = from.get();
+            return *this;
+        }
+        T* Get() const { return owner.expired() ? nullptr : object; }
+        bool Expired() const { return owner.expired(); }
+
+    private:
+        std::weak_ptr<T> owner;
+        T* object = nullptr;
+    };
+
     struct Unit {
         Engine::Ref<Objects::ObjectView> view;
         std::string id;
-        std::weak_ptr<Components::Health> health;
-        std::weak_ptr<Components::Ragdoll> ragdoll;
-        std::weak_ptr<Components::AICivil> civil;
-        std::weak_ptr<Components::AIMovement> guard;  // look-only legs only
+        Watched<Components::Health> health;
+        Watched<Components::Ragdoll> ragdoll;
+        Watched<Components::AICivil> civil;
+        Watched<Components::AIMovement> guard;  // look-only legs only
         bool dead = false;
         /// Whether the ragdoll had let go when the unit's death handling ran; the carried stack may
         /// freeze the body again before the frame ends.

@@ -32,15 +32,11 @@ bool BossZoomTrigger::BossAround() {
     if (detector == nullptr) {
         return false;
     }
-    const auto around = detector->Around();
-    if (!around) {
-        return false;
-    }
-    for (const auto& ref : *around) {
-        const Models::Model* model = ref.Get();
+    std::vector<Models::Model*> around;
+    detector->AroundNow(around);
+    for (const Models::Model* model : around) {
         Mask* mask = nullptr;
-        if (model != nullptr && model->HasComponent<CombatBoss>() && model->TryGet(mask) &&
-            mask->Is(MaskType::Bot)) {
+        if (model->HasComponent<CombatBoss>() && model->TryGet(mask) && mask->Is(MaskType::Bot)) {
             return true;
         }
     }

@@ -142,22 +142,21 @@ void PickUp::OnUpdate(float deltaTime) {
     if (detector == nullptr) {
         return;
     }
-    std::optional<UnitDetector::ModelList> around = detector->Around();
-    if (!around) {
+    std::vector<Models::Model*> around;
+    if (!detector->AroundNow(around)) {
         return;
     }
-    for (const auto& ref : *around) {
-        if (const Models::Model* unit = ref.Get(); unit != nullptr && IsLiving(*unit)) {
+    for (const Models::Model* unit : around) {
+        if (IsLiving(*unit)) {
             return;  // the fight comes first
         }
     }
 
-    around = detector->Around();
+    detector->AroundNow(around);
     const std::size_t capacity = Capacity();
-    for (const auto& ref : *around) {
-        Models::Model* unit = ref.Get();
+    for (Models::Model* unit : around) {
         Ragdoll* ragdoll = nullptr;
-        if (unit == nullptr || !IsBeaten(*unit) || IsCarried(*unit) || !unit->TryGet(ragdoll)) {
+        if (!IsBeaten(*unit) || IsCarried(*unit) || !unit->TryGet(ragdoll)) {
             continue;
         }
         if (pickedUp.size() >= capacity) {
@@ -167,11 +166,10 @@ void PickUp::OnUpdate(float deltaTime) {
     }
 
     // Beaten bodies left lying (no room, no ragdoll) do not stand between the hero and the point.
-    around = detector->Around();
-    for (const auto& ref : *around) {
-        Models::Model* unit = ref.Get();
+    detector->AroundNow(around);
+    for (Models::Model* unit : around) {
         Mask* mask = nullptr;
-        if (unit == nullptr || !unit->TryGet(mask) || IsCarried(*unit) || IsBeaten(*unit)) {
+        if (!unit->TryGet(mask) || IsCarried(*unit) || IsBeaten(*unit)) {
             continue;
         }
         if (mask->Is(MaskType::UnstackPoint)) {

@@ -32,15 +32,14 @@ void Combat::OnUpdate(float deltaTime) {
     Models::Model* targetModel = nullptr;
     Health* targetHealth = nullptr;
     if (detector != nullptr) {
-        if (const auto around = detector->Around()) {
-            for (const auto& ref : *around) {
-                Models::Model* candidate = ref.Get();
-                Health* health = nullptr;
-                if (candidate != nullptr && candidate->TryGet(health) && !health->Dead()) {
-                    targetModel = candidate;
-                    targetHealth = health;
-                    break;
-                }
+        std::vector<Models::Model*> around;
+        detector->AroundNow(around);
+        for (Models::Model* candidate : around) {
+            Health* health = nullptr;
+            if (candidate->TryGet(health) && !health->Dead()) {
+                targetModel = candidate;
+                targetHealth = health;
+                break;
             }
         }
     }

@@ -12,6 +12,7 @@ namespace TheGame::Components {
 
 void Component::Init(Models::Model& owner) {
     model = owner.weak_from_this();
+    modelObject = &owner;
     context = &owner.GetContext();
     OnInit();
 }

@@ -62,6 +62,9 @@ public:
         }
     }
     void DrawGizmos(Engine::Node& viewNode) { OnDrawGizmos(viewNode); }
+    /// False once the empty per-frame (or per-step) hook has run: the model need not call it again.
+    bool TicksEveryFrame() const { return updateHook; }
+    bool TicksEveryStep() const { return fixedUpdateHook; }
 
     /// A flag for other components to read; it switches no hook off. A component whose switch means
     /// something else (the animation's controller) overrides both.
@@ -70,7 +73,7 @@ public:
     virtual void Disable() { isActive = false; }
 
     /// The owning model: null until its Init reaches this component, or once the model is gone.
-    Models::Model* GetModel() const { return model.lock().get(); }
+    Models::Model* GetModel() const { return model.expired() ? nullptr : modelObject; }
     /// The engine context of the owning model, set by Init; following it before Init is a fault.
     Engine::Context& GetContext() const;
 
@@ -108,6 +111,9 @@ protected:
     std::weak_ptr<Models::Model> model;
 
 private:
+    // The model `model` names, followed only while it has not expired: models live and go on the
+    // main thread, and this spares every look-up two atomic updates of the share count.
+    Models::Model* modelObject = nullptr;
     // Most components tick in only one of the two, or in neither. The empty hooks note so the
     // first time they run, and are not called again; they are private so that an override cannot
     // call them and be taken for empty.

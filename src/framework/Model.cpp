@@ -19,6 +19,13 @@ void Model::Construct(Components::ComponentList list, Engine::Ref<Objects::Objec
     components = std::move(list);
     std::erase(components, nullptr);
     view = owner;
+    skipKnownAt = ~std::uint64_t{0};
+    updating.clear();
+    fixedUpdating.clear();
+    for (const auto& component : components) {
+        updating.push_back(component.get());
+        fixedUpdating.push_back(component.get());
+    }
     firstOfType.clear();
     for (std::size_t i = 0; i < components.size(); ++i) {
         const Components::TypeKey type = Components::KeyOfType(typeid(*components[i]));
@@ -42,8 +49,30 @@ const std::shared_ptr<Components::Component>& Model::FindShared(Components::Type
 }
 
 bool Model::ShouldSkip() const {
-    const Objects::ObjectView* v = view.Get();
-    return v != nullptr && !v->IsActiveAndEnabled();
+    const std::uint64_t activity = context->ActivityVersion();
+    if (skipKnownAt != activity) {
+        const Objects::ObjectView* v = view.Get();
+        skipKnown = v != nullptr && !v->IsActiveAndEnabled();
+        skipKnownAt = activity;
+    }
+    return skipKnown;
+}
+
+template <bool Fixed>
+void Model::Tick(std::vector<Components::Component*>& ticking, float deltaTime) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ticking.size(); ++i) {
+        Components::Component* component = ticking[i];
+        if constexpr (Fixed) {
+            component->FixedUpdate(deltaTime);
+        } else {
+            component->Update(deltaTime);
+        }
+        if (Fixed ? component->TicksEveryStep() : component->TicksEveryFrame()) {
+            ticking[kept++] = component;
+        }
+    }
+    ticking.resize(kept);
 }
 
 void Model::Init() {
@@ -66,9 +95,7 @@ void Model::Update(float deltaTime) {
     if (ShouldSkip()) {
         return;
     }
-    for (std::size_t i = 0; i < components.size(); ++i) {
-        components[i]->Update(deltaTime);
-    }
+    Tick<false>(updating, deltaTime);
     OnUpdate(deltaTime);
 }
 
@@ -76,9 +103,7 @@ void Model::FixedUpdate(float deltaTime) {
     if (ShouldSkip()) {
         return;
     }
-    for (std::size_t i = 0; i < components.size(); ++i) {
-        components[i]->FixedUpdate(deltaTime);
-    }
+    Tick<true>(fixedUpdating, deltaTime);
     OnFixedUpdate(deltaTime);
 }
 

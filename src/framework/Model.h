@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <typeindex>
 #include <typeinfo>
@@ -127,9 +128,22 @@ private:
     Components::Component* Find(Components::TypeKey type) const;
     const std::shared_ptr<Components::Component>& FindShared(Components::TypeKey type) const;
 
+    /// Runs the hook of each component in `ticking`, in array order, and drops those whose hook
+    /// turned out to be the empty one.
+    template <bool Fixed>
+    void Tick(std::vector<Components::Component*>& ticking, float deltaTime);
+
     Engine::Context* context;
     ModelRegistry* registry;
     Components::ComponentList components;
+    // The components that may have per-frame and per-step work, in array order: a unit's dozen
+    // components are walked every frame, most of them with nothing to do.
+    std::vector<Components::Component*> updating;
+    std::vector<Components::Component*> fixedUpdating;
+    // Whether the view was shown and enabled at the context's activity version `skipKnownAt`:
+    // nothing can show, hide, switch or destroy it without moving that version.
+    mutable std::uint64_t skipKnownAt = ~std::uint64_t{0};
+    mutable bool skipKnown = false;
     /// The key of each exact type present and the index of its first component, sorted by key.
     std::vector<std::pair<Components::TypeKey, std::size_t>> firstOfType;
     Engine::Ref<Objects::ObjectView> view;

@@ -19,8 +19,11 @@ public:
     Components::ComponentList components;
 
     /// The model built for this view; null until a controller has registered it.
-    Models::Model* GetModel() const { return model.lock().get(); }
-    void SetModel(const std::shared_ptr<Models::Model>& next) { model = next; }
+    Models::Model* GetModel() const { return model.expired() ? nullptr : modelObject; }
+    void SetModel(const std::shared_ptr<Models::Model>& next) {
+        model = next;
+        modelObject = next.get();
+    }
 
 protected:
     ObjectView() = default;
@@ -30,6 +33,7 @@ protected:
 
 private:
     std::weak_ptr<Models::Model> model;
+    Models::Model* modelObject = nullptr;  // followed only while `model` has not expired
 };
 
 }  // namespace TheGame::Objects

@@ -32,14 +32,13 @@ void UpgradeTrigger::OnFixedUpdate(float deltaTime) {
     (void)deltaTime;
     bool atPoint = false;
     if (detector != nullptr) {
-        if (std::optional<UnitDetector::ModelList> around = detector->Around()) {
-            for (const auto& ref : *around) {
-                const Models::Model* unit = ref.Get();
-                Mask* mask = nullptr;
-                if (unit != nullptr && unit->TryGet(mask) && mask->Is(MaskType::UpgradePoint)) {
-                    atPoint = true;
-                    break;
-                }
+        std::vector<Models::Model*> around;
+        detector->AroundNow(around);
+        for (const Models::Model* unit : around) {
+            Mask* mask = nullptr;
+            if (unit->TryGet(mask) && mask->Is(MaskType::UpgradePoint)) {
+                atPoint = true;
+                break;
             }
         }
     }

@@ -340,6 +340,23 @@ DetectionResult DetectionIndex::Query(const DetectionQuery& query) {
     return result;
 }
 
+std::optional<float> DetectionIndex::QueryModels(const DetectionQuery& query,
+                                                 std::vector<Models::Model*>& models) {
+    models.clear();
+    Collect(query);
+    if (measured.empty()) {
+        return std::nullopt;
+    }
+    const float lastDistance = measured.back().distance;
+    SortNearestFirst();
+    for (const Measured& m : measured) {
+        if (Models::Model* model = m.ref->Get()) {
+            models.push_back(model);
+        }
+    }
+    return lastDistance;
+}
+
 DetectionSummary DetectionIndex::Nearest(const DetectionQuery& query, bool needNearest) {
     DetectionSummary summary;
     Collect(query);

@@ -68,6 +68,10 @@ public:
     DetectionIndex& operator=(const DetectionIndex&) = delete;
 
     DetectionResult Query(const DetectionQuery& query);
+    /// Query's list as the models themselves, gone ones left out, for a caller that reads them at
+    /// once (models live and go on the main thread, between the calls of a frame); it costs no share
+    /// of any model. Returns Query's last distance.
+    std::optional<float> QueryModels(const DetectionQuery& query, std::vector<Models::Model*>& models);
     /// Query's last distance and, when asked for, the front of its list, for the price of neither
     /// the list nor its order.
     DetectionSummary Nearest(const DetectionQuery& query, bool needNearest = true);

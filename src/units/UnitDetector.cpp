@@ -88,6 +88,33 @@ std::optional<UnitDetector::ModelList> UnitDetector::Around() {
     return Walk();
 }
 
+bool UnitDetector::AroundNow(std::vector<Models::Model*>& models) {
+    models.clear();
+    if (!aroundAvailable) {
+        return false;
+    }
+    const Models::Model* self = GetModel();
+    const Engine::Node* own = transform.Get();
+    std::optional<float> lastDistance;
+    if (index != nullptr && index->Enabled()) {
+        if (self != nullptr && own != nullptr) {
+            lastDistance = index->QueryModels(Query(*self, *own), models);
+        }
+    } else {
+        DetectionResult result = WalkLiteral();
+        lastDistance = result.lastDistance;
+        for (const auto& ref : result.around) {
+            if (Models::Model* model = ref.Get()) {
+                models.push_back(model);
+            }
+        }
+    }
+    if (lastDistance) {
+        currentDistance = *lastDistance;
+    }
+    return true;
+}
+
 void UnitDetector::OnUpdate(float /*deltaTime*/) {
     const Engine::Node* own = transform.Get();
     if (own == nullptr) {

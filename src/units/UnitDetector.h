@@ -48,6 +48,10 @@ public:
     /// The detected models, nearest first, walked afresh on each call; absent before the first
     /// detection tick. Each walk also updates CurrentDistance.
     std::optional<ModelList> Around();
+    /// The models of the same walk, gone ones left out, for a caller that reads them at once and
+    /// keeps none (a model can go between frames): what Around gives, without references to keep.
+    /// False, and nothing, while Around is absent.
+    bool AroundNow(std::vector<Models::Model*>& models);
     bool IsAroundAvailable() const { return aroundAvailable; }
     /// The distance the last walk measured for the last passing model in registry order (so, with
     /// one passing model, its distance); kept when nothing passed; 0 before any.
@@ -90,15 +94,11 @@ private:
 template <typename T>
 bool UnitDetector::HasDetected(std::vector<std::shared_ptr<T>>& result) {
     result.clear();
-    std::optional<ModelList> around = Around();
-    if (!around) {
+    std::vector<Models::Model*> around;
+    if (!AroundNow(around)) {
         return false;
     }
-    for (const auto& ref : *around) {
-        const Models::Model* model = ref.Get();
-        if (model == nullptr) {
-            continue;
-        }
+    for (const Models::Model* model : around) {
         if (std::shared_ptr<T> component = model->GetShared<T>()) {
             result.push_back(std::move(component));
         }

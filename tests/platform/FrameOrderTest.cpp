@@ -122,6 +122,37 @@ TEST_F(FrameOrderTest, DestroyedBehaviourIsToldOnceAndNeverTickedAgain) {
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"a.destroy@1"}));
 }
 
+/// Destroys another node when its memory goes, as the end of a frame frees it.
+struct TakesAlongOnTheWayOut : Engine::Behaviour {
+    explicit TakesAlongOnTheWayOut(Engine::NodeRef other) : other(other) {}
+    ~TakesAlongOnTheWayOut() override {
+        if (Engine::Node* node = other.Get()) {
+            node->Destroy();
+        }
+    }
+    Engine::NodeRef other;
+};
+
+TEST_F(FrameOrderTest, TheEndOfAFrameLetsGoOfEveryDestroyedBehaviourEvenOnesADestructorDestroys) {
+    Lifecycle& stays = Make("stays");
+    Lifecycle& second = Make("second");
+    Engine::Node& first = context.CreateNode("first");
+    first.AddBehaviour<TakesAlongOnTheWayOut>(Engine::NodeRef(&second.GetNode()));
+    context.Step(0.02f);
+    ASSERT_EQ(context.Behaviours().size(), 3u);
+
+    first.Destroy();
+    context.Step(0.02f);  // frees the first, whose destructor destroys the second
+    EXPECT_EQ(context.Behaviours().size(), 1u);
+    EXPECT_EQ(context.Behaviours().front().Get(), &stays);
+    recorder.Clear();
+    context.Step(0.02f);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"stays.fixed@3", "stays.frame@3"}));
+
+    context.Step(0.02f);  // a frame that destroys nothing keeps the list as it is
+    EXPECT_EQ(context.Behaviours().size(), 1u);
+}
+
 TEST_F(FrameOrderTest, TemplateTreeIsCompleteWhenItsBehavioursAreCreated) {
     struct SeesSibling : Engine::Behaviour {
         void OnCreate() override { sawChild = GetNode().FindChild("child") != nullptr; }

@@ -743,6 +743,24 @@ TEST_F(LineCastTest, SeesANodeMovedByCodeBeforeAnyStep) {
     EXPECT_EQ(FirstHit(Engine::kAllLayers), "sphere");
 }
 
+// A cast places only what lies on its layers; whatever else moved keeps its old place for the
+// moment and is placed by the next cast that looks at it, or by the step.
+TEST_F(LineCastTest, ANodeMovedOffTheCastLayersIsPlacedWhenACastOrTheStepLooksAtIt) {
+    Engine::Node* box = context.Roots()[0];
+    Engine::Node* capsule = context.Roots()[2];
+    capsule->SetPosition({0, 0, 3});
+    box->SetPosition({0, 0, 30});
+    EXPECT_EQ(FirstHit(Engine::LayerBit(1)), "nothing") << "the box is placed: it is on the cast's layer";
+    EXPECT_EQ(FirstHit(Engine::LayerBit(3)), "capsule") << "the capsule is placed once a cast looks at it";
+    EXPECT_NEAR(World().LineCast({0, 0, 0}, {0, 0, 20}, Engine::LayerBit(3))->distance, 2.5f, 1e-2f);
+
+    capsule->SetPosition({0, 0, 1.5f});
+    EXPECT_EQ(FirstHit(Engine::LayerBit(2)), "sphere");
+    StepOnce();
+    EXPECT_EQ(capsule->Position(), glm::vec3(0, 0, 1.5f)) << "the step placed the kinematic capsule";
+    EXPECT_NEAR(World().LineCast({0, 0, 0}, {0, 0, 20})->distance, 1.0f, 1e-2f);  // the capsule's margin
+}
+
 TEST_F(LineCastTest, ChecksTheLayerOfEachColliderOfANode) {
     Engine::Node& mixed = context.CreateNode("mixed");
     mixed.SetPosition({0, 0, 2});

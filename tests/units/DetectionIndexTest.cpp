@@ -408,6 +408,47 @@ TEST_F(DetectionIndexTest, AUnitWalkingInsideItsCellIsFollowedAndOneLeavingItCos
     EXPECT_EQ(index.BuildCount(), built + 2);
 }
 
+// The models Around names, in its order, without the gone ones: what a caller that reads them at
+// once sees through AroundNow, with the same last distance, through the index and without it.
+TEST_F(DetectionIndexTest, AroundNowGivesTheModelsOfAroundInItsOrder) {
+    auto near = Detector({0, 0, 0}, 3.0f);
+    std::vector<TheGame::Models::Model*> models{nullptr};
+    EXPECT_FALSE(near->AroundNow(models)) << "absent before the first tick";
+    EXPECT_TRUE(models.empty());
+
+    Bot("two", {2, 0, 0});
+    Bot("one", {0, 0, -1});
+    auto off = Make<Target>(0.5f);
+    MakeUnit("off", {0.5f, 0, 0}, {Make<Mask>(MaskType::Bot), off});
+    Engine::Node& gone = Bot("gone", {0, 0, 0.5f});
+    Bot("far", {9, 0, 0});
+    Bot("last", {0, 2.5f, 0});
+    Frame();
+    off->Disable();
+    gone.Destroy();
+
+    for (const bool indexed : {true, false}) {
+        SCOPED_TRACE(indexed ? "through the index" : "the literal walk");
+        index.SetEnabled(indexed);
+        const auto around = near->Around();
+        ASSERT_TRUE(around.has_value());
+        const float distance = near->CurrentDistance();
+        std::vector<TheGame::Models::Model*> expected;
+        for (const auto& ref : *around) {
+            expected.push_back(ref.Get());
+        }
+        ASSERT_TRUE(near->AroundNow(models));
+        EXPECT_EQ(models, expected);
+        std::vector<std::string> names;
+        for (const TheGame::Models::Model* model : models) {
+            names.push_back(model->ViewNode()->Name());
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"one", "two", "last"}));
+        EXPECT_EQ(near->CurrentDistance(), distance);
+        EXPECT_EQ(distance, 2.5f) << "the last passing unit in the registry";
+    }
+}
+
 TEST_F(DetectionIndexTest, AUnitMovedBetweenTwoTicksIsSeenWhereItIsNow) {
     auto near = Detector({0, 0, 0}, 1.0f);
     Engine::Node& bot = Bot("bot", {20, 0, 0});

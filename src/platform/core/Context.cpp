@@ -159,6 +159,7 @@ void Context::Destroy(Behaviour& behaviour) {
         return;
     }
     behaviour.destroying = true;
+    ++behavioursDestroyed;
     ++activityVersion;
     ++structureVersion;
     routines.StopAllOf(behaviour);
@@ -273,10 +274,16 @@ void Context::Step(float frameTime) {
     FlushPendingStarts();
 
     routines.Compact();
-    std::erase_if(frameHooks, [](const Behaviour* b) { return b->destroying || !b->frameHook; });
-    std::erase_if(fixedStepHooks, [](const Behaviour* b) { return b->destroying || !b->fixedStepHook; });
-    objects.FreeDestroyed();
-    std::erase_if(behaviours, [](const Ref<Behaviour>& ref) { return !ref.Alive(); });
+    // A destructor run here may destroy further objects: the lists let go of them before their
+    // memory goes, batch by batch.
+    do {
+        std::erase_if(frameHooks, [](const Behaviour* b) { return b->destroying || !b->frameHook; });
+        std::erase_if(fixedStepHooks, [](const Behaviour* b) { return b->destroying || !b->fixedStepHook; });
+        if (behavioursDestroyed > 0) {
+            behavioursDestroyed = 0;
+            std::erase_if(behaviours, [](const Ref<Behaviour>& ref) { return !ref.Alive(); });
+        }
+    } while (objects.FreeRetiredBatch());
 }
 
 void* Context::FindServiceOf(const std::type_info& type) const {

@@ -168,6 +168,9 @@ private:
     std::vector<Ref<Behaviour>> pendingStart;
     std::vector<Ref<Behaviour>> startsLeft;  // reused by every pass of FlushPendingStarts
     std::vector<Ref<Behaviour>> pendingCreate;
+    // Behaviours destroyed since `behaviours` last dropped its gone ones: most frames destroy none,
+    // and then the end of the frame need not walk every behaviour of the scene.
+    std::size_t behavioursDestroyed = 0;
     int buildDepth = 0;
     bool pendingAdded = false;
     // The activity version at which a pass left every waiting behaviour hidden or switched off:

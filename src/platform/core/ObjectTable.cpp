@@ -44,14 +44,21 @@ void ObjectTable::Retire(Object& object) {
 
 void ObjectTable::FreeDestroyed() {
     // Destructors may retire further objects; keep going until nothing is left.
-    while (!graveyard.empty()) {
-        auto batch = std::move(graveyard);
-        graveyard.clear();
-        for (auto& [index, object] : batch) {
-            object.reset();
-            freeSlots.push_back(index);
-        }
+    while (FreeRetiredBatch()) {
     }
+}
+
+bool ObjectTable::FreeRetiredBatch() {
+    if (graveyard.empty()) {
+        return false;
+    }
+    auto batch = std::move(graveyard);
+    graveyard.clear();
+    for (auto& [index, object] : batch) {
+        object.reset();
+        freeSlots.push_back(index);
+    }
+    return true;
 }
 
 }  // namespace Engine

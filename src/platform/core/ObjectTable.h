@@ -34,6 +34,9 @@ public:
 
     /// Frees the memory of every retired object. Called at the end of a frame.
     void FreeDestroyed();
+    /// Frees the objects retired so far, but not those their destructors retire; false when there
+    /// were none. For a caller that must let go of the later ones before their memory goes.
+    bool FreeRetiredBatch();
 
     std::size_t LiveCount() const { return slots.size() - freeSlots.size() - graveyard.size(); }
 

@@ -646,8 +646,9 @@ struct PhysicsWorld::Impl {
     /// Brings Bullet's objects up to date with the scene. When stepping, requested moves and drag
     /// apply too. Only what changed is rebuilt: entries told of a change (bodies and colliders
     /// added, removed or set anew), every entry once anything was shown, hidden, switched or
-    /// destroyed, and entries whose node was placed anew.
-    void Flush(bool stepping, float step) {
+    /// destroyed, and entries whose node was placed anew. A query on the layers of `places` alone
+    /// places only the objects on those layers; the others keep their old place until a step.
+    void Flush(bool stepping, float step, LayerMask places = ~LayerMask{0}) {
         const std::uint64_t activity = context.ActivityVersion();
         const bool everything = layersChanged || activity != seenActivity;
         seenActivity = activity;
@@ -704,7 +705,7 @@ struct PhysicsWorld::Impl {
 
         for (auto& owned : entries) {
             Entry& entry = *owned;
-            if (!entry.inWorld) {
+            if (!entry.inWorld || (places != ~LayerMask{0} && (entry.layers & places) == 0)) {
                 continue;
             }
             const bool moved = entry.nodeObject->PlacementVersion() != entry.syncedPlacement;
@@ -1175,7 +1176,7 @@ std::optional<LineCastHit> PhysicsWorld::LineCast(const glm::vec3& from, const g
     if (!(length > 0.0f) || mask == 0) {
         return std::nullopt;
     }
-    impl->Flush(false, 0.0f);
+    impl->Flush(false, 0.0f, mask);
     impl->RefreshBounds(mask);
     LayerRayCallback callback(ToBt(from), ToBt(to), mask);
     impl->world.rayTest(ToBt(from), ToBt(to), callback);
