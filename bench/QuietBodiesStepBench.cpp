@@ -107,7 +107,7 @@ void QuietBodiesSizes(benchmark::internal::Benchmark* bench) {
     }
 }
 BENCHMARK(QuietBodiesStep)
-    ->ArgNames({"skeletons", "moving"})
+    ->ArgNames({"skeletons", "moving", "apart"})
     ->Apply(QuietBodiesSizes)
     ->Unit(benchmark::kMicrosecond);
 
