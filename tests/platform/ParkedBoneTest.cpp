@@ -38,6 +38,7 @@ struct UnitScene {
     Engine::Context context;
     Engine::RigidBody* capsule = nullptr;
     Engine::RigidBody* bone = nullptr;
+    Engine::Node* shoulder = nullptr;
 
     explicit UnitScene(bool witness) {
         Engine::PhysicsWorld& world = World();
@@ -57,8 +58,10 @@ struct UnitScene {
         capsule->SetConstraints(Engine::BodyConstraints::FreezeRotation |
                                 Engine::BodyConstraints::FreezePositionY);
 
-        Engine::Node& arm = context.CreateNode("arm", &unit);
-        arm.SetLocalPosition({0.6f, 0.5f, 0});
+        // The animation turns the shoulder; the bone comes along as its parent moves.
+        shoulder = &context.CreateNode("shoulder", &unit);
+        shoulder->SetLocalPosition({0.6f, 0.5f, 0});
+        Engine::Node& arm = context.CreateNode("arm", shoulder);
         arm.AddBehaviour<Engine::SphereCollider>().SetRadius(0.2f);
         arm.GetBehaviour<Engine::SphereCollider>()->SetLayer(kBoneLayer);
         bone = &arm.AddBehaviour<Engine::RigidBody>();
@@ -84,8 +87,7 @@ struct UnitScene {
     /// The animation swings the arm forward a little every step.
     void Swing(int count) {
         for (int i = 0; i < count; ++i) {
-            Engine::Node& arm = Arm();
-            arm.SetLocalPosition(arm.LocalPosition() + glm::vec3(0, 0, 0.01f));
+            shoulder->SetLocalPosition(shoulder->LocalPosition() + glm::vec3(0, 0, 0.01f));
             context.Step(kStep);
         }
     }

@@ -262,6 +262,8 @@ struct PhysicsWorld::Impl {
         bool parkedMoved = false;            // its node moved since it was last brought up to date
         std::uint64_t parkedSeen = 0;        // its node's placement count when last looked at
         std::uint64_t parkedMoveStep = 0;    // the first step after its last move
+        glm::vec3 parkedPosition{0.0f};      // where its node was when last looked at
+        glm::quat parkedRotation{1.0f, 0.0f, 0.0f, 0.0f};
         int depth = 0;               // of its node in the tree, for writing parents first
         int attachedJoints = 0;
         PairIdentity identity;  // skeleton: named after the creation order of one of its bodies
@@ -729,13 +731,7 @@ struct PhysicsWorld::Impl {
                 continue;
             }
             if (entry.parked && !entry.moveRequested) {
-                // Only noted: the move is carried out when something looks at the body.
-                const std::uint64_t placement = entry.nodeObject->PlacementVersion();
-                if (placement != entry.parkedSeen) {
-                    entry.parkedSeen = placement;
-                    entry.parkedMoved = true;
-                    entry.parkedMoveStep = stepsDone;
-                }
+                NoteParkedMove(entry);  // carried out when something looks at the body
                 continue;
             }
             const bool moved = entry.nodeObject->PlacementVersion() != entry.syncedPlacement;
@@ -799,6 +795,8 @@ struct PhysicsWorld::Impl {
                 entry.parked = true;
                 entry.parkedMoved = false;
                 entry.parkedSeen = entry.syncedPlacement;  // a move after its sync is still seen
+                entry.parkedPosition = entry.syncedPosition;
+                entry.parkedRotation = entry.syncedRotation;
             } else if (!parkable && entry.parked) {
                 Unpark(entry);
                 entry.parked = false;
@@ -815,16 +813,11 @@ struct PhysicsWorld::Impl {
         if (!entry.parked) {
             return;
         }
-        Node& node = *entry.nodeObject;
-        const std::uint64_t placement = node.PlacementVersion();
-        if (placement != entry.parkedSeen) {
-            entry.parkedSeen = placement;
-            entry.parkedMoved = true;
-            entry.parkedMoveStep = stepsDone;
-        }
+        NoteParkedMove(entry);
         if (!entry.parkedMoved) {
             return;
         }
+        Node& node = *entry.nodeObject;
         entry.parkedMoved = false;
         if (node.Position() != entry.syncedPosition || node.Rotation() != entry.syncedRotation) {
             PlaceFromNode(entry);
@@ -833,6 +826,8 @@ struct PhysicsWorld::Impl {
             entry.syncedPlacement = node.PlacementVersion();
         }
         entry.parkedSeen = entry.syncedPlacement;
+        entry.parkedPosition = entry.syncedPosition;
+        entry.parkedRotation = entry.syncedRotation;
         world.updateSingleAabb(entry.rigid.get());
         // Moved before step parkedMoveStep: woken then, and still for every step since.
         btRigidBody& rigid = *entry.rigid;
@@ -846,6 +841,26 @@ struct PhysicsWorld::Impl {
             }
         }
         rigid.setDeactivationTime(still);
+    }
+
+    /// Notes when a parked body's node last moved, as a sync would have found it: a placement set
+    /// anew to where it was is no move. Reading the node's placement also makes it count its next
+    /// change, one of an ancestor's included.
+    void NoteParkedMove(Entry& entry) {
+        const Node& node = *entry.nodeObject;
+        if (node.PlacementVersion() == entry.parkedSeen) {
+            return;
+        }
+        node.WorldMatrix();
+        entry.parkedSeen = node.PlacementVersion();
+        const glm::vec3 position = node.Position();
+        const glm::quat rotation = node.Rotation();
+        if (position != entry.parkedPosition || rotation != entry.parkedRotation) {
+            entry.parkedPosition = position;
+            entry.parkedRotation = rotation;
+            entry.parkedMoved = true;
+            entry.parkedMoveStep = stepsDone;
+        }
     }
 
     /// Brings every parked body on a layer of `mask` up to date.
