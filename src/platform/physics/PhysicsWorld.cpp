@@ -262,8 +262,7 @@ struct PhysicsWorld::Impl {
         bool parkedMoved = false;            // its node moved since it was last brought up to date
         std::uint64_t parkedSeen = 0;        // its node's placement count when last looked at
         std::uint64_t parkedMoveStep = 0;    // the first step after its last move
-        glm::vec3 parkedPosition{0.0f};      // where its node was when last looked at
-        glm::quat parkedRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::mat4 parkedPlacement{1.0f};     // its node's world matrix when last looked at
         int depth = 0;               // of its node in the tree, for writing parents first
         int attachedJoints = 0;
         PairIdentity identity;  // skeleton: named after the creation order of one of its bodies
@@ -795,8 +794,7 @@ struct PhysicsWorld::Impl {
                 entry.parked = true;
                 entry.parkedMoved = false;
                 entry.parkedSeen = entry.syncedPlacement;  // a move after its sync is still seen
-                entry.parkedPosition = entry.syncedPosition;
-                entry.parkedRotation = entry.syncedRotation;
+                entry.parkedPlacement = entry.nodeObject->WorldMatrix();
             } else if (!parkable && entry.parked) {
                 Unpark(entry);
                 entry.parked = false;
@@ -826,8 +824,7 @@ struct PhysicsWorld::Impl {
             entry.syncedPlacement = node.PlacementVersion();
         }
         entry.parkedSeen = entry.syncedPlacement;
-        entry.parkedPosition = entry.syncedPosition;
-        entry.parkedRotation = entry.syncedRotation;
+        entry.parkedPlacement = node.WorldMatrix();
         world.updateSingleAabb(entry.rigid.get());
         // Moved before step parkedMoveStep: woken then, and still for every step since.
         btRigidBody& rigid = *entry.rigid;
@@ -851,13 +848,10 @@ struct PhysicsWorld::Impl {
         if (node.PlacementVersion() == entry.parkedSeen) {
             return;
         }
-        node.WorldMatrix();
+        const glm::mat4& placement = node.WorldMatrix();
         entry.parkedSeen = node.PlacementVersion();
-        const glm::vec3 position = node.Position();
-        const glm::quat rotation = node.Rotation();
-        if (position != entry.parkedPosition || rotation != entry.parkedRotation) {
-            entry.parkedPosition = position;
-            entry.parkedRotation = rotation;
+        if (placement != entry.parkedPlacement) {
+            entry.parkedPlacement = placement;
             entry.parkedMoved = true;
             entry.parkedMoveStep = stepsDone;
         }
