@@ -5,6 +5,7 @@
 // that the benchmark still works.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -13,8 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "BenchAssets.h"
 #include "sim/SimRunner.h"
@@ -91,5 +90,15 @@ void CityLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(CityLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The city's load and its first frame, where the navigation surface gets its data (from the tiles
+// baked with the level when they match, else built) and the stage tiles' updates start on a worker,
+// whose end the teardown waits for: the wall time before the first played frame.
+void CityFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        PlayOnce({"--frames", "1"});
+    }
+}
+BENCHMARK(CityFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

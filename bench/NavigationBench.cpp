@@ -1,8 +1,10 @@
 // What navigation costs on the default city: its surface's first build at level load, a rebuild
 // after one stage tile opens, a rebuild when nothing changed (the work a worker does for each
-// rebuild request), and one rendered frame of N agents walking the yard, either chasing a goal that
-// moves (a new path every frame, as chasing bandits ask) or walking set routes. CPU times count
-// every thread of the process: the builds share their tiles among threads.
+// rebuild request), the first build and the rebuild with the tiles baked with the city (the
+// tiles_built counter then counts the tiles that were built, not taken from the bake), and one rendered frame
+// of N agents walking the yard, either chasing a goal that moves (a new path every frame, as chasing bandits
+// ask) or walking set routes. CPU times count every thread of the process: the builds share their tiles among
+// threads.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -20,7 +22,9 @@
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/navigation/NavMeshSource.h"
+#include "platform/navigation/NavTileBake.h"
 #include "platform/navigation/NavTileCache.h"
+#include "platform/navigation/Navigation.h"
 #include "platform/navigation/NavigationAgent.h"
 #include "platform/navigation/NavigationSurface.h"
 #include "platform/scenedata/RegisterEngineTypes.h"
@@ -163,6 +167,58 @@ void CityRebuildAfterTileOpens(benchmark::State& state) {
     Count(state, result, built);
 }
 BENCHMARK(CityRebuildAfterTileOpens)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+/// The city's baked tiles, as its surface reads them.
+std::shared_ptr<const Engine::NavTileBake> CityBake(City& city) {
+    auto bake = city.context->Service<Engine::Navigation>().Bake(
+        city.context->Service<Engine::SceneManager>().AssetRoot(), city.surface->bake,
+        city.context->GetLog());
+    if (bake == nullptr) {
+        throw std::runtime_error("the city's baked tiles cannot be read: " +
+                                 city.context->GetLog().Lines().back().text);
+    }
+    return bake;
+}
+
+/// The first build and the rebuild after tile 1 opens with the tiles baked with the city: each tile
+/// is looked up by its input's digest and copied instead of built.
+void CityFirstBuildBaked(benchmark::State& state) {
+    City city;
+    const auto bake = CityBake(city);
+    const Engine::NavMeshSource source = CitySource(city);
+    Engine::NavMeshBuilder::Result result;
+    int built = 0;
+    for (auto _ : state) {
+        Engine::NavTileCache cache;
+        result = Engine::NavMeshBuilder::Build(source, city.surface->settings, &cache, bake.get());
+        built += result.tilesBuilt - result.tilesFromBake;
+    }
+    Count(state, result, built);
+}
+BENCHMARK(CityFirstBuildBaked)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void CityRebuildAfterTileOpensBaked(benchmark::State& state) {
+    City city;
+    const auto bake = CityBake(city);
+    const Engine::NavMeshSettings settings = city.surface->settings;
+    Engine::NavMeshBuilder::Result result;
+    int built = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Engine::NavTileCache cache;
+        city.ShowTile(false);
+        Engine::NavMeshBuilder::Build(CitySource(city), settings, &cache, bake.get());
+        city.ShowTile(true);
+        state.ResumeTiming();
+        result = Engine::NavMeshBuilder::Build(CitySource(city), settings, &cache, bake.get());
+        built += result.tilesBuilt - result.tilesFromBake;
+    }
+    Count(state, result, built);
+}
+BENCHMARK(CityRebuildAfterTileOpensBaked)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 /// A rebuild of the city with nothing changed: every tile comes from the cache.
 void CityRebuildUnchanged(benchmark::State& state) {

@@ -130,11 +130,12 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
         ->check(NotEmpty("file name"))
         ->check(CLI::ExistingFile)
         ->excludes(reset);
-    auto* input = app.add_option(
-           "--input", options.input,
-           "Scripted input: a JSON file of joystick values and button presses by node id and game time")
-        ->check(NotEmpty("file name"))
-        ->check(CLI::ExistingFile);
+    auto* input =
+        app.add_option(
+               "--input", options.input,
+               "Scripted input: a JSON file of joystick values and button presses by node id and game time")
+            ->check(NotEmpty("file name"))
+            ->check(CLI::ExistingFile);
     app.add_flag("--autopilot", options.autopilot,
                  "Let the autopilot play, deciding from what the screen shows (instead of --input)")
         ->excludes(input);
@@ -161,6 +162,9 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
                  "At the end, print the progress record's text as it is stored under \"DATA\"");
     app.add_flag("--list-types", options.listTypes,
                  "Print every type scene files can name, with its settings and their defaults, and exit");
+    app.add_flag("--bake-navigation", options.bakeNavigation,
+                 "Bake the navigation tiles of every level, with each number of completed stages, into the "
+                 "files under the assets folder that the levels' navigation surfaces name, and exit");
     std::string sweep;
     auto* sweepOption =
         app.add_option(
@@ -181,7 +185,7 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
         ->check(CLI::Range(1u, SimOptions::kMaxJobs))
         ->needs(sweepOption);
     for (const char* single : {"--trace", "--watch", "--print-save", "--data-dir", "--reset", "--seed",
-                               "--list-types", "--until", "--story"}) {
+                               "--list-types", "--until", "--story", "--bake-navigation"}) {
         sweepOption->excludes(app.get_option(single));
     }
     try {

@@ -31,6 +31,8 @@ struct SimOptions {
     std::vector<std::string> watch;
     bool printSave = false;
     bool listTypes = false;
+    /// Bake the levels' navigation tiles into the assets folder and exit (see NavigationBaker).
+    bool bakeNavigation = false;
     /// The balance sweep's seeds (--sweep); empty for a single run.
     std::vector<std::uint32_t> sweepSeeds;
     /// Worker processes of the sweep (--jobs; default: one per core).

@@ -30,6 +30,7 @@
 #include "sim/InputScript.h"
 #include "sim/LevelLoader.h"
 #include "sim/LevelRecorder.h"
+#include "sim/NavigationBaker.h"
 #include "sim/RewardRecorder.h"
 #include "sim/Sweep.h"
 #include "sim/TimelineWriter.h"
@@ -790,6 +791,11 @@ int RunSim(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     const SimOptions& options = std::get<SimOptions>(parsed);
     if (!options.sweepSeeds.empty()) {
         return RunSweep(options, SweepOptions{}, out, err, extra);
+    }
+    if (options.bakeNavigation) {
+        NavigationBaker baker(options.assets, err);
+        std::vector<NavigationBaker::File> files;
+        return baker.Bake(files) && baker.Write(files, out) ? 0 : 2;
     }
     return Run(options, out, err, extra);
 }

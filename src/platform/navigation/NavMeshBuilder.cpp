@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <future>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -109,13 +110,21 @@ struct TileJob {
     int ty = 0;
     rcConfig config{};
     std::vector<float> corners;
+    std::vector<std::uint32_t> input;
     NavTileCache::Claim claim;
+    bool fromBake = false;
+    /// Why the bake did not hold it, when it was looked for there and not found.
+    std::string bakeMiss;
 };
+
+// The input's settings part: the tile's rcConfig, its place and the agent's three sizes.
+constexpr std::size_t kConfigWords = sizeof(rcConfig) / sizeof(std::uint32_t);
+constexpr std::size_t kSettingsWords = kConfigWords + 5;
 
 /// Everything the tile's build reads, word for word: the cache's input.
 std::vector<std::uint32_t> TileInput(const TileJob& job, const NavMeshSettings& settings) {
     std::vector<std::uint32_t> words;
-    words.reserve(sizeof(rcConfig) / sizeof(std::uint32_t) + 5 + job.corners.size());
+    words.reserve(kSettingsWords + job.corners.size());
     AppendWords(words, &job.config, sizeof(rcConfig));
     const int place[2] = {job.tx, job.ty};
     AppendWords(words, place, sizeof(place));
@@ -298,20 +307,39 @@ std::vector<TileJob> GatherTiles(const NavMeshSource& source, const rcConfig& ba
     return jobs;
 }
 
-/// Builds the tiles the cache does not hold, then waits for those other builds are making. Tiles
-/// do not depend on each other, so a few threads share them; each tile comes out the same whichever
-/// thread built it. Returns how many tiles this build made.
-int BuildMissingTiles(std::vector<TileJob>& jobs, const NavMeshSettings& settings, NavTileCache& cache) {
+/// The bake's tile of a job the cache lacks, when it holds exactly this input; else notes why not.
+std::optional<NavTile> BakedTile(TileJob& job, const NavTileBake& bake) {
+    const NavTileBake::Key key = NavMeshBuilder::BakeKey(job.input);
+    if (const NavTileBake::Tile* baked = bake.Find(key)) {
+        job.fromBake = true;
+        NavTile tile;
+        tile.data = baked->data;
+        return tile;
+    }
+    job.bakeMiss = bake.WhyNot(key);
+    return std::nullopt;
+}
+
+int BuildTiles(std::vector<TileJob*>& mine, const NavMeshSettings& settings, NavTileCache& cache);
+
+/// Makes the tiles the cache does not hold, then waits for those other builds are making: those
+/// the bake holds on this thread (a look-up and a copy), the others built. Tiles do not depend on
+/// each other, so a few threads share the builds; each tile comes out the same whichever thread
+/// built it. Returns how many tiles this build made.
+int BuildMissingTiles(std::vector<TileJob>& jobs, const NavMeshSettings& settings, NavTileCache& cache,
+                      const NavTileBake* bake) {
     std::vector<TileJob*> mine;
     try {
         for (TileJob& job : jobs) {
             if (job.corners.empty()) {
                 continue;  // nothing to build: no data
             }
-            const std::vector<std::uint32_t> input = TileInput(job, settings);
-            job.claim = cache.Find(NavTileCache::Hash(input), input);
+            job.input = TileInput(job, settings);
+            job.claim = cache.Find(NavTileCache::Hash(job.input), job.input);
             if (job.claim.mine) {
                 mine.push_back(&job);
+            } else {
+                job.input = {};
             }
         }
     } catch (...) {
@@ -321,7 +349,33 @@ int BuildMissingTiles(std::vector<TileJob>& jobs, const NavMeshSettings& setting
         }
         throw;
     }
+    if (bake != nullptr) {
+        std::vector<TileJob*> unbaked;
+        for (TileJob* job : mine) {
+            try {
+                if (std::optional<NavTile> baked = BakedTile(*job, *bake)) {
+                    cache.Keep(job->claim, std::make_shared<const NavTile>(std::move(*baked)));
+                    continue;
+                }
+            } catch (...) {
+                cache.Abandon(job->claim, std::current_exception());
+                continue;
+            }
+            unbaked.push_back(job);
+        }
+        const int taken = static_cast<int>(mine.size() - unbaked.size());
+        mine = std::move(unbaked);
+        return taken + BuildTiles(mine, settings, cache);
+    }
+    return BuildTiles(mine, settings, cache);
+}
+
+/// Builds the tiles, shared among a few threads, and hands each to the cache. Returns their count.
+int BuildTiles(std::vector<TileJob*>& mine, const NavMeshSettings& settings, NavTileCache& cache) {
     const int count = static_cast<int>(mine.size());
+    if (count == 0) {
+        return 0;
+    }
     std::atomic<int> next{0};
     auto share = [&] {
         for (int i = next++; i < count; i = next++) {
@@ -353,8 +407,28 @@ int BuildMissingTiles(std::vector<TileJob>& jobs, const NavMeshSettings& setting
 
 }  // namespace
 
+NavTileBake::Key NavMeshBuilder::BakeKey(const std::vector<std::uint32_t>& input) {
+    NavTileBake::Key key;
+    key.inputWords = static_cast<std::uint32_t>(input.size());
+    if (input.size() >= kSettingsWords) {
+        std::memcpy(&key.tx, &input[kConfigWords], sizeof(int));
+        std::memcpy(&key.ty, &input[kConfigWords + 1], sizeof(int));
+    }
+    const std::size_t settingsWords = std::min(input.size(), kSettingsWords);
+    // One pass: the digest of the settings part is taken on the way to that of the whole.
+    Sha256 whole;
+    const std::uint32_t version = kVersion;
+    whole.Add(&version, sizeof(version));
+    whole.Add(input.data(), settingsWords * sizeof(std::uint32_t));
+    Sha256 settingsPart = whole;
+    key.settings = settingsPart.Finish();
+    whole.Add(input.data() + settingsWords, (input.size() - settingsWords) * sizeof(std::uint32_t));
+    key.input = whole.Finish();
+    return key;
+}
+
 NavMeshBuilder::Result NavMeshBuilder::Build(const NavMeshSource& source, const NavMeshSettings& settings,
-                                             NavTileCache* cache) {
+                                             NavTileCache* cache, const NavTileBake* bake) {
     Result result;
     const glm::vec3 lower = source.Min();
     const glm::vec3 upper = source.Max();
@@ -424,11 +498,18 @@ NavMeshBuilder::Result NavMeshBuilder::Build(const NavMeshSource& source, const 
     std::vector<TileJob> jobs = GatherTiles(source, config, tilesX, tilesZ);
     NavTileCache ownCache;
     NavTileCache& tiles = cache != nullptr ? *cache : ownCache;
-    result.tilesBuilt = BuildMissingTiles(jobs, settings, tiles);
+    result.tilesBuilt = BuildMissingTiles(jobs, settings, tiles, bake);
     int polygons = 0;
     for (TileJob& job : jobs) {
         if (job.corners.empty()) {
             continue;
+        }
+        if (job.fromBake) {
+            ++result.tilesFromBake;
+        } else if (!job.bakeMiss.empty()) {
+            if (result.tilesNotBaked++ == 0) {
+                result.bakeMiss = job.bakeMiss;
+            }
         }
         const std::shared_ptr<const NavTile> tile = job.claim.tile.get();  // waits for another build's
         if (!tile->error.empty()) {

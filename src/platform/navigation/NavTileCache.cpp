@@ -81,6 +81,18 @@ void NavTileCache::Trim() {
     }
 }
 
+std::vector<std::pair<std::vector<std::uint32_t>, std::shared_ptr<const NavTile>>> NavTileCache::Built()
+    const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::pair<std::vector<std::uint32_t>, std::shared_ptr<const NavTile>>> built;
+    for (const auto& [hash, entry] : entries) {
+        if (entry.builder == nullptr) {
+            built.emplace_back(entry.input, entry.tile.get());  // done: does not wait
+        }
+    }
+    return built;
+}
+
 void NavTileCache::Clear() {
     const std::lock_guard<std::mutex> lock(mutex);
     // Tiles being built stay, so that their builds still find them when they are done.

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -58,6 +59,10 @@ public:
     /// Drops entries used longest ago until the kept bytes are within the budget; an entry being
     /// built stays.
     void Trim();
+
+    /// The input and tile of every entry whose build is done, in no particular order (a tool bakes
+    /// them ahead; see NavTileBake).
+    std::vector<std::pair<std::vector<std::uint32_t>, std::shared_ptr<const NavTile>>> Built() const;
 
     void Clear();
     void SetBudget(std::size_t bytes);

@@ -2,12 +2,45 @@
 
 #include <algorithm>
 
+#include "platform/diagnostics/Log.h"
+#include "platform/navigation/NavTileBake.h"
 #include "platform/navigation/NavTileCache.h"
 #include "platform/navigation/NavigationSurface.h"
+#include "platform/storage/FileSystem.h"
 
 namespace Engine {
 
 Navigation::Navigation() : tileCache(std::make_shared<NavTileCache>()) {}
+
+std::shared_ptr<const NavTileBake> Navigation::Bake(const std::filesystem::path& root,
+                                                    const std::string& file, Log& log) {
+    if (auto known = bakes.find(file); known != bakes.end()) {
+        return known->second;
+    }
+    std::shared_ptr<const NavTileBake> bake;
+    const std::filesystem::path relative(file);
+    if (relative.is_absolute() || std::find(relative.begin(), relative.end(), "..") != relative.end()) {
+        log.Write("navigation: the baked tiles " + file +
+                  " are not used, the tiles are built: a bake is named by a path inside the asset folder");
+        bakes.emplace(file, bake);
+        return bake;
+    }
+    std::string bytes;
+    // A bake is a few hundred kilobytes; the limit only keeps a wrong file from filling the memory.
+    if (std::optional<FileError> error = FileSystem::Local().ReadFile(root / file, bytes)) {
+        log.Write("navigation: the baked tiles " + file +
+                  " cannot be read, the tiles are built: " + error->message);
+    } else {
+        std::string problem;
+        bake = NavTileBake::Parse(bytes, problem);
+        if (bake == nullptr) {
+            log.Write("navigation: the baked tiles " + file +
+                      " cannot be used, the tiles are built: " + problem);
+        }
+    }
+    bakes.emplace(file, bake);
+    return bake;
+}
 Navigation::~Navigation() = default;
 
 void Navigation::Add(NavigationSurface& surface) {

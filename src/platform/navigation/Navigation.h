@@ -3,10 +3,13 @@
 // The navigation surfaces of one context and the queries that pick the right one: agents find
 // their ground here, and the game and tools ask for paths without knowing which level's surface
 // holds them.
+#include <filesystem>
 #include <glm/glm.hpp>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Ref.h"
@@ -14,7 +17,9 @@
 
 namespace Engine {
 
+class Log;
 class NavigationSurface;
+class NavTileBake;
 class NavTileCache;
 
 /// The context's list of surfaces (`context.Service<Navigation>()`), in creation order. Surfaces
@@ -43,10 +48,20 @@ public:
     /// The built tiles every surface of the context shares (see NavTileCache), so that a level
     /// loaded again builds only what changed. Shared with the builds still running on workers.
     const std::shared_ptr<NavTileCache>& TileCache() const { return tileCache; }
+    /// Makes the builds of this context share another's cache (a tool that loads a level many
+    /// times, each time in a fresh context). Takes effect with the next build.
+    void ShareTileCache(std::shared_ptr<NavTileCache> cache) { tileCache = std::move(cache); }
+
+    /// The baked tiles of `file` (a path under the asset folder `root`), read once for the context.
+    /// A file that cannot be read or used gives null, and one line in `log` naming it and what is
+    /// wrong, the first time it is asked for.
+    std::shared_ptr<const NavTileBake> Bake(const std::filesystem::path& root, const std::string& file,
+                                            Log& log);
 
 private:
     std::vector<Ref<NavigationSurface>> surfaces;
     std::shared_ptr<NavTileCache> tileCache;
+    std::unordered_map<std::string, std::shared_ptr<const NavTileBake>> bakes;
 };
 
 }  // namespace Engine

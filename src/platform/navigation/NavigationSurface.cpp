@@ -1,5 +1,7 @@
 #include "platform/navigation/NavigationSurface.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <exception>
 #include <future>
@@ -8,9 +10,11 @@
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/navigation/NavMeshSource.h"
+#include "platform/navigation/NavTileBake.h"
 #include "platform/navigation/NavTileCache.h"
 #include "platform/navigation/Navigation.h"
 #include "platform/physics/Collider.h"
+#include "platform/scenedata/SceneManager.h"
 
 namespace Engine {
 
@@ -40,9 +44,9 @@ LayerMask MaskOf(const std::vector<int>& layers) {
 }
 
 NavMeshBuilder::Result BuildGuarded(const NavMeshSource& source, const NavMeshSettings& settings,
-                                    NavTileCache* cache) {
+                                    NavTileCache* cache, const NavTileBake* bake) {
     try {
-        return NavMeshBuilder::Build(source, settings, cache);
+        return NavMeshBuilder::Build(source, settings, cache, bake);
     } catch (const std::exception& e) {
         // Out of memory and the like: the update fails, the old data stays, the run goes on.
         NavMeshBuilder::Result failed;
@@ -58,6 +62,9 @@ struct NavigationSurface::Update {
     Ref<NavigationSurface> surface;
     std::shared_future<NavMeshBuilder::Result> result;
     std::uint64_t landingFrame = 0;
+    /// Whether the result is that of an earlier update (the same input), which told its own news.
+    bool reused = false;
+    std::string bakeFile;
 };
 
 /// The input and the result of the build asked for last.
@@ -98,10 +105,19 @@ void NavigationSurface::StartBuild(Update& update, bool inBackground) {
     // The same input gives the same mesh: the last build's (done or on its way) is this one's.
     if (lastBuild != nullptr && lastBuild->settings == usable && *lastBuild->source == *source) {
         update.result = lastBuild->result;
+        update.reused = true;
         return;
     }
-    std::shared_ptr<NavTileCache> cache = context.Service<Navigation>().TileCache();
-    auto build = [source, usable, cache] { return BuildGuarded(*source, usable, cache.get()); };
+    Navigation& navigation = context.Service<Navigation>();
+    std::shared_ptr<NavTileCache> cache = navigation.TileCache();
+    std::shared_ptr<const NavTileBake> baked;
+    if (!bake.empty()) {
+        baked = navigation.Bake(context.Service<SceneManager>().AssetRoot(), bake, context.GetLog());
+        update.bakeFile = bake;
+    }
+    auto build = [source, usable, cache, baked] {
+        return BuildGuarded(*source, usable, cache.get(), baked.get());
+    };
     if (inBackground) {
         update.result = std::async(std::launch::async, std::move(build)).share();
     } else {
@@ -117,6 +133,7 @@ void NavigationSurface::BuildNow() {
     StartBuild(now, false);
     const NavMeshBuilder::Result& result = now.result.get();  // waits when it is a worker's build
     Land(result.mesh, result.problem);
+    TellMissingTiles(now);
 }
 
 void NavigationSurface::UpdateNavMesh() {
@@ -141,6 +158,7 @@ void NavigationSurface::WaitForLanding(Context& context, std::shared_ptr<Update>
         if (NavigationSurface* surface = update->surface.Get()) {
             --surface->pendingUpdates;
             surface->Land(result.mesh, result.problem);
+            surface->TellMissingTiles(*update);
         }
     });
 }
@@ -168,6 +186,17 @@ void NavigationSurface::Land(std::shared_ptr<NavMesh> built, const std::string& 
     } else {
         toldNothingWalkable = false;
     }
+}
+
+void NavigationSurface::TellMissingTiles(const Update& update) {
+    const NavMeshBuilder::Result& result = update.result.get();
+    if (update.reused || result.tilesNotBaked == 0) {
+        return;
+    }
+    GetContext().GetLog().Write(fmt::format(
+        "navigation: surface \"{}\" built {} tile{} that its baked tiles {} lack: {}; bake them again",
+        GetNode().Name(), result.tilesNotBaked, result.tilesNotBaked == 1 ? "" : "s", update.bakeFile,
+        result.bakeMiss));
 }
 
 bool NavigationSurface::IsWalkable() {

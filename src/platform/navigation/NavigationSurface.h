@@ -30,6 +30,11 @@ class NavMesh;
 /// ground never depends on the worker's speed, and a run stays a pure function of its inputs. Each
 /// call starts its own update; updates take effect in the order they were asked for.
 ///
+/// A surface whose `bake` names a file of tiles built ahead (NavTileBake) takes from it every tile
+/// whose input is exactly the one it was baked from, instead of building it; a tile it lacks is
+/// built, and the build says so in one line of the diagnostic log (the file and what differs), as
+/// does a file that cannot be read or used. The data is the same either way.
+///
 /// A surface with nothing walkable answers no path and no point, and says so in one line of the
 /// diagnostic log (again only after it has had walkable ground in between). A failed build (too many
 /// tiles, say) keeps the data there was and logs why.
@@ -44,6 +49,9 @@ public:
     /// a sixth of a second at 60 frames a second, lets a worker rebuild a level like the city's
     /// without the main thread waiting for it.
     int updateFrames = 10;
+    /// The file of baked tiles, a path under the asset folder; empty for none. Read at the first
+    /// build.
+    std::string bake;
 
     /// Rebuilds the data from the current static colliders in the background (see above).
     void UpdateNavMesh();
@@ -84,6 +92,8 @@ private:
     /// were for that one.
     void StartBuild(Update& update, bool inBackground);
     void Land(std::shared_ptr<NavMesh> mesh, const std::string& problem);
+    /// Says in the log which tiles the bake lacked, for an update whose build ran for it.
+    void TellMissingTiles(const Update& update);
     static void WaitForLanding(Context& context, std::shared_ptr<Update> update);
 
     std::shared_ptr<NavMesh> mesh;

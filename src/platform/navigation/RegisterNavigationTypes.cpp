@@ -36,6 +36,7 @@ void RegisterNavigationTypes(TypeRegistry& registry) {
     Setting(surface, "minRegionArea", &NavMeshSettings::minRegionArea, 0.0, 1e6);
     Setting(surface, "layers", &NavMeshSettings::layers, 0, kLayerCount - 1);
     surface.Field("updateFrames", &NavigationSurface::updateFrames).Range(1, 600);
+    surface.Field("bake", &NavigationSurface::bake);
 
     registry.Behaviour<NavigationAgent>("NavigationAgent")
         .Property("speed", &NavigationAgent::Speed, &NavigationAgent::SetSpeed)

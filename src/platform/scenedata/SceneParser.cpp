@@ -6,6 +6,7 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
+#include <map>
 #include <utility>
 
 #include "platform/diagnostics/TypeName.h"
@@ -1021,6 +1022,25 @@ std::optional<SceneParser::Target> SceneParser::FindTarget(const JsonValue& at,
     return target;
 }
 
+namespace {
+
+/// Whether a reference that `accepts` takes a behaviour of the type `thrower` throws. Finding out
+/// throws and catches an exception, which costs microseconds (the unwinder searches every loaded
+/// library's tables), and a level holds hundreds of references; the answer never changes, so each
+/// thread keeps the answers it found.
+bool Accepts(bool (*accepts)(ValueType::Thrower), ValueType::Thrower thrower) {
+    using Key = std::pair<bool (*)(ValueType::Thrower), ValueType::Thrower>;
+    thread_local std::map<Key, bool> known;
+    const Key key(accepts, thrower);
+    auto found = known.find(key);
+    if (found == known.end()) {
+        found = known.emplace(key, accepts(thrower)).first;
+    }
+    return found->second;
+}
+
+}  // namespace
+
 std::optional<std::size_t> SceneParser::FindBehaviour(const JsonValue& at, const Target& target,
                                                       bool (*accepts)(ValueType::Thrower),
                                                       std::string_view what) {
@@ -1028,7 +1048,7 @@ std::optional<std::size_t> SceneParser::FindBehaviour(const JsonValue& at, const
     std::size_t index = 0;
     for (std::size_t i = 0; i < target.behaviours.size(); ++i) {
         const auto& type = target.behaviours[i];
-        if (type && type->thrower != nullptr && accepts != nullptr && accepts(type->thrower)) {
+        if (type && type->thrower != nullptr && accepts != nullptr && Accepts(accepts, type->thrower)) {
             if (count == 0) {
                 index = i;
             }
