@@ -259,11 +259,11 @@ struct PhysicsWorld::Impl {
         // A kinematic body that no dynamic body could touch is parked: the step does not carry it
         // along, and it is brought up to date only when something looks at it (see Unpark).
         bool parked = false;
-        bool parkedMoved = false;            // its node moved since it was last brought up to date
-        std::uint64_t parkedSeen = 0;        // its node's placement count when last looked at
-        std::uint64_t parkedMoveStep = 0;    // the first step after its last move
-        glm::mat4 parkedPlacement{1.0f};     // its node's world matrix when last looked at
-        int depth = 0;               // of its node in the tree, for writing parents first
+        bool parkedMoved = false;          // its node moved since it was last brought up to date
+        std::uint64_t parkedSeen = 0;      // its node's placement count when last looked at
+        std::uint64_t parkedMoveStep = 0;  // the first step after its last move
+        glm::mat4 parkedPlacement{1.0f};   // its node's world matrix when last looked at
+        int depth = 0;                     // of its node in the tree, for writing parents first
         int attachedJoints = 0;
         PairIdentity identity;  // skeleton: named after the creation order of one of its bodies
         std::uint64_t syncedPlacement = ~std::uint64_t{0};  // the node's placement count when synced
