@@ -24,13 +24,20 @@ namespace {
 constexpr float kStep = 0.02f;  // one fixed step per frame
 constexpr int kBonesPerSkeleton = 10;
 constexpr int kBoneLayer = 9;
+constexpr int kBallLayer = 8;
 
 void QuietBodiesStep(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));
     const bool moving = state.range(1) != 0;
+    // Third argument: the balls pass through the bones, as units' capsules pass through living
+    // units' skeletons, so that nothing dynamic can touch a bone.
+    const bool apart = state.range(2) != 0;
     Engine::Context context;
     Engine::PhysicsWorld& physics = context.Service<Engine::PhysicsWorld>();
     physics.SetSkeletonsCollide(kBoneLayer, false);
+    if (apart) {
+        physics.SetLayersCollide(kBallLayer, kBoneLayer, false);
+    }
 
     Engine::Node& ground = context.CreateNode("ground");
     ground.SetPosition({0, -0.5f, 0});
@@ -67,6 +74,7 @@ void QuietBodiesStep(benchmark::State& state) {
         Engine::Node& ball = context.CreateNode("ball");
         ball.SetPosition({static_cast<float>(i) * 3.0f, 0.5f, 0.0f});
         ball.AddBehaviour<Engine::SphereCollider>().SetRadius(0.5f);
+        ball.GetBehaviour<Engine::SphereCollider>()->SetLayer(kBallLayer);
         balls.push_back(&ball.AddBehaviour<Engine::RigidBody>());
     }
 
@@ -93,13 +101,13 @@ void QuietBodiesStep(benchmark::State& state) {
     state.counters["simulated"] = physics.SimulatedObjectCount();
 }
 void QuietBodiesSizes(benchmark::internal::Benchmark* bench) {
-    bench->Args({10, 0})->Args({10, 1});
+    bench->Args({10, 0, 0})->Args({10, 1, 0})->Args({10, 1, 1});
     if (std::getenv("THEGAME_BENCH_BRIEF") == nullptr) {
-        bench->Args({100, 0})->Args({100, 1});
+        bench->Args({100, 0, 0})->Args({100, 1, 0})->Args({100, 1, 1});
     }
 }
 BENCHMARK(QuietBodiesStep)
-    ->ArgNames({"skeletons", "moving"})
+    ->ArgNames({"skeletons", "moving", "apart"})
     ->Apply(QuietBodiesSizes)
     ->Unit(benchmark::kMicrosecond);
 

@@ -256,7 +256,14 @@ struct PhysicsWorld::Impl {
         bool gone = false;           // leaving at this update
         bool moveRequested = false;  // its body asked to be moved or turned at the next step
         bool awakeAtWrite = false;   // awake when its placement was last written back
-        int depth = 0;               // of its node in the tree, for writing parents first
+        // A kinematic body that no dynamic body could touch is parked: the step does not carry it
+        // along, and it is brought up to date only when something looks at it (see Unpark).
+        bool parked = false;
+        bool parkedMoved = false;          // its node moved since it was last brought up to date
+        std::uint64_t parkedSeen = 0;      // its node's placement count when last looked at
+        std::uint64_t parkedMoveStep = 0;  // the first step after its last move
+        glm::mat4 parkedPlacement{1.0f};   // its node's world matrix when last looked at
+        int depth = 0;                     // of its node in the tree, for writing parents first
         int attachedJoints = 0;
         PairIdentity identity;  // skeleton: named after the creation order of one of its bodies
         std::uint64_t syncedPlacement = ~std::uint64_t{0};  // the node's placement count when synced
@@ -354,10 +361,20 @@ struct PhysicsWorld::Impl {
         return entry->rigid.get();
     }
 
+    /// The built Bullet body of a RigidBody, brought up to date if it was parked, or null.
+    btRigidBody* CurrentBody(const RigidBody& body) {
+        btRigidBody* rigid = BuiltBody(body);
+        if (rigid != nullptr) {
+            Unpark(*FindEntry(body.GetNode()));
+        }
+        return rigid;
+    }
+
     void DetachConstraint(JointEntry& joint) {
         if (joint.constraint != nullptr) {
             world.removeConstraint(joint.constraint.get());
             joint.constraint.reset();
+            parkingDirty = true;
             --joint.a->attachedJoints;
             --joint.b->attachedJoints;
         }
@@ -390,8 +407,10 @@ struct PhysicsWorld::Impl {
         broadphase.aabbTest(low, high, wake);
         world.removeRigidBody(entry.rigid.get());
         entry.inWorld = false;
+        entry.parked = false;
         jointsDirty = true;
         writeOrderDirty = true;
+        parkingDirty = true;
     }
 
     void AddToWorld(Entry& entry) {
@@ -406,10 +425,12 @@ struct PhysicsWorld::Impl {
         world.addRigidBody(entry.rigid.get(), FilterBits(entry.layers), FilterBits(collidesWith));
         ApplyGravity(entry);
         entry.inWorld = true;
+        entry.parked = false;
         entry.syncedPlacement = ~std::uint64_t{0};  // looked at in this update's sync
         entry.awakeAtWrite = true;
         jointsDirty = true;
         writeOrderDirty = true;
+        parkingDirty = true;
     }
 
     void ApplyGravity(Entry& entry) {
@@ -473,6 +494,7 @@ struct PhysicsWorld::Impl {
 
     void ApplySettings(Entry& entry) {
         entry.settingsDirty = false;
+        parkingDirty = true;
         RigidBody* body = entry.LiveBody();
         if (!entry.builtAsBody || body == nullptr) {
             return;
@@ -708,6 +730,10 @@ struct PhysicsWorld::Impl {
             if (!entry.inWorld || (places != ~LayerMask{0} && (entry.layers & places) == 0)) {
                 continue;
             }
+            if (entry.parked && !entry.moveRequested) {
+                NoteParkedMove(entry);  // carried out when something looks at the body
+                continue;
+            }
             const bool moved = entry.nodeObject->PlacementVersion() != entry.syncedPlacement;
             // Most entries did not move: static scenery, kinematic bones and sleeping bodies at rest
             // need nothing, and only a step has work for a body that stands still.
@@ -721,10 +747,123 @@ struct PhysicsWorld::Impl {
                 SyncFromNode(entry, stepping, step, moved);
             }
         }
+        UpdateParking();
         ApplySlides();
 
         if (jointsDirty || everything) {
             UpdateJoints();
+        }
+    }
+
+    /// Whether a dynamic body could ever touch the kinematic one: what the pair filter would let
+    /// through, awake or asleep (a kinematic body that moves into a sleeping one wakes it).
+    static bool CouldPair(const Entry& kinematic, const Entry& dynamic) {
+        const btBroadphaseProxy* k = kinematic.rigid->getBroadphaseHandle();
+        const btBroadphaseProxy* d = dynamic.rigid->getBroadphaseHandle();
+        if (k == nullptr || d == nullptr) {
+            return true;
+        }
+        return (k->m_collisionFilterGroup & d->m_collisionFilterMask) != 0 &&
+               (d->m_collisionFilterGroup & k->m_collisionFilterMask) != 0 &&
+               PairIdentity::Touch(*kinematic.rigid, *dynamic.rigid);
+    }
+
+    /// Parks the kinematic bodies that no dynamic body could touch, nor a joint holds to one, and
+    /// brings back those that one now could. Looked at again only when bodies enter or leave the
+    /// world, turn kinematic or dynamic, change skeleton or are joined.
+    void UpdateParking() {
+        if (!parkingDirty) {
+            return;
+        }
+        parkingDirty = false;
+        dynamicInWorld.clear();
+        for (const auto& entry : entries) {
+            if (entry->inWorld && entry->IsDynamic()) {
+                dynamicInWorld.push_back(entry.get());
+            }
+        }
+        for (const auto& owned : entries) {
+            Entry& entry = *owned;
+            if (!entry.inWorld || !entry.builtAsBody || entry.IsDynamic()) {
+                continue;
+            }
+            bool parkable = entry.attachedJoints == 0;
+            for (std::size_t i = 0; parkable && i < dynamicInWorld.size(); ++i) {
+                parkable = !CouldPair(entry, *dynamicInWorld[i]);
+            }
+            if (parkable && !entry.parked) {
+                entry.parked = true;
+                entry.parkedMoved = false;
+                entry.parkedSeen = entry.syncedPlacement;  // a move after its sync is still seen
+                entry.parkedPlacement = entry.nodeObject->WorldMatrix();
+            } else if (!parkable && entry.parked) {
+                Unpark(entry);
+                entry.parked = false;
+            }
+        }
+    }
+
+    /// Brings a parked body to where its node is, with the bounds and the sleep state it would
+    /// have had if every step had carried it along: a kinematic body that moves is awake, and one
+    /// that stood still for Bullet's deactivation time since its last move is asleep. Its speed is
+    /// what Bullet reckons from its motion within a step, which a body placed between steps does not
+    /// have, so it needs nothing here.
+    void Unpark(Entry& entry) {
+        if (!entry.parked) {
+            return;
+        }
+        NoteParkedMove(entry);
+        if (!entry.parkedMoved) {
+            return;
+        }
+        Node& node = *entry.nodeObject;
+        entry.parkedMoved = false;
+        if (node.Position() != entry.syncedPosition || node.Rotation() != entry.syncedRotation) {
+            PlaceFromNode(entry);
+        } else {
+            node.WorldMatrix();
+            entry.syncedPlacement = node.PlacementVersion();
+        }
+        entry.parkedSeen = entry.syncedPlacement;
+        entry.parkedPlacement = node.WorldMatrix();
+        world.updateSingleAabb(entry.rigid.get());
+        // Moved before step parkedMoveStep: woken then, and still for every step since.
+        btRigidBody& rigid = *entry.rigid;
+        rigid.activate(true);
+        btScalar still = 0;
+        for (std::uint64_t step = entry.parkedMoveStep; step < stepsDone; ++step) {
+            still += lastStepLength;
+            if (still > gDeactivationTime) {
+                rigid.setActivationState(ISLAND_SLEEPING);
+                return;
+            }
+        }
+        rigid.setDeactivationTime(still);
+    }
+
+    /// Notes when a parked body's node last moved, as a sync would have found it: a placement set
+    /// anew to where it was is no move. Reading the node's placement also makes it count its next
+    /// change, one of an ancestor's included.
+    void NoteParkedMove(Entry& entry) {
+        const Node& node = *entry.nodeObject;
+        if (node.PlacementVersion() == entry.parkedSeen) {
+            return;
+        }
+        const glm::mat4& placement = node.WorldMatrix();
+        entry.parkedSeen = node.PlacementVersion();
+        if (placement != entry.parkedPlacement) {
+            entry.parkedPlacement = placement;
+            entry.parkedMoved = true;
+            entry.parkedMoveStep = stepsDone;
+        }
+    }
+
+    /// Brings every parked body on a layer of `mask` up to date.
+    void UnparkOn(LayerMask mask) {
+        for (const auto& entry : entries) {
+            if (entry->parked && (entry->layers & mask) != 0) {
+                Unpark(*entry);
+            }
         }
     }
 
@@ -825,6 +964,8 @@ struct PhysicsWorld::Impl {
         if (!simulated) {
             return;
         }
+        Unpark(*a);
+        Unpark(*b);
         if (!joint.framesKnown) {
             const Node& node = bone->GetNode();
             const glm::vec3 anchorWorld = glm::vec3(node.WorldMatrix() * glm::vec4(bone->Anchor(), 1.0f));
@@ -843,6 +984,7 @@ struct PhysicsWorld::Impl {
         const float swing = glm::radians(bone->SwingLimit());
         joint.constraint->setLimit(swing, swing, glm::radians(bone->TwistLimit()));
         world.addConstraint(joint.constraint.get(), true);
+        parkingDirty = true;  // a parked bone held to a dynamic one is simulated again
         joint.a = a;
         joint.b = b;
         ++a->attachedJoints;
@@ -870,6 +1012,7 @@ struct PhysicsWorld::Impl {
                 continue;
             }
             entry->identity.skeleton = kept;
+            parkingDirty = true;
             if (entry->rigid != nullptr) {
                 entry->identity.WriteTo(*entry->rigid);
                 if (entry->inWorld && skeletonsApart != 0) {
@@ -916,7 +1059,12 @@ struct PhysicsWorld::Impl {
     /// sweep looks only at those layers, and the other bodies' bounds wait for the next step.
     void RefreshBounds(LayerMask mask) {
         for (const auto& entry : entries) {
-            if (entry->inWorld && (entry->layers & mask) != 0 && entry->rigid->isActive()) {
+            if (!entry->inWorld || (entry->layers & mask) == 0) {
+                continue;
+            }
+            if (entry->parked) {
+                Unpark(*entry);
+            } else if (entry->rigid->isActive()) {
                 world.updateSingleAabb(entry->rigid.get());
             }
         }
@@ -1103,6 +1251,10 @@ struct PhysicsWorld::Impl {
     std::vector<Entry*> writeOrder;  // the dynamic bodies in the world, parents first
     bool writeOrderDirty = true;
     std::vector<Entry*> heldTurns;  // during a step only
+    bool parkingDirty = true;
+    std::vector<Entry*> dynamicInWorld;  // while parking is looked at only
+    std::uint64_t stepsDone = 0;
+    btScalar lastStepLength = 0;
     struct Slide {
         Entry* entry;
         glm::vec3 goal;
@@ -1201,6 +1353,7 @@ int PhysicsWorld::SimulatedObjectCount() {
 
 int PhysicsWorld::AwakeBodyCount() {
     impl->Flush(false, 0.0f);
+    impl->UnparkOn(kAllLayers);
     return static_cast<int>(
         std::count_if(impl->entries.begin(), impl->entries.end(), [](const std::unique_ptr<Impl::Entry>& e) {
             return e->inWorld && e->builtAsBody && e->rigid->isActive();
@@ -1219,6 +1372,8 @@ int PhysicsWorld::PairCount() const {
 void PhysicsWorld::Step(float fixedStep) {
     impl->Flush(true, fixedStep);
     impl->world.stepSimulation(fixedStep, 0, fixedStep);
+    ++impl->stepsDone;
+    impl->lastStepLength = fixedStep;
     impl->ReleaseTurns();
     impl->WriteBack();
 }
@@ -1270,18 +1425,18 @@ void PhysicsWorld::BodyMoveRequested(RigidBody& body) {
 }
 
 bool PhysicsWorld::BodySleeping(const RigidBody& body) const {
-    const btRigidBody* rigid = impl->BuiltBody(body);
+    const btRigidBody* rigid = impl->CurrentBody(body);
     const Impl::Entry* entry = impl->FindEntry(body.GetNode());
     return rigid != nullptr && entry->inWorld && !rigid->isActive();
 }
 
 glm::vec3 PhysicsWorld::BodyVelocity(const RigidBody& body) const {
-    const btRigidBody* rigid = impl->BuiltBody(body);
+    const btRigidBody* rigid = impl->CurrentBody(body);
     return rigid != nullptr ? ToGlm(rigid->getLinearVelocity()) : body.pendingVelocity;
 }
 
 void PhysicsWorld::SetBodyVelocity(RigidBody& body, const glm::vec3& velocity) {
-    if (btRigidBody* rigid = impl->BuiltBody(body)) {
+    if (btRigidBody* rigid = impl->CurrentBody(body)) {
         // A body that code keeps moving, however slowly, is not at rest; one kept still may sleep.
         if (rigid->getLinearVelocity() != ToBt(velocity) || velocity != glm::vec3(0.0f)) {
             rigid->setLinearVelocity(ToBt(velocity));
@@ -1293,12 +1448,12 @@ void PhysicsWorld::SetBodyVelocity(RigidBody& body, const glm::vec3& velocity) {
 }
 
 glm::vec3 PhysicsWorld::BodyAngularVelocity(const RigidBody& body) const {
-    const btRigidBody* rigid = impl->BuiltBody(body);
+    const btRigidBody* rigid = impl->CurrentBody(body);
     return rigid != nullptr ? ToGlm(rigid->getAngularVelocity()) : body.pendingAngularVelocity;
 }
 
 void PhysicsWorld::SetBodyAngularVelocity(RigidBody& body, const glm::vec3& velocity) {
-    if (btRigidBody* rigid = impl->BuiltBody(body)) {
+    if (btRigidBody* rigid = impl->CurrentBody(body)) {
         if (rigid->getAngularVelocity() != ToBt(velocity) || velocity != glm::vec3(0.0f)) {
             rigid->setAngularVelocity(ToBt(velocity));
             rigid->activate(true);
