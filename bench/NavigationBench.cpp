@@ -148,26 +148,6 @@ BENCHMARK(CityFirstBuild)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-/// A rebuild after stage tile 1 opens: the tiles its two looks touch are new, the others are kept.
-void CityRebuildAfterTileOpens(benchmark::State& state) {
-    City city;
-    const Engine::NavMeshSettings settings = city.surface->settings;
-    Engine::NavMeshBuilder::Result result;
-    int built = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Engine::NavTileCache cache;
-        city.ShowTile(false);
-        Engine::NavMeshBuilder::Build(CitySource(city), settings, &cache);
-        city.ShowTile(true);
-        state.ResumeTiming();
-        result = Engine::NavMeshBuilder::Build(CitySource(city), settings, &cache);
-        built += result.tilesBuilt;
-    }
-    Count(state, result, built);
-}
-BENCHMARK(CityRebuildAfterTileOpens)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-
 /// The city's baked tiles, as its surface reads them.
 std::shared_ptr<const Engine::NavTileBake> CityBake(City& city) {
     auto bake = city.context->Service<Engine::Navigation>().Bake(
@@ -180,7 +160,7 @@ std::shared_ptr<const Engine::NavTileBake> CityBake(City& city) {
     return bake;
 }
 
-/// The first build and the rebuild after tile 1 opens with the tiles baked with the city: each tile
+/// The first build with the tiles baked with the city: each tile
 /// is looked up by its input's digest and copied instead of built.
 void CityFirstBuildBaked(benchmark::State& state) {
     City city;
@@ -197,9 +177,9 @@ void CityFirstBuildBaked(benchmark::State& state) {
 }
 BENCHMARK(CityFirstBuildBaked)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-void CityRebuildAfterTileOpensBaked(benchmark::State& state) {
-    City city;
-    const auto bake = CityBake(city);
+/// A rebuild after stage tile 1 opens: the tiles its two looks touch are new, the others are kept.
+/// With the city's bake, those are looked up by their input's digest and copied instead of built.
+void RebuildAfterTileOpens(benchmark::State& state, City& city, const Engine::NavTileBake* bake) {
     const Engine::NavMeshSettings settings = city.surface->settings;
     Engine::NavMeshBuilder::Result result;
     int built = 0;
@@ -207,13 +187,25 @@ void CityRebuildAfterTileOpensBaked(benchmark::State& state) {
         state.PauseTiming();
         Engine::NavTileCache cache;
         city.ShowTile(false);
-        Engine::NavMeshBuilder::Build(CitySource(city), settings, &cache, bake.get());
+        Engine::NavMeshBuilder::Build(CitySource(city), settings, &cache, bake);
         city.ShowTile(true);
         state.ResumeTiming();
-        result = Engine::NavMeshBuilder::Build(CitySource(city), settings, &cache, bake.get());
+        result = Engine::NavMeshBuilder::Build(CitySource(city), settings, &cache, bake);
         built += result.tilesBuilt - result.tilesFromBake;
     }
     Count(state, result, built);
+}
+
+void CityRebuildAfterTileOpens(benchmark::State& state) {
+    City city;
+    RebuildAfterTileOpens(state, city, nullptr);
+}
+BENCHMARK(CityRebuildAfterTileOpens)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void CityRebuildAfterTileOpensBaked(benchmark::State& state) {
+    City city;
+    const auto bake = CityBake(city);
+    RebuildAfterTileOpens(state, city, bake.get());
 }
 BENCHMARK(CityRebuildAfterTileOpensBaked)
     ->Unit(benchmark::kMillisecond)
