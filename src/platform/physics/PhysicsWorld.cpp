@@ -156,6 +156,21 @@ protected:
         }
         btDiscreteDynamicsWorld::solveConstraints(info);
     }
+
+    /// Only bodies that are awake look ahead to where they would drift. A sleeping body stands
+    /// still with no speed (Bullet stops it as it falls asleep, and whatever gives it a speed wakes
+    /// it), and nothing reads its look-ahead before a step that finds it awake writes a new one:
+    /// Bullet's own pass would only turn its placement into a quaternion and back, for every sleeping
+    /// body in every step.
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (!body->isStaticOrKinematicObject() && body->isActive()) {
+                body->applyDamping(timeStep);
+                body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+            }
+        }
+    }
 };
 
 /// What the pair filter knows of an object besides its layers, kept in its user indices: the
