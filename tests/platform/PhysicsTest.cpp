@@ -602,6 +602,58 @@ TEST_F(PhysicsTest, AKinematicBodyMovedIntoASleepingOneWakesAndPushesIt) {
     EXPECT_GT(ball.Position().x, 0.3f);
 }
 
+/// A body whose bounds stood still for a while (the broadphase hears of bounds only when they
+/// change), then moved by code.
+struct StoodStill {
+    const char* name;
+    bool kinematic;
+    int stillSteps;
+    bool asleep;  // when it is moved
+};
+
+class StoodStillTest : public PhysicsTest, public ::testing::WithParamInterface<StoodStill> {};
+
+TEST_P(StoodStillTest, AMoveByCodeGivesItNewBoundsThatCastsAndBodiesFind) {
+    const StoodStill& c = GetParam();
+    Ground();
+    constexpr int kLayer = 4;
+    // A ball far off that could touch the body, so that a kinematic one is simulated every step.
+    Ball({-20, 0.5f, 0});
+    Engine::Node& node = context.CreateNode("body");
+    node.SetPosition({0, 0.5f, 0});
+    node.AddBehaviour<Engine::BoxCollider>().SetLayer(kLayer);
+    Engine::RigidBody& body = node.AddBehaviour<Engine::RigidBody>();
+    body.SetKinematic(c.kinematic);
+    StepOnce();
+    node.SetPosition({0, 0.5f, 0.01f});  // awake: a kinematic body that moved stays awake two seconds
+    StepTimes(c.stillSteps);
+    ASSERT_EQ(body.IsSleeping(), c.asleep);
+
+    const auto found = [&](float x) {
+        auto hit = World().LineCast({x, 3, 0}, {x, -0.2f, 0}, Engine::LayerBit(kLayer));
+        return hit.has_value() && hit->node.Get() == &node;
+    };
+    node.SetPosition({5, 0.5f, 0});
+    EXPECT_TRUE(found(5.0f)) << "before a step";
+    EXPECT_FALSE(found(0.0f)) << "before a step";
+    StepOnce();
+    EXPECT_TRUE(found(5.0f)) << "after a step";
+    EXPECT_FALSE(found(0.0f)) << "after a step";
+
+    // A ball dropped where it went lands on it.
+    Engine::RigidBody& dropped = Ball({5, 2.5f, 0}, 0.25f);
+    StepTimes(60);
+    EXPECT_GT(dropped.Position().y, 1.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, StoodStillTest,
+                         ::testing::Values(StoodStill{"SleepingBody", false, 200, true},
+                                           StoodStill{"SleepingKinematicBody", true, 200, true},
+                                           StoodStill{"AwakeKinematicBody", true, 30, false}),
+                         [](const ::testing::TestParamInfo<StoodStill>& param) {
+                             return std::string(param.param.name);
+                         });
+
 TEST_F(PhysicsTest, JointsBetweenKinematicBonesStayOutOfTheSolver) {
     Engine::Node& upper = context.CreateNode("upper");
     upper.SetPosition({0, 5, 0});

@@ -173,6 +173,29 @@ protected:
     }
 };
 
+/// Bullet's tree broadphase, told only of bounds that changed. Each step Bullet hands over the
+/// bounds of every awake object, and the tree takes each hand-over as a move: it keeps the object
+/// among those that move and looks at its place again. An object whose bounds stay as they were
+/// (a kinematic bone standing still, a body held where it is) is left where the tree has it, and
+/// after two steps without a move the tree files it with what stands still, as it does a sleeping
+/// body; bounds that changed in any way are handed over as before.
+class ChangedBoundsBroadphase final : public btDbvtBroadphase {
+public:
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& low, const btVector3& high,
+                 btDispatcher* dispatcher) override {
+        if (Same(proxy->m_aabbMin, low) && Same(proxy->m_aabbMax, high)) {
+            return;
+        }
+        btDbvtBroadphase::setAabb(proxy, low, high, dispatcher);
+    }
+
+private:
+    // Only the three coordinates: the fourth float of Bullet's vectors is not always set.
+    static bool Same(const btVector3& a, const btVector3& b) {
+        return a.x() == b.x() && a.y() == b.y() && a.z() == b.z();
+    }
+};
+
 /// What the pair filter knows of an object besides its layers, kept in its user indices: the
 /// skeleton it belongs to, and whether all its colliders lie on layers where skeletons pass
 /// through one another.
@@ -1246,7 +1269,7 @@ struct PhysicsWorld::Impl {
     Context& context;
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
+    ChangedBoundsBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     FrozenAxisWorld world{&dispatcher, &broadphase, &solver, &configuration};
     MovablePairFilter pairFilter;
