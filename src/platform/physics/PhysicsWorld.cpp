@@ -171,6 +171,20 @@ protected:
             }
         }
     }
+
+    /// Contacts ahead of a fast body are looked for only for bodies given a motion threshold for
+    /// continuous collision, which none is by default: Bullet's pass would still work out where every
+    /// awake body goes and drop it. A body with such a threshold gets Bullet's own look.
+    void createPredictiveContacts(btScalar timeStep) override {
+        releasePredictiveContacts();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            body->setHitFraction(1);
+            if (body->getCcdSquareMotionThreshold() != 0) {
+                createPredictiveContactsInternal(&m_nonStaticRigidBodies[i], 1, timeStep);
+            }
+        }
+    }
 };
 
 /// Bullet's tree broadphase, told only of bounds that changed. Each step Bullet hands over the
