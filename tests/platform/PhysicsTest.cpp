@@ -226,6 +226,24 @@ TEST_F(PhysicsTest, ReleasingAKinematicBodyHandsItToGravity) {
     EXPECT_EQ(body.GetNode().Position().y, held);
 }
 
+TEST_F(PhysicsTest, ABodyTurnedKinematicInFlightStaysWhereItWas) {
+    Engine::RigidBody& body = Ball({0, 5, 0});
+    body.SetUseGravity(false);
+    body.SetVelocity({5, 0, 0});
+    StepTimes(20);
+    body.SetKinematic(true);
+    const glm::vec3 held = body.GetNode().Position();
+    ASSERT_GT(held.x, 1.5f);
+    StepTimes(3);
+    EXPECT_EQ(body.GetNode().Position(), held);
+    // The simulation holds it there too: a cast finds it at its node, and nothing where it set out.
+    auto hit = World().LineCast(held + glm::vec3(0, 3, 0), held - glm::vec3(0, 3, 0));
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->node, body.GetNode().Handle());
+    EXPECT_NEAR(hit->distance, 2.5f, 1e-3f);
+    EXPECT_FALSE(World().LineCast({0, 8, 0}, {0, 2, 0}).has_value());
+}
+
 TEST_F(PhysicsTest, KinematicBodyPushesADynamicOne) {
     Engine::RigidBody& pusher = Ball({0, 0, 0});
     pusher.SetKinematic(true);

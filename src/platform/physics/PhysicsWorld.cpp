@@ -172,6 +172,11 @@ protected:
         }
     }
 
+    /// A dynamic body's node is written from the body itself (see WriteBack), so nothing reads the
+    /// placement Bullet would hand its motion state after each step; a body turned kinematic gets
+    /// its placement when it turns (see ApplySettings).
+    void synchronizeMotionStates() override {}
+
     /// Contacts ahead of a fast body are looked for only for bodies given a motion threshold for
     /// continuous collision, which none is by default: Bullet's pass would still work out where every
     /// awake body goes and drop it. A body with such a threshold gets Bullet's own look.
@@ -559,6 +564,11 @@ struct PhysicsWorld::Impl {
         rigid.setAngularFactor(AngularFactor(c));
         int flags = rigid.getCollisionFlags();
         if (body->IsKinematic()) {
+            if (!rigid.isKinematicObject()) {
+                // Bullet reads a kinematic body's placement from its motion state, which the world
+                // does not keep up to date for dynamic bodies: a body turned kinematic stays where it is.
+                entry.motion.transform = rigid.getWorldTransform();
+            }
             rigid.setMassProps(0.0f, btVector3(0, 0, 0));
             // A zero mass marks a body static; a kinematic one must stay movable.
             flags = (flags | btCollisionObject::CF_KINEMATIC_OBJECT) & ~btCollisionObject::CF_STATIC_OBJECT;
