@@ -244,6 +244,18 @@ TEST_F(PhysicsTest, ABodyTurnedKinematicInFlightStaysWhereItWas) {
     EXPECT_FALSE(World().LineCast({0, 8, 0}, {0, 2, 0}).has_value());
 }
 
+// Bullet reckons a kinematic body's speed from where it was at the last step to where it is.
+TEST_F(PhysicsTest, ASleepingBodyTurnedKinematicStandsStill) {
+    Ground();
+    Engine::RigidBody& ball = Ball({0, 0.5f, 0});
+    StepTimes(200);
+    ASSERT_TRUE(ball.IsSleeping());
+    ball.SetKinematic(true);
+    StepOnce();
+    EXPECT_EQ(ball.Velocity(), glm::vec3(0.0f));
+    EXPECT_LT(glm::length(ball.AngularVelocity()), 1e-3f);
+}
+
 TEST_F(PhysicsTest, KinematicBodyPushesADynamicOne) {
     Engine::RigidBody& pusher = Ball({0, 0, 0});
     pusher.SetKinematic(true);

@@ -138,6 +138,8 @@ btScalar ResolvableShare(const btPersistentManifold& manifold, const btVector3& 
 /// against harder every iteration without ever moving, and the friction of that growing push
 /// brakes the body to a stop. Such an overlap counts only by the share the bodies can resolve.
 class FrozenAxisWorld final : public btDiscreteDynamicsWorld {
+    static constexpr int kLookedAheadAsleep = 1;
+
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
@@ -157,18 +159,24 @@ protected:
         btDiscreteDynamicsWorld::solveConstraints(info);
     }
 
-    /// Only bodies that are awake look ahead to where they would drift. A sleeping body stands
-    /// still with no speed (Bullet stops it as it falls asleep, and whatever gives it a speed wakes
-    /// it), and nothing reads its look-ahead before a step that finds it awake writes a new one:
-    /// Bullet's own pass would only turn its placement into a quaternion and back, for every sleeping
-    /// body in every step.
+    /// A dynamic body looks ahead to where it drifts in the step (Bullet's pass, which every step
+    /// does for every dynamic body, asleep or not). A sleeping body stands still with no speed:
+    /// nothing moves it while it sleeps, and whatever moves it or gives it a speed wakes it. So its
+    /// look-ahead is the same in every step of one sleep, and it is worked out once, in the first
+    /// step it is found asleep; the object's user index (unused otherwise) tells that it was.
     void predictUnconstraintMotion(btScalar timeStep) override {
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody* body = m_nonStaticRigidBodies[i];
-            if (!body->isStaticOrKinematicObject() && body->isActive()) {
-                body->applyDamping(timeStep);
-                body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+            if (body->isStaticOrKinematicObject()) {
+                continue;
             }
+            const bool asleep = !body->isActive();
+            if (asleep && body->getUserIndex() == kLookedAheadAsleep) {
+                continue;
+            }
+            body->setUserIndex(asleep ? kLookedAheadAsleep : -1);
+            body->applyDamping(timeStep);
+            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
         }
     }
 
@@ -189,29 +197,6 @@ protected:
                 createPredictiveContactsInternal(&m_nonStaticRigidBodies[i], 1, timeStep);
             }
         }
-    }
-};
-
-/// Bullet's tree broadphase, told only of bounds that changed. Each step Bullet hands over the
-/// bounds of every awake object, and the tree takes each hand-over as a move: it keeps the object
-/// among those that move and looks at its place again. An object whose bounds stay as they were
-/// (a kinematic bone standing still, a body held where it is) is left where the tree has it, and
-/// after two steps without a move the tree files it with what stands still, as it does a sleeping
-/// body; bounds that changed in any way are handed over as before.
-class ChangedBoundsBroadphase final : public btDbvtBroadphase {
-public:
-    void setAabb(btBroadphaseProxy* proxy, const btVector3& low, const btVector3& high,
-                 btDispatcher* dispatcher) override {
-        if (Same(proxy->m_aabbMin, low) && Same(proxy->m_aabbMax, high)) {
-            return;
-        }
-        btDbvtBroadphase::setAabb(proxy, low, high, dispatcher);
-    }
-
-private:
-    // Only the three coordinates: the fourth float of Bullet's vectors is not always set.
-    static bool Same(const btVector3& a, const btVector3& b) {
-        return a.x() == b.x() && a.y() == b.y() && a.z() == b.z();
     }
 };
 
@@ -517,6 +502,7 @@ struct PhysicsWorld::Impl {
         }
         entry.rigid->setWorldTransform(transform);
         entry.rigid->setInterpolationWorldTransform(transform);
+        entry.rigid->setUserIndex(-1);  // placed anew: it looks ahead again even asleep (FrozenAxisWorld)
         if (!entry.inWorld) {
             return;
         }
@@ -1293,7 +1279,7 @@ struct PhysicsWorld::Impl {
     Context& context;
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
-    ChangedBoundsBroadphase broadphase;
+    btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     FrozenAxisWorld world{&dispatcher, &broadphase, &solver, &configuration};
     MovablePairFilter pairFilter;
