@@ -632,8 +632,8 @@ TEST_F(PhysicsTest, AKinematicBodyMovedIntoASleepingOneWakesAndPushesIt) {
     EXPECT_GT(ball.Position().x, 0.3f);
 }
 
-/// A body whose bounds stood still for a while (the broadphase hears of bounds only when they
-/// change), then moved by code.
+/// A body whose bounds stood still for a while (asleep, the step leaves them as they were; the
+/// broadphase files them with what stands still), then moved by code.
 struct StoodStill {
     const char* name;
     bool kinematic;
