@@ -256,6 +256,16 @@ TEST_F(PhysicsTest, ASleepingBodyTurnedKinematicStandsStill) {
     EXPECT_LT(glm::length(ball.AngularVelocity()), 1e-3f);
 }
 
+TEST_F(PhysicsTest, AKinematicBodyStandingStillHasNoSpeedWhateverCodeGaveIt) {
+    Engine::RigidBody& body = Ball({0, 5, 0});
+    body.SetKinematic(true);
+    StepTimes(5);
+    body.SetVelocity({3, 0, 0});
+    StepOnce();
+    EXPECT_EQ(body.Velocity(), glm::vec3(0.0f));
+    EXPECT_EQ(body.GetNode().Position(), glm::vec3(0, 5, 0));
+}
+
 TEST_F(PhysicsTest, KinematicBodyPushesADynamicOne) {
     Engine::RigidBody& pusher = Ball({0, 0, 0});
     pusher.SetKinematic(true);

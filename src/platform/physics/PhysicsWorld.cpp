@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <unordered_map>
@@ -138,7 +139,9 @@ btScalar ResolvableShare(const btPersistentManifold& manifold, const btVector3& 
 /// against harder every iteration without ever moving, and the friction of that growing push
 /// brakes the body to a stop. Such an overlap counts only by the share the bodies can resolve.
 class FrozenAxisWorld final : public btDiscreteDynamicsWorld {
-    static constexpr int kLookedAheadAsleep = 1;
+    // What an object's user index (unused otherwise) records: -1, nothing.
+    static constexpr int kLookedAheadAsleep = 1;  // a dynamic body's look-ahead is worked out for this sleep
+    static constexpr int kSpeedOfStillness = 2;   // a kinematic body's speed is reckoned from standing still
 
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -179,6 +182,50 @@ protected:
             body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
         }
     }
+
+    /// Bullet reckons a kinematic body's speed each step from where it stood at the last step to
+    /// where its motion state puts it now, and keeps that speed twice (the second copy, its
+    /// interpolation speed, nothing else writes). A body that stood still at the last reckoning
+    /// and has not moved since would get the speed it has again, as long as nothing wrote a
+    /// speed over it since (the solver writes one back to a body it met); only then is it left
+    /// as it is. The world places a body anew by resetting its user index (see PlaceFromNode).
+    void saveKinematicState(btScalar timeStep) override {
+        const bool sameStep = timeStep == lastKinematicStep;
+        lastKinematicStep = timeStep;
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (!body->isKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) {
+                continue;
+            }
+            const btMotionState* motion = body->getMotionState();
+            if (motion == nullptr) {
+                body->saveKinematicState(timeStep);
+                continue;
+            }
+            btTransform now;
+            motion->getWorldTransform(now);
+            const bool still = SamePlacement(now, body->getInterpolationWorldTransform());
+            if (still && sameStep && body->getUserIndex() == kSpeedOfStillness &&
+                SameBits(body->getLinearVelocity(), body->getInterpolationLinearVelocity()) &&
+                SameBits(body->getAngularVelocity(), body->getInterpolationAngularVelocity())) {
+                continue;
+            }
+            body->saveKinematicState(timeStep);
+            body->setUserIndex(still ? kSpeedOfStillness : -1);
+        }
+    }
+
+    static bool SamePlacement(const btTransform& a, const btTransform& b) {
+        return SameBits(a.getOrigin(), b.getOrigin()) && SameBits(a.getBasis()[0], b.getBasis()[0]) &&
+               SameBits(a.getBasis()[1], b.getBasis()[1]) && SameBits(a.getBasis()[2], b.getBasis()[2]);
+    }
+
+    /// The three coordinates bit for bit (a zero's sign included; the fourth float is not always set).
+    static bool SameBits(const btVector3& a, const btVector3& b) {
+        return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
+    }
+
+    btScalar lastKinematicStep = 0;
 
     /// A dynamic body's node is written from the body itself (see WriteBack), so nothing reads the
     /// placement Bullet would hand its motion state after each step; a body turned kinematic gets
@@ -502,7 +549,7 @@ struct PhysicsWorld::Impl {
         }
         entry.rigid->setWorldTransform(transform);
         entry.rigid->setInterpolationWorldTransform(transform);
-        entry.rigid->setUserIndex(-1);  // placed anew: it looks ahead again even asleep (FrozenAxisWorld)
+        entry.rigid->setUserIndex(-1);  // placed anew: looked at again by the step (see FrozenAxisWorld)
         if (!entry.inWorld) {
             return;
         }
@@ -549,6 +596,7 @@ struct PhysicsWorld::Impl {
                                         HasConstraint(c, BodyConstraints::FreezePositionZ) ? 0.0f : 1.0f));
         rigid.setAngularFactor(AngularFactor(c));
         int flags = rigid.getCollisionFlags();
+        rigid.setUserIndex(-1);  // what the step knew of it no longer holds (see FrozenAxisWorld)
         if (body->IsKinematic()) {
             if (!rigid.isKinematicObject()) {
                 // Bullet reads a kinematic body's placement from its motion state, which the world
