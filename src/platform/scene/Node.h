@@ -112,6 +112,9 @@ private:
 
     void PlacementChanged();
     void MarkWorldDirty();
+    /// Drops the kept world rotation of this node and of its subtree: only a rotation or a parent
+    /// changed here or above changes it (a move or a new scale does not).
+    void ForgetRotation() const;
     /// The inverse of WorldMatrix(), kept until the world matrix is computed anew: children placed
     /// in world space every frame (bars over units, bones) all divide by the same parent.
     const glm::mat4& InverseWorldMatrix() const;
@@ -133,6 +136,9 @@ private:
     mutable std::uint64_t activeKnownAt = ~std::uint64_t{0};
     mutable bool worldDirty = true;
     mutable bool inverseKnown = false;
+    // Rotation() as last composed; known only while the parent's is known too.
+    mutable bool rotationKnown = false;
+    mutable glm::quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
     mutable glm::mat4 world{1.0f};
     mutable glm::mat4 inverseWorld{1.0f};
 };
