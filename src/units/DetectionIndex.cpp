@@ -1,6 +1,8 @@
 #include "units/DetectionIndex.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +24,17 @@ bool Sees(int mask, std::uint32_t bits, const std::vector<MaskType>& masks) {
         return ((bits >> static_cast<unsigned>(mask)) & 1u) != 0;
     }
     return std::find(masks.begin(), masks.end(), static_cast<MaskType>(mask)) != masks.end();
+}
+
+/// A count no other index has used: the memos of every index can be told apart by it.
+std::uint64_t FreshPlaces() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+/// The same float to the last bit.
+bool SameFloat(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
 /// The cell of a coordinate, clamped to the grid. Monotone in the coordinate, which is all a query
@@ -169,6 +182,7 @@ void DetectionIndex::BuildCells() {
     cellsActivity = context.ActivityVersion();
     cellsBuilt = true;
     ++buildCount;
+    places = FreshPlaces();
 }
 
 void DetectionIndex::Refresh() {
@@ -187,6 +201,7 @@ bool DetectionIndex::FollowMoved() {
     // A query finds every cell its reach touches from any grid whose cells hold each unit where it
     // stands now, so the grid of the last build serves while every unit keeps its cell.
     const bool nodesMayBeGone = context.ActivityVersion() != cellsActivity;
+    bool placeChanged = false;
     for (Entry& entry : loose) {
         const Engine::Node* node =
             nodesMayBeGone ? roster[entry.candidate].target->Transform().Get() : entry.node;
@@ -211,8 +226,15 @@ bool DetectionIndex::FollowMoved() {
                 CellIndex(entry.position.z, gridZ, gridCell, rows)) {
             return false;
         }
-        entry.position = position;
+        if (!SameFloat(position.x, entry.position.x) || !SameFloat(position.y, entry.position.y) ||
+            !SameFloat(position.z, entry.position.z)) {
+            entry.position = position;
+            placeChanged = true;
+        }
         entry.placement = node->PlacementVersion();
+    }
+    if (placeChanged) {
+        places = FreshPlaces();
     }
     cellsPlacement = context.PlacementVersion();
     cellsActivity = context.ActivityVersion();  // every node of the build was just found alive
@@ -246,10 +268,25 @@ void DetectionIndex::Examine(const Entry& entry, const DetectionQuery& query, st
     passed.push_back(&entry);
 }
 
-void DetectionIndex::Collect(const DetectionQuery& query) {
-    Refresh();
-    passed.clear();
+bool DetectionIndex::Holds(const DetectionMemo& memo, const DetectionQuery& query) const {
+    return memo.index == this && memo.places == places && SameFloat(memo.origin.x, query.origin.x) &&
+           SameFloat(memo.origin.y, query.origin.y) && SameFloat(memo.origin.z, query.origin.z) &&
+           SameFloat(memo.radius, query.radius) && memo.ignoreHeight == query.ignoreHeight &&
+           memo.masks == *query.masks;
+}
 
+void DetectionIndex::Note(DetectionMemo& memo, const DetectionQuery& query) const {
+    memo.index = this;
+    memo.places = places;
+    memo.origin = query.origin;
+    memo.radius = query.radius;
+    memo.ignoreHeight = query.ignoreHeight;
+    memo.masks = *query.masks;
+    memo.passed.assign(passed.begin(), passed.end());
+}
+
+void DetectionIndex::Look(const DetectionQuery& query) {
+    ++lookCount;
     std::uint32_t maskBits = 0;
     for (MaskType mask : *query.masks) {
         const int kind = static_cast<int>(mask);
@@ -261,31 +298,47 @@ void DetectionIndex::Collect(const DetectionQuery& query) {
     // No candidate reaches farther than the largest bound plus the radius, and the horizontal
     // offset is never longer than the one the test measures. The margin covers rounding.
     const float reach = largestBound + query.radius;
-    if (reach > 0.0f) {
-        const double x = query.origin.x;
-        const double z = query.origin.z;
-        const double pad =
-            static_cast<double>(reach) * (1.0 + 1e-5) + 1e-6 + (std::abs(x) + std::abs(z)) * 1e-12;
-        if (!entries.empty() && std::isfinite(x) && std::isfinite(z) && std::isfinite(pad)) {
-            const std::int64_t x0 = CellIndex(x - pad, gridX, gridCell, columns);
-            const std::int64_t x1 = CellIndex(x + pad, gridX, gridCell, columns);
-            const std::int64_t z0 = CellIndex(z - pad, gridZ, gridCell, rows);
-            const std::int64_t z1 = CellIndex(z + pad, gridZ, gridCell, rows);
-            for (std::int64_t row = z0; row <= z1; ++row) {
-                // One row of cells is one run of entries.
-                const std::uint32_t first = cellStart[static_cast<std::size_t>(row * columns + x0)];
-                const std::uint32_t last = cellStart[static_cast<std::size_t>(row * columns + x1 + 1)];
-                for (std::uint32_t i = first; i < last; ++i) {
-                    Examine(entries[i], query, maskBits);
-                }
-            }
-        } else {
-            for (const Entry& entry : entries) {  // a reach without bounds, or a detector nowhere
-                Examine(entry, query, maskBits);
+    if (!(reach > 0.0f)) {
+        return;
+    }
+    const double x = query.origin.x;
+    const double z = query.origin.z;
+    const double pad = static_cast<double>(reach) * (1.0 + 1e-5) + 1e-6 + (std::abs(x) + std::abs(z)) * 1e-12;
+    if (!entries.empty() && std::isfinite(x) && std::isfinite(z) && std::isfinite(pad)) {
+        const std::int64_t x0 = CellIndex(x - pad, gridX, gridCell, columns);
+        const std::int64_t x1 = CellIndex(x + pad, gridX, gridCell, columns);
+        const std::int64_t z0 = CellIndex(z - pad, gridZ, gridCell, rows);
+        const std::int64_t z1 = CellIndex(z + pad, gridZ, gridCell, rows);
+        for (std::int64_t row = z0; row <= z1; ++row) {
+            // One row of cells is one run of entries.
+            const std::uint32_t first = cellStart[static_cast<std::size_t>(row * columns + x0)];
+            const std::uint32_t last = cellStart[static_cast<std::size_t>(row * columns + x1 + 1)];
+            for (std::uint32_t i = first; i < last; ++i) {
+                Examine(entries[i], query, maskBits);
             }
         }
-        for (const Entry& entry : loose) {
+    } else {
+        for (const Entry& entry : entries) {  // a reach without bounds, or a detector nowhere
             Examine(entry, query, maskBits);
+        }
+    }
+    for (const Entry& entry : loose) {
+        Examine(entry, query, maskBits);
+    }
+}
+
+void DetectionIndex::Collect(const DetectionQuery& query) {
+    Refresh();
+    passed.clear();
+    if (query.memo != nullptr && Holds(*query.memo, query)) {
+        // The entries it names are where they were: entries change only with `places`.
+        for (const void* entry : query.memo->passed) {
+            passed.push_back(static_cast<const Entry*>(entry));
+        }
+    } else {
+        Look(query);
+        if (query.memo != nullptr) {
+            Note(*query.memo, query);
         }
     }
 
