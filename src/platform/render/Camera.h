@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <limits>
 
 #include "platform/scene/Behaviour.h"
 
@@ -50,8 +51,12 @@ private:
         std::uint64_t placement = 0;
     };
     const Pose& CurrentPose() const;
+    /// The tangent of half the vertical field of view, computed again only for another field.
+    float HalfHeight() const;
 
     float fieldOfView = 60.0f;
+    mutable float halfHeightFor = std::numeric_limits<float>::quiet_NaN();  // the field it is for
+    mutable float halfHeight = 0.0f;
     glm::vec2 screenSize{1080.0f, 1920.0f};
     mutable Pose pose;
 };

@@ -117,14 +117,12 @@ void Node::SetLocalScale(const glm::vec3& value) {
     PlacementChanged();
 }
 
-const glm::mat4& Node::WorldMatrix() const {
-    if (worldDirty) {
-        glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
-                          glm::scale(glm::mat4(1.0f), localScale);
-        world = parent != nullptr ? parent->WorldMatrix() * local : local;
-        worldDirty = false;
-        inverseKnown = false;
-    }
+const glm::mat4& Node::ComputeWorldMatrix() const {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
+                      glm::scale(glm::mat4(1.0f), localScale);
+    world = parent != nullptr ? parent->WorldMatrix() * local : local;
+    worldDirty = false;
+    inverseKnown = false;
     return world;
 }
 
@@ -137,17 +135,7 @@ const glm::mat4& Node::InverseWorldMatrix() const {
     return inverseWorld;
 }
 
-glm::vec3 Node::Position() const {
-    if (parent == nullptr) {
-        return localPosition;
-    }
-    return glm::vec3(WorldMatrix()[3]);
-}
-
-glm::quat Node::Rotation() const {
-    if (rotationKnown) {
-        return worldRotation;
-    }
+glm::quat Node::ComposeRotation() const {
     if (parent != nullptr) {
         parent->Rotation();  // a node's rotation is known only while its ancestors' are
     }

@@ -58,11 +58,12 @@ public:
     void SetLocalScale(const glm::vec3& value);
 
     // World placement.
-    glm::vec3 Position() const;
-    glm::quat Rotation() const;
+    glm::vec3 Position() const { return parent == nullptr ? localPosition : glm::vec3(WorldMatrix()[3]); }
+    glm::quat Rotation() const { return rotationKnown ? worldRotation : ComposeRotation(); }
     void SetPosition(const glm::vec3& value);
     void SetRotation(const glm::quat& value);
-    const glm::mat4& WorldMatrix() const;
+    /// Computed when first read after a change, kept until the next.
+    const glm::mat4& WorldMatrix() const { return worldDirty ? ComputeWorldMatrix() : world; }
     /// Grows with every change of this node's world placement: its own position, rotation, scale or
     /// parent, or an ancestor's. A cache of the placement notices every change after it read
     /// WorldMatrix() and then this count.
@@ -110,6 +111,8 @@ public:
 private:
     friend class Context;
 
+    const glm::mat4& ComputeWorldMatrix() const;
+    glm::quat ComposeRotation() const;
     void PlacementChanged();
     void MarkWorldDirty();
     /// Drops the kept world rotation of this node and of its subtree: only a rotation or a parent
