@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <glm/gtc/epsilon.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <utility>
 #include <vector>
 
@@ -154,6 +156,60 @@ TEST_F(NodeTest, KeptWorldRotationFollowsEveryChangeAboveIt) {
         EXPECT_TRUE(same(grandchild.Rotation(), composed(grandchild)));
         EXPECT_TRUE(same(child.Rotation(), composed(child)));
         EXPECT_TRUE(same(parent.Rotation(), composed(parent)));
+    }
+}
+
+// The world matrix is composed of the parent's and a kept local matrix; after any change, each one
+// must be what composing all of it anew gives, to the last bit.
+TEST_F(NodeTest, KeptMatricesFollowEveryChangeOfTheLocalPlacementOrAbove) {
+    Engine::Node& grandchild = context.CreateNode("grandchild", &child);
+    Engine::Node& other = context.CreateNode("other");
+    grandchild.SetLocalPosition({0.5f, -2, 3});
+    const std::function<glm::mat4(const Engine::Node&)> composed = [&](const Engine::Node& node) {
+        const glm::mat4 local = glm::translate(glm::mat4(1.0f), node.LocalPosition()) *
+                                glm::mat4_cast(node.LocalRotation()) *
+                                glm::scale(glm::mat4(1.0f), node.LocalScale());
+        return node.Parent() != nullptr ? composed(*node.Parent()) * local : local;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"the parent moves",
+         [&] {
+             parent.SetLocalPosition({1, 2, 3});
+         }},
+        // The child's own change comes while its world matrix is still stale from the parent's.
+        {"the parent moves, then the child",
+         [&] {
+             parent.SetLocalPosition({-4, 0, 1});
+             child.SetLocalPosition({0.25f, 1, 0});
+         }},
+        {"the child turns", [&] { child.SetLocalRotation(glm::angleAxis(0.6f, glm::vec3(0, 0, 1))); }},
+        {"the child grows",
+         [&] {
+             child.SetLocalScale({1, 3, 1});
+         }},
+        {"the child is placed in world space",
+         [&] {
+             child.SetPosition({7, 7, 7});
+         }},
+        {"the child is turned in world space",
+         [&] { child.SetRotation(glm::angleAxis(1.0f, glm::vec3(1, 0, 0))); }},
+        {"the child moves under another parent", [&] { child.SetParent(&other, false); }},
+        {"the child comes back keeping its world placement", [&] { child.SetParent(&parent, true); }},
+        {"the grandchild moves",
+         [&] {
+             grandchild.SetLocalPosition({0, 0, -1});
+         }},
+    };
+    const auto same = [](const glm::mat4& a, const glm::mat4& b) {
+        return std::memcmp(&a, &b, sizeof(glm::mat4)) == 0;
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        grandchild.WorldMatrix();  // every matrix up the tree kept before the change
+        change();
+        EXPECT_TRUE(same(grandchild.WorldMatrix(), composed(grandchild)));
+        EXPECT_TRUE(same(child.WorldMatrix(), composed(child)));
+        EXPECT_TRUE(same(parent.WorldMatrix(), composed(parent)));
     }
 }
 

@@ -97,6 +97,7 @@ void Node::SetLocalPosition(const glm::vec3& value) {
         return;  // not a move: the placement, its count and the cached matrices stand
     }
     localPosition = value;
+    localKnown = false;
     PlacementChanged();
 }
 
@@ -105,6 +106,7 @@ void Node::SetLocalRotation(const glm::quat& value) {
         return;
     }
     localRotation = value;
+    localKnown = false;
     ForgetRotation();
     PlacementChanged();
 }
@@ -114,13 +116,18 @@ void Node::SetLocalScale(const glm::vec3& value) {
         return;
     }
     localScale = value;
+    localKnown = false;
     PlacementChanged();
 }
 
 const glm::mat4& Node::ComputeWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
+    // Most often only an ancestor moved (a unit's bones when the unit walks): the local matrix stands.
+    if (!localKnown) {
+        localMatrix = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
                       glm::scale(glm::mat4(1.0f), localScale);
-    world = parent != nullptr ? parent->WorldMatrix() * local : local;
+        localKnown = true;
+    }
+    world = parent != nullptr ? parent->WorldMatrix() * localMatrix : localMatrix;
     worldDirty = false;
     inverseKnown = false;
     return world;

@@ -138,10 +138,12 @@ private:
     mutable bool activeKnown = true;
     mutable std::uint64_t activeKnownAt = ~std::uint64_t{0};
     mutable bool worldDirty = true;
+    mutable bool localKnown = false;  // `localMatrix` holds the local placement's matrix
     mutable bool inverseKnown = false;
     // Rotation() as last composed; known only while the parent's is known too.
     mutable bool rotationKnown = false;
     mutable glm::quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::mat4 localMatrix{1.0f};
     mutable glm::mat4 world{1.0f};
     mutable glm::mat4 inverseWorld{1.0f};
 };
