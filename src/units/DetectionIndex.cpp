@@ -37,17 +37,19 @@ bool SameFloat(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
-/// The cell of a coordinate, clamped to the grid. Monotone in the coordinate, which is all a query
-/// needs to find every cell its reach touches.
-std::int64_t CellIndex(double coordinate, double corner, double cell, std::int64_t count) {
-    const double index = std::floor((coordinate - corner) / cell);
+/// The cell of a coordinate, clamped to the grid, given the cells per unit of length. Monotone in
+/// the coordinate (a difference, a product with a positive number and a truncation of what is not
+/// negative all are), which is all a query needs to find every cell its reach touches, as long as
+/// the cells are filled and looked up through this same function.
+std::int64_t CellIndex(double coordinate, double corner, double perUnit, std::int64_t count) {
+    const double index = (coordinate - corner) * perUnit;
     if (!(index >= 0.0)) {
         return 0;
     }
     if (index >= static_cast<double>(count - 1)) {
         return count - 1;
     }
-    return static_cast<std::int64_t>(index);
+    return static_cast<std::int64_t>(index);  // not negative: the truncation is the floor
 }
 
 }  // namespace
@@ -160,13 +162,14 @@ void DetectionIndex::BuildCells() {
     gridZ = placed.empty() ? 0.0 : minZ;
     columns = static_cast<std::int64_t>(std::floor(width / gridCell)) + 1;
     rows = static_cast<std::int64_t>(std::floor(depth / gridCell)) + 1;
+    gridPerUnit = 1.0 / gridCell;
 
     // Counted into their cells; walking the candidates in registry order keeps each cell in it.
     cellStart.assign(static_cast<std::size_t>(columns * rows) + 1, 0);
     cellOf.resize(placed.size());
     for (std::size_t i = 0; i < placed.size(); ++i) {
-        const std::int64_t column = CellIndex(placed[i].position.x, gridX, gridCell, columns);
-        const std::int64_t row = CellIndex(placed[i].position.z, gridZ, gridCell, rows);
+        const std::int64_t column = CellIndex(placed[i].position.x, gridX, gridPerUnit, columns);
+        const std::int64_t row = CellIndex(placed[i].position.z, gridZ, gridPerUnit, rows);
         cellOf[i] = static_cast<std::uint32_t>(row * columns + column);
         ++cellStart[cellOf[i] + 1];
     }
@@ -220,10 +223,10 @@ bool DetectionIndex::FollowMoved() {
         }
         const glm::vec3 position = node->Position();
         if (!std::isfinite(position.x) || !std::isfinite(position.z) ||
-            CellIndex(position.x, gridX, gridCell, columns) !=
-                CellIndex(entry.position.x, gridX, gridCell, columns) ||
-            CellIndex(position.z, gridZ, gridCell, rows) !=
-                CellIndex(entry.position.z, gridZ, gridCell, rows)) {
+            CellIndex(position.x, gridX, gridPerUnit, columns) !=
+                CellIndex(entry.position.x, gridX, gridPerUnit, columns) ||
+            CellIndex(position.z, gridZ, gridPerUnit, rows) !=
+                CellIndex(entry.position.z, gridZ, gridPerUnit, rows)) {
             return false;
         }
         if (!SameFloat(position.x, entry.position.x) || !SameFloat(position.y, entry.position.y) ||
@@ -305,10 +308,10 @@ void DetectionIndex::Look(const DetectionQuery& query) {
     const double z = query.origin.z;
     const double pad = static_cast<double>(reach) * (1.0 + 1e-5) + 1e-6 + (std::abs(x) + std::abs(z)) * 1e-12;
     if (!entries.empty() && std::isfinite(x) && std::isfinite(z) && std::isfinite(pad)) {
-        const std::int64_t x0 = CellIndex(x - pad, gridX, gridCell, columns);
-        const std::int64_t x1 = CellIndex(x + pad, gridX, gridCell, columns);
-        const std::int64_t z0 = CellIndex(z - pad, gridZ, gridCell, rows);
-        const std::int64_t z1 = CellIndex(z + pad, gridZ, gridCell, rows);
+        const std::int64_t x0 = CellIndex(x - pad, gridX, gridPerUnit, columns);
+        const std::int64_t x1 = CellIndex(x + pad, gridX, gridPerUnit, columns);
+        const std::int64_t z0 = CellIndex(z - pad, gridZ, gridPerUnit, rows);
+        const std::int64_t z1 = CellIndex(z + pad, gridZ, gridPerUnit, rows);
         for (std::int64_t row = z0; row <= z1; ++row) {
             // One row of cells is one run of entries.
             const std::uint32_t first = cellStart[static_cast<std::size_t>(row * columns + x0)];

@@ -177,7 +177,8 @@ private:
     std::vector<std::uint32_t> cellOf;  // while building
     double gridX = 0.0;                 // the corner of cell 0
     double gridZ = 0.0;
-    double gridCell = 4.0;  // the cell size of this build, grown when the ground is too wide
+    double gridCell = 4.0;      // the cell size of this build, grown when the ground is too wide
+    double gridPerUnit = 0.25;  // its inverse, which CellIndex multiplies by
     std::int64_t columns = 0;
     std::int64_t rows = 0;
     std::vector<Entry> loose;  // not placed on a number; every query looks at them

@@ -22,6 +22,7 @@ void Camera::SetFieldOfView(float degrees) {
 void Camera::SetScreenSize(const glm::vec2& size) {
     const auto side = [](float value) { return std::isnan(value) ? 1.0f : std::max(value, 1.0f); };
     screenSize = glm::vec2(side(size.x), side(size.y));
+    aspect = screenSize.x / screenSize.y;
 }
 
 const Camera::Pose& Camera::CurrentPose() const {

@@ -32,7 +32,8 @@ public:
     /// least 1. The window sets its own; scene data sets the one headless runs project onto.
     glm::vec2 ScreenSize() const { return screenSize; }
     void SetScreenSize(const glm::vec2& size);
-    float Aspect() const { return screenSize.x / screenSize.y; }
+    /// Width over height, divided once for each screen size.
+    float Aspect() const { return aspect; }
 
     glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
     /// The world point at a screen point (x, y) and depth z; the inverse of WorldToScreenPoint for
@@ -58,6 +59,7 @@ private:
     mutable float halfHeightFor = std::numeric_limits<float>::quiet_NaN();  // the field it is for
     mutable float halfHeight = 0.0f;
     glm::vec2 screenSize{1080.0f, 1920.0f};
+    float aspect = 1080.0f / 1920.0f;  // screenSize.x / screenSize.y
     mutable Pose pose;
 };
 
