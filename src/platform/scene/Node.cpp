@@ -152,7 +152,7 @@ glm::quat Node::ComposeRotation() const {
     for (const Node* n = parent; n != nullptr; n = n->parent) {
         rotation = n->localRotation * rotation;
     }
-    worldRotation = rotation;
+    keptRotation = rotation;
     rotationKnown = true;
     return rotation;
 }

@@ -49,7 +49,8 @@ public:
     /// First child with the name, depth first; null when there is none.
     Node* FindChild(std::string_view childName) const;
 
-    // Local placement.
+    // Local placement. Setting the very value a placement has (to the last bit) is no change: no
+    // placement count grows and nothing kept is computed again.
     const glm::vec3& LocalPosition() const { return localPosition; }
     const glm::quat& LocalRotation() const { return localRotation; }
     const glm::vec3& LocalScale() const { return localScale; }
@@ -59,7 +60,7 @@ public:
 
     // World placement.
     glm::vec3 Position() const { return parent == nullptr ? localPosition : glm::vec3(WorldMatrix()[3]); }
-    glm::quat Rotation() const { return rotationKnown ? worldRotation : ComposeRotation(); }
+    glm::quat Rotation() const { return rotationKnown ? keptRotation : ComposeRotation(); }
     void SetPosition(const glm::vec3& value);
     void SetRotation(const glm::quat& value);
     /// Computed when first read after a change, kept until the next.
@@ -142,7 +143,7 @@ private:
     mutable bool inverseKnown = false;
     // Rotation() as last composed; known only while the parent's is known too.
     mutable bool rotationKnown = false;
-    mutable glm::quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::quat keptRotation{1.0f, 0.0f, 0.0f, 0.0f};
     mutable glm::mat4 localMatrix{1.0f};
     mutable glm::mat4 world{1.0f};
     mutable glm::mat4 inverseWorld{1.0f};
