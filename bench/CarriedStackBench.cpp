@@ -64,7 +64,9 @@ void CarriedStackAndPile(benchmark::State& state) {
         Engine::Node& body = context.Instantiate(*bandit, {4, 0, 3}, glm::quat(1, 0, 0, 0));
         Engine::Node& hips = BanditBone(body, "Hips");
         Engine::Node& spine = BanditBone(hips, "Spine");
-        GoLimp(hips, {&hips, &spine, &BanditBone(spine, "Head")});
+        // The bones the template's ragdoll freezes with the hips while the body is carried.
+        GoLimp(hips, {&hips, &spine, &BanditBone(spine, "Head"), &BanditBone(spine, "Upper Arm L"),
+                      &BanditBone(spine, "Upper Arm R")});
         hips.SetParent(slots[static_cast<std::size_t>(i)], false);
         hips.SetLocalPosition(glm::vec3(0.0f));
         hips.SetLocalRotation(glm::quat(glm::vec3(1.5f, 0.0f, 0.0f)));  // lying across his back
