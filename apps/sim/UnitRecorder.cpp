@@ -51,14 +51,18 @@ UnitRecorder::UnitRecorder(Engine::Context& context, Emit emit) : context(contex
                 request.kind != Engine::Animator::RequestKind::Trigger) {
                 return;  // the movement floats change every frame: for the animation, not the trace
             }
-            const std::string node = IdOf(animator.GetNode());
+            const std::string& node = AnimatorId(animator);
             if (request.kind == Engine::Animator::RequestKind::Bool) {
                 // Some bools are sent every frame ("IsStacked"): only a change is news.
-                auto [last, added] = bools.try_emplace(node + "/" + request.name, request.boolValue);
-                if (!added && last->second == request.boolValue) {
-                    return;
+                boolKey.assign(node).append(1, '/').append(request.name);
+                if (const auto last = bools.find(boolKey); last != bools.end()) {
+                    if (last->second == request.boolValue) {
+                        return;
+                    }
+                    last->second = request.boolValue;
+                } else {
+                    bools.emplace(boolKey, request.boolValue);
                 }
-                last->second = request.boolValue;
             }
             RunEvent event;
             event.type = "animation";
@@ -68,6 +72,21 @@ UnitRecorder::UnitRecorder(Engine::Context& context, Emit emit) : context(contex
             }
             this->emit(std::move(event));
         });
+}
+
+const std::string& UnitRecorder::AnimatorId(const Engine::Animator& animator) {
+    // A node's id follows from the names, scene ids and parents up its tree, none of which changes
+    // without the structure count moving; nor is a node or behaviour made or destroyed without it,
+    // so no animator is taken for an older one that stood at its address.
+    if (animatorIdsAt != context.StructureVersion()) {
+        animatorIds.clear();
+        animatorIdsAt = context.StructureVersion();
+    }
+    auto [at, added] = animatorIds.try_emplace(&animator);
+    if (added) {
+        at->second = IdOf(animator.GetNode());
+    }
+    return at->second;
 }
 
 void UnitRecorder::Registered(const Objects::ObjectView& view) {

@@ -5,10 +5,12 @@
 // each change of an animation bool, the corner a civilian walks to and where a look-only guard
 // faces. It watches through the engine's and the game's public parts only.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Ref.h"
@@ -16,6 +18,7 @@
 #include "sim/RunEvent.h"
 
 namespace Engine {
+class Animator;
 class Context;
 class Node;
 }  // namespace Engine
@@ -96,8 +99,14 @@ private:
     Engine::Context& context;
     Emit emit;
     std::vector<Unit> units;
+    /// The id of the animator's node, kept while the context's structure stays as it was.
+    const std::string& AnimatorId(const Engine::Animator& animator);
+
     /// The last value sent of each animator's bool, by "node id/name".
     std::map<std::string, bool> bools;
+    std::string boolKey;  // the key being looked up, its memory kept from one request to the next
+    std::unordered_map<const Engine::Animator*, std::string> animatorIds;
+    std::uint64_t animatorIdsAt = ~std::uint64_t{0};
     Engine::Subscription registrations;
 };
 

@@ -1,6 +1,8 @@
 #include "units/DetectionIndex.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -24,17 +26,30 @@ bool Sees(int mask, std::uint32_t bits, const std::vector<MaskType>& masks) {
     return std::find(masks.begin(), masks.end(), static_cast<MaskType>(mask)) != masks.end();
 }
 
-/// The cell of a coordinate, clamped to the grid. Monotone in the coordinate, which is all a query
-/// needs to find every cell its reach touches.
-std::int64_t CellIndex(double coordinate, double corner, double cell, std::int64_t count) {
-    const double index = std::floor((coordinate - corner) / cell);
+/// A count no other index has used: the memos of every index can be told apart by it.
+std::uint64_t FreshPlaces() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+/// The same float to the last bit.
+bool SameFloat(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+/// The cell of a coordinate, clamped to the grid, given the cells per unit of length. Monotone in
+/// the coordinate (a difference, a product with a positive number and a truncation of what is not
+/// negative all are), which is all a query needs to find every cell its reach touches, as long as
+/// the cells are filled and looked up through this same function.
+std::int64_t CellIndex(double coordinate, double corner, double perUnit, std::int64_t count) {
+    const double index = (coordinate - corner) * perUnit;
     if (!(index >= 0.0)) {
         return 0;
     }
     if (index >= static_cast<double>(count - 1)) {
         return count - 1;
     }
-    return static_cast<std::int64_t>(index);
+    return static_cast<std::int64_t>(index);  // not negative: the truncation is the floor
 }
 
 }  // namespace
@@ -147,13 +162,14 @@ void DetectionIndex::BuildCells() {
     gridZ = placed.empty() ? 0.0 : minZ;
     columns = static_cast<std::int64_t>(std::floor(width / gridCell)) + 1;
     rows = static_cast<std::int64_t>(std::floor(depth / gridCell)) + 1;
+    gridPerUnit = 1.0 / gridCell;
 
     // Counted into their cells; walking the candidates in registry order keeps each cell in it.
     cellStart.assign(static_cast<std::size_t>(columns * rows) + 1, 0);
     cellOf.resize(placed.size());
     for (std::size_t i = 0; i < placed.size(); ++i) {
-        const std::int64_t column = CellIndex(placed[i].position.x, gridX, gridCell, columns);
-        const std::int64_t row = CellIndex(placed[i].position.z, gridZ, gridCell, rows);
+        const std::int64_t column = CellIndex(placed[i].position.x, gridX, gridPerUnit, columns);
+        const std::int64_t row = CellIndex(placed[i].position.z, gridZ, gridPerUnit, rows);
         cellOf[i] = static_cast<std::uint32_t>(row * columns + column);
         ++cellStart[cellOf[i] + 1];
     }
@@ -169,6 +185,7 @@ void DetectionIndex::BuildCells() {
     cellsActivity = context.ActivityVersion();
     cellsBuilt = true;
     ++buildCount;
+    places = FreshPlaces();
 }
 
 void DetectionIndex::Refresh() {
@@ -187,6 +204,7 @@ bool DetectionIndex::FollowMoved() {
     // A query finds every cell its reach touches from any grid whose cells hold each unit where it
     // stands now, so the grid of the last build serves while every unit keeps its cell.
     const bool nodesMayBeGone = context.ActivityVersion() != cellsActivity;
+    bool placeChanged = false;
     for (Entry& entry : loose) {
         const Engine::Node* node =
             nodesMayBeGone ? roster[entry.candidate].target->Transform().Get() : entry.node;
@@ -205,14 +223,21 @@ bool DetectionIndex::FollowMoved() {
         }
         const glm::vec3 position = node->Position();
         if (!std::isfinite(position.x) || !std::isfinite(position.z) ||
-            CellIndex(position.x, gridX, gridCell, columns) !=
-                CellIndex(entry.position.x, gridX, gridCell, columns) ||
-            CellIndex(position.z, gridZ, gridCell, rows) !=
-                CellIndex(entry.position.z, gridZ, gridCell, rows)) {
+            CellIndex(position.x, gridX, gridPerUnit, columns) !=
+                CellIndex(entry.position.x, gridX, gridPerUnit, columns) ||
+            CellIndex(position.z, gridZ, gridPerUnit, rows) !=
+                CellIndex(entry.position.z, gridZ, gridPerUnit, rows)) {
             return false;
         }
-        entry.position = position;
+        if (!SameFloat(position.x, entry.position.x) || !SameFloat(position.y, entry.position.y) ||
+            !SameFloat(position.z, entry.position.z)) {
+            entry.position = position;
+            placeChanged = true;
+        }
         entry.placement = node->PlacementVersion();
+    }
+    if (placeChanged) {
+        places = FreshPlaces();
     }
     cellsPlacement = context.PlacementVersion();
     cellsActivity = context.ActivityVersion();  // every node of the build was just found alive
@@ -246,10 +271,25 @@ void DetectionIndex::Examine(const Entry& entry, const DetectionQuery& query, st
     passed.push_back(&entry);
 }
 
-void DetectionIndex::Collect(const DetectionQuery& query) {
-    Refresh();
-    passed.clear();
+bool DetectionIndex::Holds(const DetectionMemo& memo, const DetectionQuery& query) const {
+    return memo.index == this && memo.places == places && SameFloat(memo.origin.x, query.origin.x) &&
+           SameFloat(memo.origin.y, query.origin.y) && SameFloat(memo.origin.z, query.origin.z) &&
+           SameFloat(memo.radius, query.radius) && memo.ignoreHeight == query.ignoreHeight &&
+           memo.masks == *query.masks;
+}
 
+void DetectionIndex::Note(DetectionMemo& memo, const DetectionQuery& query) const {
+    memo.index = this;
+    memo.places = places;
+    memo.origin = query.origin;
+    memo.radius = query.radius;
+    memo.ignoreHeight = query.ignoreHeight;
+    memo.masks = *query.masks;
+    memo.passed.assign(passed.begin(), passed.end());
+}
+
+void DetectionIndex::Look(const DetectionQuery& query) {
+    ++lookCount;
     std::uint32_t maskBits = 0;
     for (MaskType mask : *query.masks) {
         const int kind = static_cast<int>(mask);
@@ -261,31 +301,47 @@ void DetectionIndex::Collect(const DetectionQuery& query) {
     // No candidate reaches farther than the largest bound plus the radius, and the horizontal
     // offset is never longer than the one the test measures. The margin covers rounding.
     const float reach = largestBound + query.radius;
-    if (reach > 0.0f) {
-        const double x = query.origin.x;
-        const double z = query.origin.z;
-        const double pad =
-            static_cast<double>(reach) * (1.0 + 1e-5) + 1e-6 + (std::abs(x) + std::abs(z)) * 1e-12;
-        if (!entries.empty() && std::isfinite(x) && std::isfinite(z) && std::isfinite(pad)) {
-            const std::int64_t x0 = CellIndex(x - pad, gridX, gridCell, columns);
-            const std::int64_t x1 = CellIndex(x + pad, gridX, gridCell, columns);
-            const std::int64_t z0 = CellIndex(z - pad, gridZ, gridCell, rows);
-            const std::int64_t z1 = CellIndex(z + pad, gridZ, gridCell, rows);
-            for (std::int64_t row = z0; row <= z1; ++row) {
-                // One row of cells is one run of entries.
-                const std::uint32_t first = cellStart[static_cast<std::size_t>(row * columns + x0)];
-                const std::uint32_t last = cellStart[static_cast<std::size_t>(row * columns + x1 + 1)];
-                for (std::uint32_t i = first; i < last; ++i) {
-                    Examine(entries[i], query, maskBits);
-                }
-            }
-        } else {
-            for (const Entry& entry : entries) {  // a reach without bounds, or a detector nowhere
-                Examine(entry, query, maskBits);
+    if (!(reach > 0.0f)) {
+        return;
+    }
+    const double x = query.origin.x;
+    const double z = query.origin.z;
+    const double pad = static_cast<double>(reach) * (1.0 + 1e-5) + 1e-6 + (std::abs(x) + std::abs(z)) * 1e-12;
+    if (!entries.empty() && std::isfinite(x) && std::isfinite(z) && std::isfinite(pad)) {
+        const std::int64_t x0 = CellIndex(x - pad, gridX, gridPerUnit, columns);
+        const std::int64_t x1 = CellIndex(x + pad, gridX, gridPerUnit, columns);
+        const std::int64_t z0 = CellIndex(z - pad, gridZ, gridPerUnit, rows);
+        const std::int64_t z1 = CellIndex(z + pad, gridZ, gridPerUnit, rows);
+        for (std::int64_t row = z0; row <= z1; ++row) {
+            // One row of cells is one run of entries.
+            const std::uint32_t first = cellStart[static_cast<std::size_t>(row * columns + x0)];
+            const std::uint32_t last = cellStart[static_cast<std::size_t>(row * columns + x1 + 1)];
+            for (std::uint32_t i = first; i < last; ++i) {
+                Examine(entries[i], query, maskBits);
             }
         }
-        for (const Entry& entry : loose) {
+    } else {
+        for (const Entry& entry : entries) {  // a reach without bounds, or a detector nowhere
             Examine(entry, query, maskBits);
+        }
+    }
+    for (const Entry& entry : loose) {
+        Examine(entry, query, maskBits);
+    }
+}
+
+void DetectionIndex::Collect(const DetectionQuery& query) {
+    Refresh();
+    passed.clear();
+    if (query.memo != nullptr && Holds(*query.memo, query)) {
+        // The entries it names are where they were: entries change only with `places`.
+        for (const void* entry : query.memo->passed) {
+            passed.push_back(static_cast<const Entry*>(entry));
+        }
+    } else {
+        Look(query);
+        if (query.memo != nullptr) {
+            Note(*query.memo, query);
         }
     }
 

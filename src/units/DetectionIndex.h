@@ -25,14 +25,34 @@ namespace TheGame::Components {
 class Mask;
 class Target;
 
+class DetectionIndex;
+
+/// A detector's note of its last look at the index's cells: the units whose place passed, before
+/// the checks that do not depend on place. A query that asks the same (origin, radius, kinds and
+/// height rule, to the bit) of the same index while no unit's place there has changed takes the
+/// note instead of looking again; anything else looks again and notes anew.
+class DetectionMemo {
+private:
+    friend class DetectionIndex;
+    const DetectionIndex* index = nullptr;
+    std::uint64_t places = 0;  // the index's count of place changes the note was taken at
+    glm::vec3 origin{0.0f};
+    float radius = 0.0f;
+    bool ignoreHeight = false;
+    std::vector<MaskType> masks;
+    std::vector<const void*> passed;  // the index's entries that passed
+};
+
 /// What a detector asks: the units of `masks` whose contact bound overlaps `radius` around
-/// `origin`, leaving out the detector's own model.
+/// `origin`, leaving out the detector's own model. With a memo, the look at the cells is noted in
+/// it and reused while it holds.
 struct DetectionQuery {
     const Models::Model* self = nullptr;
     glm::vec3 origin{0.0f};
     const std::vector<MaskType>* masks = nullptr;
     float radius = 0.0f;
     bool ignoreHeight = false;
+    DetectionMemo* memo = nullptr;
 };
 
 /// What one walk found: the passing models nearest first (equal distances in registry order), and
@@ -89,6 +109,8 @@ public:
 
     /// How often the buckets were filled: once per change of the scene, not once per query.
     std::uint64_t BuildCount() const { return buildCount; }
+    /// How often a query looked at the cells rather than at its memo.
+    std::uint64_t LookCount() const { return lookCount; }
 
     /// The full 3D distance that orders detected units; the literal walk uses it too, so that both
     /// round alike.
@@ -123,6 +145,8 @@ private:
 
     void Refresh();
     void Collect(const DetectionQuery& query);
+    /// The look at the cells: every entry whose place passes, into `passed`.
+    void Look(const DetectionQuery& query);
     void SortNearestFirst();
     bool PendingResolved() const;
     void BuildRoster();
@@ -131,6 +155,9 @@ private:
     /// place on the ground, which only a new build can take in.
     bool FollowMoved();
     void Examine(const Entry& entry, const DetectionQuery& query, std::uint32_t maskBits);
+    /// Whether `memo` noted a look that `query` would repeat exactly now.
+    bool Holds(const DetectionMemo& memo, const DetectionQuery& query) const;
+    void Note(DetectionMemo& memo, const DetectionQuery& query) const;
 
     Engine::Context& context;
     Models::ModelRegistry& registry;
@@ -150,7 +177,8 @@ private:
     std::vector<std::uint32_t> cellOf;  // while building
     double gridX = 0.0;                 // the corner of cell 0
     double gridZ = 0.0;
-    double gridCell = 4.0;  // the cell size of this build, grown when the ground is too wide
+    double gridCell = 4.0;      // the cell size of this build, grown when the ground is too wide
+    double gridPerUnit = 0.25;  // its inverse, which CellIndex multiplies by
     std::int64_t columns = 0;
     std::int64_t rows = 0;
     std::vector<Entry> loose;  // not placed on a number; every query looks at them
@@ -159,6 +187,11 @@ private:
     std::uint64_t cellsActivity = 0;  // while it holds, every node alive at the build still is
     bool cellsBuilt = false;
     std::uint64_t buildCount = 0;
+    // Moves on at every build and whenever a unit of the cells is found at another place (to the
+    // bit): what a look at the cells finds depends on nothing else of the index. Unique among all
+    // indexes, so that a memo never takes another index's state for its own.
+    std::uint64_t places = 0;
+    std::uint64_t lookCount = 0;
 
     std::vector<const Entry*> passed;  // reused by every query
     std::vector<Measured> measured;

@@ -23,6 +23,7 @@ DetectionQuery UnitDetector::Query(const Models::Model& self, const Engine::Node
     query.masks = &detectionMasks;
     query.radius = detectionRadius;
     query.ignoreHeight = ignoreHeight;
+    query.memo = &scan;
     return query;
 }
 

@@ -89,6 +89,9 @@ private:
     // The context's service, taken in OnInit; used only while `transform` is alive, and a context
     // keeps its services until after its last node is gone.
     DetectionIndex* index = nullptr;
+    // The last look at the index's cells: the tick and the readers of the same frame often ask
+    // the very same before anything moved.
+    mutable DetectionMemo scan;
 };
 
 template <typename T>

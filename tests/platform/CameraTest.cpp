@@ -114,7 +114,8 @@ TEST_F(CameraTest, ACameraOnAMovingRigProjectsFromWhereItStandsNow) {
 }
 
 TEST_F(CameraTest, ANarrowerViewSpreadsPointsFurther) {
-    camera.SetFieldOfView(2.0f * glm::degrees(std::atan(0.5f)));  // half as high as at 90°
+    EXPECT_NEAR(camera.WorldToScreenPoint({10, 5, 10}).x, 750.0f, 1e-2f);  // projected at 90° first
+    camera.SetFieldOfView(2.0f * glm::degrees(std::atan(0.5f)));           // half as high as at 90°
     EXPECT_NEAR(camera.WorldToScreenPoint({10, 5, 10}).x, 1000.0f, 1e-2f);
     EXPECT_NEAR(camera.WorldToScreenPoint({10, 5, 10}).y, 500.0f, 1e-2f);
 }

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <glm/gtc/epsilon.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <utility>
+#include <vector>
 
 #include "platform/Engine.h"
 
@@ -105,6 +111,127 @@ TEST_F(NodeTest, DestroyingANodeDestroysItsSubtree) {
     EXPECT_FALSE(childRef);
     EXPECT_FALSE(grandRef);
     EXPECT_TRUE(context.Roots().empty());
+}
+
+// The world rotation is kept between readings; each reading must still be the product of the
+// local rotations from the node up, to the last bit, whatever changed above it in between.
+TEST_F(NodeTest, KeptWorldRotationFollowsEveryChangeAboveIt) {
+    Engine::Node& grandchild = context.CreateNode("grandchild", &child);
+    Engine::Node& other = context.CreateNode("other");
+    child.SetLocalRotation(glm::angleAxis(0.3f, glm::normalize(glm::vec3(1, 2, 3))));
+    grandchild.SetLocalRotation(glm::angleAxis(-1.1f, glm::normalize(glm::vec3(0, 1, 1))));
+    other.SetLocalRotation(glm::angleAxis(2.0f, glm::vec3(1, 0, 0)));
+    const auto composed = [](const Engine::Node& node) {
+        glm::quat rotation = node.LocalRotation();
+        for (const Engine::Node* n = node.Parent(); n != nullptr; n = n->Parent()) {
+            rotation = n->LocalRotation() * rotation;
+        }
+        return rotation;
+    };
+    const auto same = [](const glm::quat& a, const glm::quat& b) {
+        return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"nothing", [] {}},
+        {"the parent turns", [&] { parent.SetLocalRotation(glm::angleAxis(0.7f, glm::vec3(0, 0, 1))); }},
+        // The parent's world matrix is left stale by the move; the turn after it must still count.
+        {"the parent moves, then turns",
+         [&] {
+             parent.SetLocalPosition({1, 2, 3});
+             parent.SetLocalRotation(glm::angleAxis(-0.4f, glm::vec3(0, 1, 0)));
+         }},
+        {"the parent is turned in world space",
+         [&] { parent.SetRotation(glm::angleAxis(1.3f, glm::vec3(1, 0, 0))); }},
+        {"the child is turned in world space",
+         [&] { child.SetRotation(glm::angleAxis(0.2f, glm::vec3(0, 1, 0))); }},
+        {"the child moves under another parent", [&] { child.SetParent(&other, false); }},
+        {"the new parent turns", [&] { other.SetLocalRotation(glm::angleAxis(0.9f, glm::vec3(0, 1, 0))); }},
+        {"the child becomes a root", [&] { child.SetParent(nullptr, false); }},
+        {"the child comes back keeping its world rotation", [&] { child.SetParent(&parent, true); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        grandchild.Rotation();  // kept before the change, from the grandchild up
+        change();
+        EXPECT_TRUE(same(grandchild.Rotation(), composed(grandchild)));
+        EXPECT_TRUE(same(child.Rotation(), composed(child)));
+        EXPECT_TRUE(same(parent.Rotation(), composed(parent)));
+    }
+}
+
+// The world matrix is composed of the parent's and a kept local matrix; after any change, each one
+// must be what composing all of it anew gives, to the last bit.
+TEST_F(NodeTest, KeptMatricesFollowEveryChangeOfTheLocalPlacementOrAbove) {
+    Engine::Node& grandchild = context.CreateNode("grandchild", &child);
+    Engine::Node& other = context.CreateNode("other");
+    grandchild.SetLocalPosition({0.5f, -2, 3});
+    const std::function<glm::mat4(const Engine::Node&)> composed = [&](const Engine::Node& node) {
+        const glm::mat4 local = glm::translate(glm::mat4(1.0f), node.LocalPosition()) *
+                                glm::mat4_cast(node.LocalRotation()) *
+                                glm::scale(glm::mat4(1.0f), node.LocalScale());
+        return node.Parent() != nullptr ? composed(*node.Parent()) * local : local;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"the parent moves",
+         [&] {
+             parent.SetLocalPosition({1, 2, 3});
+         }},
+        // The child's own change comes while its world matrix is still stale from the parent's.
+        {"the parent moves, then the child",
+         [&] {
+             parent.SetLocalPosition({-4, 0, 1});
+             child.SetLocalPosition({0.25f, 1, 0});
+         }},
+        {"the child turns", [&] { child.SetLocalRotation(glm::angleAxis(0.6f, glm::vec3(0, 0, 1))); }},
+        {"the child grows",
+         [&] {
+             child.SetLocalScale({1, 3, 1});
+         }},
+        {"the child is placed in world space",
+         [&] {
+             child.SetPosition({7, 7, 7});
+         }},
+        {"the child is turned in world space",
+         [&] { child.SetRotation(glm::angleAxis(1.0f, glm::vec3(1, 0, 0))); }},
+        {"the child moves under another parent", [&] { child.SetParent(&other, false); }},
+        {"the child comes back keeping its world placement", [&] { child.SetParent(&parent, true); }},
+        {"the grandchild moves",
+         [&] {
+             grandchild.SetLocalPosition({0, 0, -1});
+         }},
+    };
+    const auto same = [](const glm::mat4& a, const glm::mat4& b) {
+        return std::memcmp(&a, &b, sizeof(glm::mat4)) == 0;
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        grandchild.WorldMatrix();  // every matrix up the tree kept before the change
+        change();
+        EXPECT_TRUE(same(grandchild.WorldMatrix(), composed(grandchild)));
+        EXPECT_TRUE(same(child.WorldMatrix(), composed(child)));
+        EXPECT_TRUE(same(parent.WorldMatrix(), composed(parent)));
+    }
+}
+
+// Setting a placement to the very value it has is no move; a value that differs in any bit is one.
+TEST_F(NodeTest, SettingTheSamePlacementAgainIsNoMove) {
+    child.Position();
+    const std::uint64_t placed = child.PlacementVersion();
+    const std::uint64_t scene = context.PlacementVersion();
+    child.SetLocalPosition({0, 0, 1});
+    child.SetLocalRotation(child.LocalRotation());
+    child.SetLocalScale(child.LocalScale());
+    parent.SetLocalPosition({10, 0, 0});
+    parent.SetPosition(parent.Position());
+    EXPECT_EQ(child.PlacementVersion(), placed);
+    EXPECT_EQ(context.PlacementVersion(), scene);
+    child.SetLocalPosition({-0.0f, 0, 1});  // -0 is another value
+    EXPECT_NE(child.PlacementVersion(), placed);
+    EXPECT_TRUE(std::signbit(child.LocalPosition().x));
+    const std::uint64_t moved = child.PlacementVersion();
+    parent.SetLocalScale({2, 2, 3});
+    EXPECT_NE(child.PlacementVersion(), moved);
+    EXPECT_TRUE(IsNear(child.Position(), {13, 0, 0}));
 }
 
 TEST_F(NodeTest, FindChildSearchesDepthFirst) {

@@ -408,6 +408,46 @@ TEST_F(DetectionIndexTest, AUnitWalkingInsideItsCellIsFollowedAndOneLeavingItCos
     EXPECT_EQ(index.BuildCount(), built + 2);
 }
 
+// A detector that asks the same again takes its note of the last look at the cells only while no
+// unit there is at another place; what does not depend on place is read afresh every time.
+TEST_F(DetectionIndexTest, ADetectorsNoteOfItsLastLookServesOnlyWhileNoUnitMoved) {
+    auto near = Detector({0, 0, 0}, 1.0f);
+    auto target = Make<Target>(0.5f);
+    Engine::Node& bot = MakeUnit("bot", {0.5f, 0, 0}, {Make<Mask>(MaskType::Bot), target}).GetNode();
+    Bot("far", {40, 0, 0});  // the ground spans many cells
+    Engine::Node& scenery = context.CreateNode("scenery");
+    Frame();
+    const std::uint64_t built = index.BuildCount();
+    const auto seen = [&](std::size_t count, float distance, std::uint64_t looks, const char* when) {
+        SCOPED_TRACE(when);
+        const auto around = near->Around();
+        ASSERT_TRUE(around.has_value());
+        EXPECT_EQ(around->size(), count);
+        EXPECT_EQ(near->CurrentDistance(), distance);
+        EXPECT_EQ(index.LookCount(), looks);
+        detectors.Check(*near, when);
+    };
+    const std::uint64_t looks = index.LookCount();
+    seen(1, 0.5f, looks, "asked as the last tick asked: its note serves");
+    seen(1, 0.5f, looks, "asked again");
+    scenery.SetPosition({3, 0, 3});
+    seen(1, 0.5f, looks, "a node that is no unit moved");
+    bot.SetPosition({0.75f, 0, 0});
+    seen(1, 0.75f, looks + 1, "the unit moved inside its cell");
+    bot.SetPosition({1.75f, 0, 0});
+    seen(0, 0.75f, looks + 2, "the unit left the reach, still in its cell");
+    bot.SetPosition({0.5f, 0, 0});
+    seen(1, 0.5f, looks + 3, "back in reach");
+    target->Disable();
+    seen(0, 0.5f, looks + 3, "its target switched off: the place is the same, the unit is not seen");
+    target->Enable();
+    seen(1, 0.5f, looks + 3, "switched on again");
+    EXPECT_EQ(index.BuildCount(), built);
+    bot.Destroy();
+    seen(0, 0.5f, looks + 3, "its view destroyed: the unit is not seen");
+    EXPECT_TRUE(detectors.mismatches.empty()) << detectors.mismatches.front();
+}
+
 // The models Around names, in its order, without the gone ones: what a caller that reads them at
 // once sees through AroundNow, with the same last distance, through the index and without it.
 TEST_F(DetectionIndexTest, AroundNowGivesTheModelsOfAroundInItsOrder) {

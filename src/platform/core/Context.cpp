@@ -146,6 +146,7 @@ void Context::Destroy(Node& node) {
     if (node.parent != nullptr) {
         RemoveNode(node.parent->children, &node);
         node.parent = nullptr;
+        node.ForgetRotation();  // its rotation is its own now
     } else {
         RemoveNode(roots, &node);
     }

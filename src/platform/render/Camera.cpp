@@ -22,6 +22,7 @@ void Camera::SetFieldOfView(float degrees) {
 void Camera::SetScreenSize(const glm::vec2& size) {
     const auto side = [](float value) { return std::isnan(value) ? 1.0f : std::max(value, 1.0f); };
     screenSize = glm::vec2(side(size.x), side(size.y));
+    aspect = screenSize.x / screenSize.y;
 }
 
 const Camera::Pose& Camera::CurrentPose() const {
@@ -37,12 +38,21 @@ const Camera::Pose& Camera::CurrentPose() const {
     return pose;
 }
 
+float Camera::HalfHeight() const {
+    // The field is never NaN (SetFieldOfView), so the first call computes.
+    if (!(halfHeightFor == fieldOfView)) {
+        halfHeight = std::tan(glm::radians(fieldOfView) * 0.5f);
+        halfHeightFor = fieldOfView;
+    }
+    return halfHeight;
+}
+
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
     const Pose& now = CurrentPose();
     const glm::vec3 view = now.inverseRotation * (world - now.position);
     const float depth = view.z;
     const float distance = std::max(std::abs(depth), kSmallestDepth);
-    const float halfHeight = std::tan(glm::radians(fieldOfView) * 0.5f);
+    const float halfHeight = HalfHeight();
     const float ndcX = view.x / (distance * halfHeight * Aspect());
     const float ndcY = view.y / (distance * halfHeight);
     return glm::vec3((ndcX + 1.0f) * 0.5f * screenSize.x, (ndcY + 1.0f) * 0.5f * screenSize.y, depth);
@@ -50,7 +60,7 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
 
 glm::vec3 Camera::ScreenToWorldPoint(const glm::vec3& screen) const {
     const Node& node = GetNode();
-    const float halfHeight = std::tan(glm::radians(fieldOfView) * 0.5f);
+    const float halfHeight = HalfHeight();
     const float ndcX = screen.x / screenSize.x * 2.0f - 1.0f;
     const float ndcY = screen.y / screenSize.y * 2.0f - 1.0f;
     const float depth = screen.z;

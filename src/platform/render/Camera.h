@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <limits>
 
 #include "platform/scene/Behaviour.h"
 
@@ -31,7 +32,8 @@ public:
     /// least 1. The window sets its own; scene data sets the one headless runs project onto.
     glm::vec2 ScreenSize() const { return screenSize; }
     void SetScreenSize(const glm::vec2& size);
-    float Aspect() const { return screenSize.x / screenSize.y; }
+    /// Width over height, divided once for each screen size.
+    float Aspect() const { return aspect; }
 
     glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
     /// The world point at a screen point (x, y) and depth z; the inverse of WorldToScreenPoint for
@@ -50,9 +52,14 @@ private:
         std::uint64_t placement = 0;
     };
     const Pose& CurrentPose() const;
+    /// The tangent of half the vertical field of view, computed again only for another field.
+    float HalfHeight() const;
 
     float fieldOfView = 60.0f;
+    mutable float halfHeightFor = std::numeric_limits<float>::quiet_NaN();  // the field it is for
+    mutable float halfHeight = 0.0f;
     glm::vec2 screenSize{1080.0f, 1920.0f};
+    float aspect = 1080.0f / 1920.0f;  // screenSize.x / screenSize.y
     mutable Pose pose;
 };
 

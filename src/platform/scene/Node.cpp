@@ -1,11 +1,23 @@
 #include "platform/scene/Node.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/Context.h"
 #include "platform/scene/NodeList.h"
 
 namespace Engine {
+
+namespace {
+
+/// The same value to the last bit (so -0 is not 0, and a NaN is the NaN it was): setting it again
+/// changes nothing any computation of the placement could see.
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
 
 Node::Node(Context& owner, std::string nodeName) : context(&owner), name(std::move(nodeName)) {}
 
@@ -51,6 +63,7 @@ void Node::SetParent(Node* next, bool keepWorld) {
     } else {
         context->roots.push_back(this);
     }
+    ForgetRotation();
     PlacementChanged();
     if (keepWorld) {
         SetPosition(worldPosition);
@@ -80,28 +93,43 @@ Node* Node::FindChild(std::string_view childName) const {
 }
 
 void Node::SetLocalPosition(const glm::vec3& value) {
+    if (SameBits(value, localPosition)) {
+        return;  // not a move: the placement, its count and the cached matrices stand
+    }
     localPosition = value;
+    localKnown = false;
     PlacementChanged();
 }
 
 void Node::SetLocalRotation(const glm::quat& value) {
+    if (SameBits(value, localRotation)) {
+        return;
+    }
     localRotation = value;
+    localKnown = false;
+    ForgetRotation();
     PlacementChanged();
 }
 
 void Node::SetLocalScale(const glm::vec3& value) {
+    if (SameBits(value, localScale)) {
+        return;
+    }
     localScale = value;
+    localKnown = false;
     PlacementChanged();
 }
 
-const glm::mat4& Node::WorldMatrix() const {
-    if (worldDirty) {
-        glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
-                          glm::scale(glm::mat4(1.0f), localScale);
-        world = parent != nullptr ? parent->WorldMatrix() * local : local;
-        worldDirty = false;
-        inverseKnown = false;
+const glm::mat4& Node::ComputeWorldMatrix() const {
+    // Most often only an ancestor moved (a unit's bones when the unit walks): the local matrix stands.
+    if (!localKnown) {
+        localMatrix = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
+                      glm::scale(glm::mat4(1.0f), localScale);
+        localKnown = true;
     }
+    world = parent != nullptr ? parent->WorldMatrix() * localMatrix : localMatrix;
+    worldDirty = false;
+    inverseKnown = false;
     return world;
 }
 
@@ -114,19 +142,31 @@ const glm::mat4& Node::InverseWorldMatrix() const {
     return inverseWorld;
 }
 
-glm::vec3 Node::Position() const {
-    if (parent == nullptr) {
-        return localPosition;
+glm::quat Node::ComposeRotation() const {
+    if (parent != nullptr) {
+        parent->Rotation();  // a node's rotation is known only while its ancestors' are
     }
-    return glm::vec3(WorldMatrix()[3]);
-}
-
-glm::quat Node::Rotation() const {
+    // Composed from this node up, as every reading of it always was: the parent's rotation times
+    // this one would round differently.
     glm::quat rotation = localRotation;
     for (const Node* n = parent; n != nullptr; n = n->parent) {
         rotation = n->localRotation * rotation;
     }
+    keptRotation = rotation;
+    rotationKnown = true;
     return rotation;
+}
+
+void Node::ForgetRotation() const {
+    // A node's rotation is known only while its parent's is, so an unknown one has none known
+    // below it.
+    if (!rotationKnown) {
+        return;
+    }
+    rotationKnown = false;
+    for (const Node* child : children) {
+        child->ForgetRotation();
+    }
 }
 
 void Node::SetPosition(const glm::vec3& value) {

@@ -49,7 +49,8 @@ public:
     /// First child with the name, depth first; null when there is none.
     Node* FindChild(std::string_view childName) const;
 
-    // Local placement.
+    // Local placement. Setting the very value a placement has (to the last bit) is no change: no
+    // placement count grows and nothing kept is computed again.
     const glm::vec3& LocalPosition() const { return localPosition; }
     const glm::quat& LocalRotation() const { return localRotation; }
     const glm::vec3& LocalScale() const { return localScale; }
@@ -58,11 +59,12 @@ public:
     void SetLocalScale(const glm::vec3& value);
 
     // World placement.
-    glm::vec3 Position() const;
-    glm::quat Rotation() const;
+    glm::vec3 Position() const { return parent == nullptr ? localPosition : glm::vec3(WorldMatrix()[3]); }
+    glm::quat Rotation() const { return rotationKnown ? keptRotation : ComposeRotation(); }
     void SetPosition(const glm::vec3& value);
     void SetRotation(const glm::quat& value);
-    const glm::mat4& WorldMatrix() const;
+    /// Computed when first read after a change, kept until the next.
+    const glm::mat4& WorldMatrix() const { return worldDirty ? ComputeWorldMatrix() : world; }
     /// Grows with every change of this node's world placement: its own position, rotation, scale or
     /// parent, or an ancestor's. A cache of the placement notices every change after it read
     /// WorldMatrix() and then this count.
@@ -110,8 +112,13 @@ public:
 private:
     friend class Context;
 
+    const glm::mat4& ComputeWorldMatrix() const;
+    glm::quat ComposeRotation() const;
     void PlacementChanged();
     void MarkWorldDirty();
+    /// Drops the kept world rotation of this node and of its subtree: only a rotation or a parent
+    /// changed here or above changes it (a move or a new scale does not).
+    void ForgetRotation() const;
     /// The inverse of WorldMatrix(), kept until the world matrix is computed anew: children placed
     /// in world space every frame (bars over units, bones) all divide by the same parent.
     const glm::mat4& InverseWorldMatrix() const;
@@ -132,7 +139,12 @@ private:
     mutable bool activeKnown = true;
     mutable std::uint64_t activeKnownAt = ~std::uint64_t{0};
     mutable bool worldDirty = true;
+    mutable bool localKnown = false;  // `localMatrix` holds the local placement's matrix
     mutable bool inverseKnown = false;
+    // Rotation() as last composed; known only while the parent's is known too.
+    mutable bool rotationKnown = false;
+    mutable glm::quat keptRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::mat4 localMatrix{1.0f};
     mutable glm::mat4 world{1.0f};
     mutable glm::mat4 inverseWorld{1.0f};
 };
