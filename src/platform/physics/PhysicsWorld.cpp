@@ -138,6 +138,8 @@ btScalar ResolvableShare(const btPersistentManifold& manifold, const btVector3& 
 /// resolve (a unit whose height is frozen, sunk a little into the ground) would otherwise be pushed
 /// against harder every iteration without ever moving, and the friction of that growing push
 /// brakes the body to a stop. Such an overlap counts only by the share the bodies can resolve.
+/// Besides, a few of Bullet's passes over every body leave out the bodies for which they would
+/// only work out again what the bodies already hold; each step ends exactly as Bullet's own would.
 class FrozenAxisWorld final : public btDiscreteDynamicsWorld {
     // What an object's user index (unused otherwise) records: -1, nothing.
     static constexpr int kLookedAheadAsleep = 1;  // a dynamic body's look-ahead is worked out for this sleep
