@@ -1,7 +1,7 @@
 // What the game costs as levels grow, side by side in one run: the detection query through the
 // shared spatial index against the literal walk of the registry, a frame of the default level, a
-// frame of a crowd of hero-like units (each with the hero's components and ragdoll skeleton), and
-// the heap those units hold.
+// frame of a crowd of hero-like units (each with the hero's components, but those of the camera, and
+// his ragdoll skeleton), and the heap those units hold.
 //
 // A brief run (THEGAME_BENCH_BRIEF set, as the test build's run of every benchmark does) keeps to
 // small sizes and few frames: its figures only show that the benchmarks still work.
@@ -10,6 +10,7 @@
 #include <malloc.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -261,14 +262,64 @@ const nlohmann::ordered_json* FindById(const nlohmann::ordered_json& nodes, cons
     return nullptr;
 }
 
+/// Whether a setting of `node`, at any depth, names a node of `city` that is not among `own`
+/// and is not the crowd's joystick.
+bool NamesOutside(const nlohmann::ordered_json& node, const std::vector<std::string>& cityIds,
+                  const std::vector<std::string>& own) {
+    if (node.is_string()) {
+        const std::string& text = node.get_ref<const std::string&>();
+        return text != "joystick" && std::find(cityIds.begin(), cityIds.end(), text) != cityIds.end() &&
+               std::find(own.begin(), own.end(), text) == own.end();
+    }
+    if (node.is_structured()) {
+        for (const auto& item : node) {
+            if (NamesOutside(item, cityIds, own)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+/// Leaves out of the hero's views (his and his children's) each component that works on a node
+/// outside him: the camera's (the rig he drags, the camera that fades obstacles, its zoom). A crowd
+/// has no camera, and a thousand units dragging one would measure the camera, not the units.
+void DropCameraWork(nlohmann::ordered_json& node, const std::vector<std::string>& cityIds,
+                    const std::vector<std::string>& own) {
+    if (node.contains("behaviours")) {
+        for (auto& behaviour : node["behaviours"]) {
+            if (!behaviour.contains("components")) {
+                continue;
+            }
+            nlohmann::ordered_json kept = nlohmann::ordered_json::array();
+            for (auto& component : behaviour["components"]) {
+                if (!NamesOutside(component, cityIds, own)) {
+                    kept.push_back(component);
+                }
+            }
+            behaviour["components"] = std::move(kept);
+        }
+    }
+    if (node.contains("children")) {
+        for (auto& child : node["children"]) {
+            DropCameraWork(child, cityIds, own);
+        }
+    }
+}
+
 /// A scene file of `count` copies of the shipped hero on a grid 1.8 units apart, on a ground big
 /// enough for them, all steered by one joystick.
 std::filesystem::path WriteCrowd(int count, const std::filesystem::path& directory) {
     std::ifstream in(BenchAssets::Folder({"scenes/city.json"}) / "scenes/city.json");
     const nlohmann::ordered_json city = nlohmann::ordered_json::parse(in);
-    const nlohmann::ordered_json hero = *FindById(city["nodes"], "hero");
+    nlohmann::ordered_json hero = *FindById(city["nodes"], "hero");
     std::vector<std::string> ids;
     CollectIds(hero, ids);
+    std::vector<std::string> cityIds;
+    for (const auto& node : city["nodes"]) {
+        CollectIds(node, cityIds);
+    }
+    DropCameraWork(hero, cityIds, ids);
 
     const int perRow = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
     const float spacing = 1.8f;
