@@ -392,6 +392,13 @@ struct PhysicsWorld::Impl {
         btTransform frameB;
     };
 
+    /// The entries in the world on some layers (see InWorldOn).
+    struct LayerList {
+        LayerMask mask = 0;
+        std::uint64_t version = 0;
+        std::vector<Entry*> entries;
+    };
+
     explicit Impl(Context& owner) : context(owner) {
         collisionMasks.fill(kAllLayers);
         world.setGravity(ToBt(gravity));
@@ -499,6 +506,7 @@ struct PhysicsWorld::Impl {
         world.removeRigidBody(entry.rigid.get());
         entry.inWorld = false;
         entry.parked = false;
+        ++membershipVersion;
         jointsDirty = true;
         writeOrderDirty = true;
         parkingDirty = true;
@@ -517,6 +525,7 @@ struct PhysicsWorld::Impl {
         ApplyGravity(entry);
         entry.inWorld = true;
         entry.parked = false;
+        ++membershipVersion;
         entry.syncedPlacement = ~std::uint64_t{0};  // looked at in this update's sync
         entry.awakeAtWrite = true;
         jointsDirty = true;
@@ -663,6 +672,7 @@ struct PhysicsWorld::Impl {
         entry.builtScale = scale;
         entry.builtColliders.clear();
         entry.layers = 0;
+        ++membershipVersion;
         std::vector<std::pair<std::unique_ptr<btCollisionShape>, glm::vec3>> built;  // shape, centre
         for (const Ref<Collider>& ref : entry.colliders) {
             const Collider* collider = ref.Get();
@@ -799,6 +809,7 @@ struct PhysicsWorld::Impl {
             }
             std::erase_if(changed, [](const Entry* entry) { return entry->gone; });
             std::erase_if(entries, [](const std::unique_ptr<Entry>& entry) { return entry->gone; });
+            ++membershipVersion;
         }
 
         if (jointsDirty || everything) {
@@ -823,26 +834,38 @@ struct PhysicsWorld::Impl {
         changed.clear();
         layersChanged = false;
 
-        for (auto& owned : entries) {
-            Entry& entry = *owned;
-            if (!entry.inWorld || (places != ~LayerMask{0} && (entry.layers & places) == 0)) {
-                continue;
-            }
+        const auto sync = [&](Entry& entry) {
             if (entry.parked && !entry.moveRequested) {
                 NoteParkedMove(entry);  // carried out when something looks at the body
-                continue;
+                return;
             }
             const bool moved = entry.nodeObject->PlacementVersion() != entry.syncedPlacement;
             // Most entries did not move: static scenery, kinematic bones and sleeping bodies at rest
             // need nothing, and only a step has work for a body that stands still.
             if (!moved && !(stepping && HasStepWork(entry))) {
-                continue;
+                return;
             }
             if (moved && LossyScale(*entry.nodeObject) != entry.builtScale) {
                 Restructure(entry);  // a new scale here or up the tree: new shapes
             }
             if (entry.inWorld) {
                 SyncFromNode(entry, stepping, step, moved);
+            }
+        };
+        if (places == ~LayerMask{0}) {
+            for (auto& owned : entries) {
+                if (owned->inWorld) {
+                    sync(*owned);
+                }
+            }
+        } else {
+            // A new scale rebuilds only that entry, so the list stays the one to walk; the index
+            // keeps the walk valid should the list be made again.
+            const LayerList& on = InWorldOn(places);
+            for (std::size_t i = 0; i < on.entries.size(); ++i) {
+                if (on.entries[i]->inWorld) {
+                    sync(*on.entries[i]);
+                }
             }
         }
         UpdateParking();
@@ -954,6 +977,35 @@ struct PhysicsWorld::Impl {
             entry.parkedMoved = true;
             entry.parkedMoveStep = stepsDone;
         }
+    }
+
+    /// The entries in the world with a collider on a layer of `mask`, in creation order: a query on
+    /// some layers walks only these. Made again once anything entered or left the world or was
+    /// built anew since.
+    const LayerList& InWorldOn(LayerMask mask) {
+        LayerList* list = nullptr;
+        for (LayerList& candidate : layerLists) {
+            if (candidate.mask == mask) {
+                list = &candidate;
+                break;
+            }
+        }
+        if (list == nullptr) {
+            list = &layerLists[nextLayerList];
+            nextLayerList = (nextLayerList + 1) % layerLists.size();
+            list->mask = mask;
+            list->version = ~membershipVersion;
+        }
+        if (list->version != membershipVersion) {
+            list->version = membershipVersion;
+            list->entries.clear();
+            for (const auto& entry : entries) {
+                if (entry->inWorld && (entry->layers & mask) != 0) {
+                    list->entries.push_back(entry.get());
+                }
+            }
+        }
+        return *list;
     }
 
     /// Brings every parked body on a layer of `mask` up to date.
@@ -1156,10 +1208,7 @@ struct PhysicsWorld::Impl {
     /// them after it computed their bounds, and code may have moved them since. A line cast or a
     /// sweep looks only at those layers, and the other bodies' bounds wait for the next step.
     void RefreshBounds(LayerMask mask) {
-        for (const auto& entry : entries) {
-            if (!entry->inWorld || (entry->layers & mask) == 0) {
-                continue;
-            }
+        for (Entry* entry : InWorldOn(mask).entries) {
             if (entry->parked) {
                 Unpark(*entry);
             } else if (entry->rigid->isActive()) {
@@ -1351,6 +1400,10 @@ struct PhysicsWorld::Impl {
     std::vector<Entry*> heldTurns;  // during a step only
     bool parkingDirty = true;
     std::vector<Entry*> dynamicInWorld;  // while parking is looked at only
+    // Counts every entry entering or leaving the world, being built anew or going.
+    std::uint64_t membershipVersion = 0;
+    std::array<LayerList, 4> layerLists;  // the last masks queried
+    std::size_t nextLayerList = 0;
     std::uint64_t stepsDone = 0;
     btScalar lastStepLength = 0;
     struct Slide {
