@@ -1008,6 +1008,55 @@ struct PhysicsWorld::Impl {
         return *list;
     }
 
+    /// Tests the ray from `from` to `to` against the objects on a layer of `mask` as Bullet's world
+    /// does, with its result to the last bit. Bullet walks its bounds trees (those of every layer)
+    /// and tests each object on the mask whose bounds the ray meets; a tree node is met whenever
+    /// one of its leaves is. Here only the objects on the mask are looked at, with Bullet's own
+    /// bounds test on the very bounds its trees keep. Which of two hits Bullet keeps can depend on
+    /// the order of its walk, so when the ray meets the bounds of more than one, its walk decides.
+    void CastRay(const btVector3& from, const btVector3& to, LayerMask mask,
+                 btCollisionWorld::RayResultCallback& callback) {
+        // As Bullet's single-ray walk sets itself up.
+        btVector3 direction = to - from;
+        direction.normalize();
+        btVector3 inverse;
+        unsigned int signs[3];
+        for (int i = 0; i < 3; ++i) {
+            inverse[i] = direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[i];
+            signs[i] = inverse[i] < btScalar(0) ? 1u : 0u;
+        }
+        const btScalar lambdaMax = direction.dot(to - from);
+        btCollisionObject* met = nullptr;
+        for (const Entry* entry : InWorldOn(mask).entries) {
+            const auto* proxy = static_cast<const btDbvtProxy*>(entry->rigid->getBroadphaseHandle());
+            if (proxy == nullptr || proxy->leaf == nullptr) {
+                world.rayTest(from, to, callback);
+                return;
+            }
+            const btVector3 bounds[2] = {proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs()};
+            btScalar near = 1;
+            if (!btRayAabb2(from, inverse, signs, bounds, near, 0, lambdaMax)) {
+                continue;
+            }
+            if (met != nullptr) {
+                world.rayTest(from, to, callback);
+                return;
+            }
+            met = entry->rigid.get();
+        }
+        if (met == nullptr) {
+            return;
+        }
+        btTransform fromPlacement;
+        fromPlacement.setIdentity();
+        fromPlacement.setOrigin(from);
+        btTransform toPlacement;
+        toPlacement.setIdentity();
+        toPlacement.setOrigin(to);
+        btCollisionWorld::rayTestSingle(fromPlacement, toPlacement, met, met->getCollisionShape(),
+                                        met->getWorldTransform(), callback);
+    }
+
     /// Brings every parked body on a layer of `mask` up to date.
     void UnparkOn(LayerMask mask) {
         for (const auto& entry : entries) {
@@ -1482,7 +1531,7 @@ std::optional<LineCastHit> PhysicsWorld::LineCast(const glm::vec3& from, const g
     impl->Flush(false, 0.0f, mask);
     impl->RefreshBounds(mask);
     LayerRayCallback callback(ToBt(from), ToBt(to), mask);
-    impl->world.rayTest(ToBt(from), ToBt(to), callback);
+    impl->CastRay(ToBt(from), ToBt(to), mask, callback);
     if (!callback.hasHit() || callback.m_collisionObject == nullptr) {
         return std::nullopt;
     }
