@@ -869,6 +869,61 @@ TEST_F(LineCastTest, ChecksTheLayerOfEachColliderOfANode) {
     EXPECT_EQ(FirstHit(Engine::LayerBit(7)), "mixed");
 }
 
+// A cast on some layers looks only at what lies on them, and keeps knowing which objects those are
+// while colliders appear, go, are hidden or move to another layer between casts, without a step.
+TEST_F(LineCastTest, KeepsUpWithWhatLiesOnItsLayersBetweenSteps) {
+    const Engine::LayerMask boxLayer = Engine::LayerBit(1);
+    const Engine::LayerMask otherLayer = Engine::LayerBit(5);
+    EXPECT_EQ(FirstHit(boxLayer), "box");
+    EXPECT_EQ(FirstHit(otherLayer), "nothing");
+
+    Engine::Node& wall = context.CreateNode("wall");
+    wall.SetPosition({0, 0, 2});
+    auto& wallBox = wall.AddBehaviour<Engine::BoxCollider>();
+    wallBox.SetLayer(1);
+    EXPECT_EQ(FirstHit(boxLayer), "wall") << "a collider added on the layer";
+
+    wall.Hide();
+    EXPECT_EQ(FirstHit(boxLayer), "box") << "hidden";
+    wall.Show();
+    EXPECT_EQ(FirstHit(boxLayer), "wall") << "shown again";
+
+    wallBox.SetLayer(5);
+    EXPECT_EQ(FirstHit(boxLayer), "box") << "moved off the layer";
+    EXPECT_EQ(FirstHit(otherLayer), "wall") << "moved onto the other layer";
+
+    // Only the box is on its layer now, and the ray meets its bounds alone; one that starts
+    // beside it and ends in it still finds it, one that stops short does not.
+    EXPECT_EQ(FirstHit(boxLayer, {3, 0, 0}, {0, 0, 5}), "box");
+    EXPECT_EQ(FirstHit(boxLayer, {3, 3, 0}, {0, 0, 5}), "box");
+    EXPECT_EQ(FirstHit(boxLayer, {3, 0, 0}, {1.5f, 0, 2.5f}), "nothing");
+
+    wall.Destroy();
+    EXPECT_EQ(FirstHit(otherLayer), "nothing") << "destroyed";
+    StepOnce();
+    EXPECT_EQ(FirstHit(otherLayer), "nothing");
+    EXPECT_EQ(FirstHit(boxLayer), "box");
+}
+
+// The objects on the cast's layers whose bounds the ray meets are all tested, the nearest hit wins
+// whichever of them the world keeps first, and the hit is the same as when each is alone.
+TEST_F(LineCastTest, FindsTheNearestOfSeveralOnItsLayersWithTheHitOfThatOneAlone) {
+    auto alone = World().LineCast({0.3f, 0.2f, 0}, {0, 0, 20}, Engine::LayerBit(1));
+    ASSERT_TRUE(alone.has_value());
+    for (const glm::vec3 place : {glm::vec3(0, 0, 8), glm::vec3(0, 0, 12), glm::vec3(0.2f, 0.1f, 18)}) {
+        Engine::Node& crate = context.CreateNode("crate");
+        crate.SetPosition(place);
+        crate.AddBehaviour<Engine::BoxCollider>().SetLayer(1);
+    }
+    auto among = World().LineCast({0.3f, 0.2f, 0}, {0, 0, 20}, Engine::LayerBit(1));
+    ASSERT_TRUE(among.has_value());
+    EXPECT_EQ(among->node->Name(), "box");
+    EXPECT_EQ(among->point, alone->point);
+    EXPECT_EQ(among->normal, alone->normal);
+    EXPECT_EQ(among->distance, alone->distance);
+    EXPECT_EQ(FirstHit(Engine::LayerBit(1), {0, 0, 20}, {0, 0, 0}), "crate") << "the far end's crate";
+}
+
 TEST_F(LineCastTest, FindsDynamicBodiesWhereTheLastStepLeftThem) {
     Engine::RigidBody& ball = Ball({0, 10, 7.5f}, 0.5f);
     ball.SetUseGravity(false);
