@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <array>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -219,7 +220,13 @@ private:
     std::vector<std::pair<std::string, Engine::NodeRef>> watches;
     std::map<std::type_index, std::string> messageNames;
     const Data::Data* watchedRecord = nullptr;
-    std::map<std::string, int, std::less<>> plainFields;
+    /// The progress fields that are plain ints (no observable tells of their changes), polled each
+    /// frame, and the value last recorded of each.
+    static constexpr std::array<const char*, 3> kPlainFields{"currentPass", "currentLevel", "currentStage"};
+    static std::array<int, 3> PlainFieldsOf(const Data::Data& data) {
+        return {data.currentPass, data.currentLevel, data.currentStage};
+    }
+    std::array<int, 3> plainFields{};
     std::map<std::string, Engine::NodeRef, std::less<>> foundNodes;
     std::uint64_t foundAt = ~std::uint64_t{0};  // the StructureVersion foundNodes hold for
     bool sceneFailed = false;
@@ -230,6 +237,8 @@ private:
     std::unique_ptr<CameraRecorder> cameraRecorder;
     std::unique_ptr<BossRecorder> bossRecorder;
     std::unique_ptr<Autopilot::ScreenReader> screen;
+    /// The screen last read, its memory used again by the next look.
+    Autopilot::Screen shown;
     std::unique_ptr<Autopilot::Autopilot> pilot;
     std::optional<glm::vec2> stick;
     Engine::Ref<Engine::Joystick> stickOn;
@@ -483,7 +492,8 @@ void Simulation::Pilot() {
     if (!pilot || context->Time().frame % kPilotFrames != 0) {
         return;
     }
-    const Autopilot::Autopilot::Input decided = pilot->Decide(screen->Read());
+    screen->Read(shown);
+    const Autopilot::Autopilot::Input decided = pilot->Decide(shown);
     if (pilot->Intent() != intent) {
         intent = pilot->Intent();
         RunEvent event;
@@ -613,9 +623,7 @@ int Simulation::Finish() {
 void Simulation::WatchProgress() {
     Data::Data& data = DataManager::Current(*context);
     watchedRecord = &data;
-    plainFields = {{"currentPass", data.currentPass},
-                   {"currentLevel", data.currentLevel},
-                   {"currentStage", data.currentStage}};
+    plainFields = PlainFieldsOf(data);
     const auto watch = [this](const char* field, auto& observable) {
         using T = std::decay_t<decltype(observable.Value())>;
         auto last = std::make_shared<T>(observable.Value());
@@ -682,20 +690,16 @@ void Simulation::CheckPlainFields() {
         WatchProgress();  // the record was replaced; its new values are where the trace goes on from
         return;
     }
-    const std::pair<const char*, int> now[] = {{"currentPass", data.currentPass},
-                                               {"currentLevel", data.currentLevel},
-                                               {"currentStage", data.currentStage}};
-    for (const auto& [field, value] : now) {
-        // Looked up by the field's name as it is, every frame, without making a string of it.
-        const auto at = plainFields.find(std::string_view(field));
-        int& known = at != plainFields.end() ? at->second : plainFields[field];
-        if (known != value) {
+    const std::array<int, 3> now = PlainFieldsOf(data);
+    for (std::size_t field = 0; field < now.size(); ++field) {
+        int& known = plainFields[field];
+        if (known != now[field]) {
             RunEvent event;
             event.type = "value";
-            event.Set("field", std::string(field))
-                .Set("value", static_cast<std::int64_t>(value))
+            event.Set("field", std::string(kPlainFields[field]))
+                .Set("value", static_cast<std::int64_t>(now[field]))
                 .Set("previous", static_cast<std::int64_t>(known));
-            known = value;
+            known = now[field];
             Emit(std::move(event));
         }
     }
