@@ -148,11 +148,22 @@ class Simulation {
 public:
     Simulation(const SimOptions& options, std::ostream& out, std::ostream& err, const ExtraTypes& extra,
                const RunHooks& hooks)
-        : options(options), out(out), err(err), extra(extra), hooks(hooks) {}
+        : options(options), out(out), err(err), extra(extra), hooks(hooks), until(UntilOf(options.until)) {}
 
     int Run();
 
 private:
+    /// Where --until ends the run, read once from its word rather than compared with it each frame.
+    enum class Until { Anywhere, Boss, Tutorial, Stage, OtherLevel };
+    static Until UntilOf(const std::string& word) {
+        if (word.empty()) {
+            return Until::Anywhere;
+        }
+        return word == "boss"       ? Until::Boss
+               : word == "tutorial" ? Until::Tutorial
+               : word == "stage"    ? Until::Stage
+                                    : Until::OtherLevel;
+    }
     /// An exit code that ends the run at once, or nothing to go on.
     using Outcome = std::optional<int>;
     using Level = LevelLoader::Level;
@@ -210,6 +221,7 @@ private:
     std::ostream& err;
     const ExtraTypes& extra;
     const RunHooks& hooks;
+    const Until until;
     // The stages the desktop window shares with the runner; after the options it reads.
     LevelLoader loader{"thegame-sim", options.assets, err};
     std::unique_ptr<RunSink> ownSink;
@@ -478,7 +490,7 @@ void Simulation::Play() {
             Emit(std::move(event));
             return;
         }
-        if (!options.until.empty() && Reached()) {
+        if (until != Until::Anywhere && Reached()) {
             return;
         }
         if (hooks.done && hooks.done(*context)) {
@@ -525,16 +537,17 @@ void Simulation::Pilot() {
 }
 
 bool Simulation::Reached() const {
-    const Data::Data& data = DataManager::Current(*context);
-    if (options.until == "boss") {
-        return bossOpened;
-    }
-    if (options.until == "tutorial") {
-        return data.tutorialCompleted.Value();
-    }
-    if (options.until == "stage") {
-        // After the level's last stage the player goes on through the win screen.
-        return data.currentStage > startStage && (!winShown || otherLevelLoaded);
+    switch (until) {
+        case Until::Boss:
+            return bossOpened;
+        case Until::Tutorial:
+            return DataManager::Current(*context).tutorialCompleted.Value();
+        case Until::Stage:
+            // After the level's last stage the player goes on through the win screen.
+            return DataManager::Current(*context).currentStage > startStage && (!winShown || otherLevelLoaded);
+        case Until::Anywhere:
+        case Until::OtherLevel:
+            break;
     }
     return otherLevelLoaded;
 }
@@ -600,7 +613,7 @@ int Simulation::Finish() {
             << pilot->Describe() << '\n';
         return 3;
     }
-    if (!options.until.empty() && !Reached()) {
+    if (until != Until::Anywhere && !Reached()) {
         err << fmt::format("thegame-sim: --until {} was not reached in {:.1f} s of game time", options.until,
                            context->Time().time)
             << (pilot ? "; " + pilot->Describe() : std::string()) << '\n';
