@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <array>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -544,7 +544,8 @@ bool Simulation::Reached() const {
             return DataManager::Current(*context).tutorialCompleted.Value();
         case Until::Stage:
             // After the level's last stage the player goes on through the win screen.
-            return DataManager::Current(*context).currentStage > startStage && (!winShown || otherLevelLoaded);
+            return DataManager::Current(*context).currentStage > startStage &&
+                   (!winShown || otherLevelLoaded);
         case Until::Anywhere:
         case Until::OtherLevel:
             break;
