@@ -45,6 +45,16 @@ std::string TextOf(const Engine::Ref<Engine::TextLabel>& label) {
     return shown != nullptr && shown->IsActiveAndEnabled() ? shown->Text() : std::string();
 }
 
+// The same, written into `text` (empty when the label is not shown), keeping its memory.
+void TextInto(const Engine::Ref<Engine::TextLabel>& label, std::string& text) {
+    const Engine::TextLabel* shown = label.Get();
+    if (shown != nullptr && shown->IsActiveAndEnabled()) {
+        text = shown->Text();
+    } else {
+        text.clear();
+    }
+}
+
 Screen::Kind KindOf(MaskType mask) {
     switch (mask) {
         case MaskType::Player:
@@ -145,7 +155,25 @@ void ScreenReader::FindWidgets() {
 
 Screen ScreenReader::Read() {
     Screen screen;
+    Read(screen);
+    return screen;
+}
+
+void ScreenReader::Read(Screen& screen) {
     screen.time = context.Time().time;
+    screen.tutorText.clear();
+    screen.coins.reset();
+    screen.progress = 0.0f;
+    screen.loading = false;
+    screen.winShown = false;
+    screen.nextButton.clear();
+    screen.nextPressable = false;
+    screen.panelOpen = false;
+    screen.arrowShown = false;
+    screen.arrowPosition = glm::vec3(0.0f);
+    screen.arrowDirection = glm::vec3(0.0f);
+    screen.zones.clear();
+    screen.hero.reset();
     // The widgets and markings are made with the level (the boss's zone with the boss).
     const std::size_t made = context.Behaviours().size();
     if (!arrow.Alive() || rows.empty() || made != behavioursSeen ||
@@ -163,14 +191,14 @@ Screen ScreenReader::Read() {
         }
     }
 
-    screen.things.reserve(seen.size());
+    std::size_t things = 0;  // the things written so far; those after them are the last look's
     for (const Seen& entry : seen) {
         const Engine::Node* node = entry.node;
         if (!node->ActiveInHierarchy()) {
             continue;
         }
         if (const Components::UI_Gameplay* hud = entry.hud) {
-            screen.tutorText = TextOf(hud->TutorText());
+            TextInto(hud->TutorText(), screen.tutorText);
             screen.coins = NumberIn(TextOf(hud->MoneyLabel()));
             if (const Engine::Image* fill = hud->EnemyProgressFill().Get()) {
                 screen.progress = fill->FillAmount();
@@ -188,9 +216,13 @@ Screen ScreenReader::Read() {
         if (entry.mask == nullptr) {
             continue;
         }
-        Screen::Thing thing;
+        if (things == screen.things.size()) {
+            screen.things.emplace_back();
+        }
+        Screen::Thing& thing = screen.things[things];
         thing.id = entry.id;
         thing.kind = KindOf(entry.mask->Kind());
+        thing.pose = Screen::Pose::Standing;
         thing.position = node->Position();
         thing.look = LookOf(entry);
         if (const Components::Ragdoll* ragdoll = entry.ragdoll) {
@@ -209,27 +241,34 @@ Screen ScreenReader::Read() {
             }
         }
         if (node == heroNode) {
-            screen.hero = screen.things.size();
+            screen.hero = things;
         }
-        screen.things.push_back(std::move(thing));
+        ++things;
     }
+    screen.things.resize(things);
 
+    std::size_t shownRows = 0;
     for (const Engine::Ref<UI_UpgradeElement>& ref : rows) {
         const UI_UpgradeElement* row = ref.Get();
         if (row == nullptr || !row->GetNode().ActiveInHierarchy()) {
             continue;
         }
         screen.panelOpen = true;
-        Screen::Row seen;
-        seen.title = TextOf(row->TitleLabel);
+        if (shownRows == screen.rows.size()) {
+            screen.rows.emplace_back();
+        }
+        Screen::Row& seen = screen.rows[shownRows++];
+        TextInto(row->TitleLabel, seen.title);
         seen.level = NumberIn(TextOf(row->LevelLabel)).value_or(-1);
         seen.price = NumberIn(TextOf(row->PriceLabel));
+        seen.button.clear();
+        seen.interactable = false;
         if (const Engine::Button* buy = row->ActivationButton.Get()) {
             seen.button = NodeId(buy->GetNode());
             seen.interactable = buy->Interactable() && buy->IsActiveAndEnabled();
         }
-        screen.rows.push_back(std::move(seen));
     }
+    screen.rows.resize(shownRows);
 
     for (const Engine::Ref<Engine::MeshRenderer>& ref : zones) {
         if (const Engine::MeshRenderer* zone = ref.Get();
@@ -247,7 +286,6 @@ Screen ScreenReader::Read() {
         const float length = glm::length(forward);
         screen.arrowDirection = length > 1e-4f ? forward / length : glm::vec3(0.0f);
     }
-    return screen;
 }
 
 }  // namespace TheGame::Autopilot

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -147,11 +148,22 @@ class Simulation {
 public:
     Simulation(const SimOptions& options, std::ostream& out, std::ostream& err, const ExtraTypes& extra,
                const RunHooks& hooks)
-        : options(options), out(out), err(err), extra(extra), hooks(hooks) {}
+        : options(options), out(out), err(err), extra(extra), hooks(hooks), until(UntilOf(options.until)) {}
 
     int Run();
 
 private:
+    /// Where --until ends the run, read once from its word rather than compared with it each frame.
+    enum class Until { Anywhere, Boss, Tutorial, Stage, OtherLevel };
+    static Until UntilOf(const std::string& word) {
+        if (word.empty()) {
+            return Until::Anywhere;
+        }
+        return word == "boss"       ? Until::Boss
+               : word == "tutorial" ? Until::Tutorial
+               : word == "stage"    ? Until::Stage
+                                    : Until::OtherLevel;
+    }
     /// An exit code that ends the run at once, or nothing to go on.
     using Outcome = std::optional<int>;
     using Level = LevelLoader::Level;
@@ -209,6 +221,7 @@ private:
     std::ostream& err;
     const ExtraTypes& extra;
     const RunHooks& hooks;
+    const Until until;
     // The stages the desktop window shares with the runner; after the options it reads.
     LevelLoader loader{"thegame-sim", options.assets, err};
     std::unique_ptr<RunSink> ownSink;
@@ -219,7 +232,13 @@ private:
     std::vector<std::pair<std::string, Engine::NodeRef>> watches;
     std::map<std::type_index, std::string> messageNames;
     const Data::Data* watchedRecord = nullptr;
-    std::map<std::string, int, std::less<>> plainFields;
+    /// The progress fields that are plain ints (no observable tells of their changes), polled each
+    /// frame, and the value last recorded of each.
+    static constexpr std::array<const char*, 3> kPlainFields{"currentPass", "currentLevel", "currentStage"};
+    static std::array<int, 3> PlainFieldsOf(const Data::Data& data) {
+        return {data.currentPass, data.currentLevel, data.currentStage};
+    }
+    std::array<int, 3> plainFields{};
     std::map<std::string, Engine::NodeRef, std::less<>> foundNodes;
     std::uint64_t foundAt = ~std::uint64_t{0};  // the StructureVersion foundNodes hold for
     bool sceneFailed = false;
@@ -230,6 +249,8 @@ private:
     std::unique_ptr<CameraRecorder> cameraRecorder;
     std::unique_ptr<BossRecorder> bossRecorder;
     std::unique_ptr<Autopilot::ScreenReader> screen;
+    /// The screen last read, its memory used again by the next look.
+    Autopilot::Screen shown;
     std::unique_ptr<Autopilot::Autopilot> pilot;
     std::optional<glm::vec2> stick;
     Engine::Ref<Engine::Joystick> stickOn;
@@ -469,7 +490,7 @@ void Simulation::Play() {
             Emit(std::move(event));
             return;
         }
-        if (!options.until.empty() && Reached()) {
+        if (until != Until::Anywhere && Reached()) {
             return;
         }
         if (hooks.done && hooks.done(*context)) {
@@ -483,7 +504,8 @@ void Simulation::Pilot() {
     if (!pilot || context->Time().frame % kPilotFrames != 0) {
         return;
     }
-    const Autopilot::Autopilot::Input decided = pilot->Decide(screen->Read());
+    screen->Read(shown);
+    const Autopilot::Autopilot::Input decided = pilot->Decide(shown);
     if (pilot->Intent() != intent) {
         intent = pilot->Intent();
         RunEvent event;
@@ -515,16 +537,18 @@ void Simulation::Pilot() {
 }
 
 bool Simulation::Reached() const {
-    const Data::Data& data = DataManager::Current(*context);
-    if (options.until == "boss") {
-        return bossOpened;
-    }
-    if (options.until == "tutorial") {
-        return data.tutorialCompleted.Value();
-    }
-    if (options.until == "stage") {
-        // After the level's last stage the player goes on through the win screen.
-        return data.currentStage > startStage && (!winShown || otherLevelLoaded);
+    switch (until) {
+        case Until::Boss:
+            return bossOpened;
+        case Until::Tutorial:
+            return DataManager::Current(*context).tutorialCompleted.Value();
+        case Until::Stage:
+            // After the level's last stage the player goes on through the win screen.
+            return DataManager::Current(*context).currentStage > startStage &&
+                   (!winShown || otherLevelLoaded);
+        case Until::Anywhere:
+        case Until::OtherLevel:
+            break;
     }
     return otherLevelLoaded;
 }
@@ -590,7 +614,7 @@ int Simulation::Finish() {
             << pilot->Describe() << '\n';
         return 3;
     }
-    if (!options.until.empty() && !Reached()) {
+    if (until != Until::Anywhere && !Reached()) {
         err << fmt::format("thegame-sim: --until {} was not reached in {:.1f} s of game time", options.until,
                            context->Time().time)
             << (pilot ? "; " + pilot->Describe() : std::string()) << '\n';
@@ -613,9 +637,7 @@ int Simulation::Finish() {
 void Simulation::WatchProgress() {
     Data::Data& data = DataManager::Current(*context);
     watchedRecord = &data;
-    plainFields = {{"currentPass", data.currentPass},
-                   {"currentLevel", data.currentLevel},
-                   {"currentStage", data.currentStage}};
+    plainFields = PlainFieldsOf(data);
     const auto watch = [this](const char* field, auto& observable) {
         using T = std::decay_t<decltype(observable.Value())>;
         auto last = std::make_shared<T>(observable.Value());
@@ -682,20 +704,16 @@ void Simulation::CheckPlainFields() {
         WatchProgress();  // the record was replaced; its new values are where the trace goes on from
         return;
     }
-    const std::pair<const char*, int> now[] = {{"currentPass", data.currentPass},
-                                               {"currentLevel", data.currentLevel},
-                                               {"currentStage", data.currentStage}};
-    for (const auto& [field, value] : now) {
-        // Looked up by the field's name as it is, every frame, without making a string of it.
-        const auto at = plainFields.find(std::string_view(field));
-        int& known = at != plainFields.end() ? at->second : plainFields[field];
-        if (known != value) {
+    const std::array<int, 3> now = PlainFieldsOf(data);
+    for (std::size_t field = 0; field < now.size(); ++field) {
+        int& known = plainFields[field];
+        if (known != now[field]) {
             RunEvent event;
             event.type = "value";
-            event.Set("field", std::string(field))
-                .Set("value", static_cast<std::int64_t>(value))
+            event.Set("field", std::string(kPlainFields[field]))
+                .Set("value", static_cast<std::int64_t>(now[field]))
                 .Set("previous", static_cast<std::int64_t>(known));
-            known = value;
+            known = now[field];
             Emit(std::move(event));
         }
     }

@@ -140,31 +140,17 @@ void UnitRecorder::AfterFrame() {
     }
 }
 
+// Polled for every unit after every frame, where nearly always nothing changed: the checks stay
+// here, the records they rarely make are built out of line.
 void UnitRecorder::Poll(Unit& unit) {
     const Objects::ObjectView* view = unit.view.Get();
     if (view == nullptr) {
-        unit.gone = true;
-        RunEvent event;
-        event.type = "destroyed";
-        event.Set("node", unit.id);
-        emit(std::move(event));
+        Destroyed(unit);
         return;
     }
     if (const Components::Health* health = unit.health.Get();
         health != nullptr && health->Dead() != unit.dead) {
-        unit.dead = health->Dead();
-        RunEvent event;
-        event.type = unit.dead ? "death" : "revive";
-        event.Set("node", unit.id);
-        if (unit.dead) {
-            event.Set("limp", *unit.limpAtDeath);
-            if (unit.hero) {
-                event.Set("hero", true);
-            }
-        } else {
-            event.Set("position", health->StartPosition());
-        }
-        emit(std::move(event));
+        DeadOrRevived(unit, *health);
     }
     if (const Components::Ragdoll* bones = unit.ragdoll.Get()) {
         const Engine::RigidBody* hips = bones->Hips().Get();
@@ -173,32 +159,68 @@ void UnitRecorder::Poll(Unit& unit) {
         if (stacked != unit.stacked) {
             unit.stacked = stacked;
             if (stacked) {
-                RunEvent event;
-                event.type = "stacked";
-                event.Set("node", unit.id).Set("slot", IdOf(*carrier));
-                emit(std::move(event));
+                Stacked(unit, *carrier);
             }
         }
     }
     if (const Components::AICivil* civil = unit.civil.Get();
         civil != nullptr && civil->GetModel() != nullptr && civil->TargetPoint() != unit.corner) {
-        unit.corner = civil->TargetPoint();
-        RunEvent event;
-        event.type = "corner";
-        event.Set("node", unit.id).Set("corner", static_cast<std::int64_t>(unit.corner));
-        emit(std::move(event));
+        Cornered(unit, civil->TargetPoint());
     }
     if (!unit.guard.Expired()) {
-        const float yaw = Yaw(view->GetNode());
-        float turned = std::fmod(std::abs(yaw - unit.facing), 360.0f);
-        turned = std::min(turned, 360.0f - turned);
-        if (turned >= kFacingStep) {
-            unit.facing = yaw;
-            RunEvent event;
-            event.type = "facing";
-            event.Set("node", unit.id).Set("yaw", std::round(yaw));
-            emit(std::move(event));
+        Faced(unit, *view);
+    }
+}
+
+void UnitRecorder::Destroyed(Unit& unit) {
+    unit.gone = true;
+    RunEvent event;
+    event.type = "destroyed";
+    event.Set("node", unit.id);
+    emit(std::move(event));
+}
+
+void UnitRecorder::DeadOrRevived(Unit& unit, const Components::Health& health) {
+    unit.dead = health.Dead();
+    RunEvent event;
+    event.type = unit.dead ? "death" : "revive";
+    event.Set("node", unit.id);
+    if (unit.dead) {
+        event.Set("limp", *unit.limpAtDeath);
+        if (unit.hero) {
+            event.Set("hero", true);
         }
+    } else {
+        event.Set("position", health.StartPosition());
+    }
+    emit(std::move(event));
+}
+
+void UnitRecorder::Stacked(const Unit& unit, const Engine::Node& carrier) {
+    RunEvent event;
+    event.type = "stacked";
+    event.Set("node", unit.id).Set("slot", IdOf(carrier));
+    emit(std::move(event));
+}
+
+void UnitRecorder::Cornered(Unit& unit, int corner) {
+    unit.corner = corner;
+    RunEvent event;
+    event.type = "corner";
+    event.Set("node", unit.id).Set("corner", static_cast<std::int64_t>(unit.corner));
+    emit(std::move(event));
+}
+
+void UnitRecorder::Faced(Unit& unit, const Objects::ObjectView& view) {
+    const float yaw = Yaw(view.GetNode());
+    float turned = std::fmod(std::abs(yaw - unit.facing), 360.0f);
+    turned = std::min(turned, 360.0f - turned);
+    if (turned >= kFacingStep) {
+        unit.facing = yaw;
+        RunEvent event;
+        event.type = "facing";
+        event.Set("node", unit.id).Set("yaw", std::round(yaw));
+        emit(std::move(event));
     }
 }
 

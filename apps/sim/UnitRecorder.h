@@ -92,6 +92,13 @@ private:
 
     void Registered(const Objects::ObjectView& view);
     void Poll(Unit& unit);
+    // The records polling makes, each when what it tells of changed.
+    [[gnu::noinline]] void Destroyed(Unit& unit);
+    [[gnu::noinline]] void DeadOrRevived(Unit& unit, const Components::Health& health);
+    [[gnu::noinline]] void Stacked(const Unit& unit, const Engine::Node& carrier);
+    [[gnu::noinline]] void Cornered(Unit& unit, int corner);
+    /// A look-only guard's facing, recorded when it turned far enough.
+    [[gnu::noinline]] void Faced(Unit& unit, const Objects::ObjectView& view);
 
     /// A guard's turn is recorded once it has turned this far (degrees) from the facing last recorded.
     static constexpr float kFacingStep = 15.0f;

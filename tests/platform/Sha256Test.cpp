@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/core/Sha256.h"
 
@@ -57,6 +59,34 @@ TEST(Sha256, ACopyGoesOnFromWhereTheOriginalStood) {
     assigned = started;  // what it had is gone: it goes on from "abc"
     assigned.Add("def", 3);
     EXPECT_EQ(assigned.Finish(), Engine::Sha256::Of("abcdef", 6));
+}
+
+// Every digest starts from the one SHA-256 fetched for the process; workers baking tiles take
+// digests at the same time as the main thread, each of its own input.
+TEST(Sha256, DigestsTakenOnSeveralThreadsAtOnceAreEachRight) {
+    std::vector<std::string> inputs;
+    std::vector<Engine::Sha256::Digest> expected;
+    for (int i = 0; i < 64; ++i) {
+        inputs.push_back(std::string(static_cast<std::size_t>(i * 37), static_cast<char>('a' + i % 26)));
+        expected.push_back(Engine::Sha256::Of(inputs.back().data(), inputs.back().size()));
+    }
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> workers;
+    for (std::size_t worker = 0; worker < 4; ++worker) {
+        workers.emplace_back([&, worker] {
+            for (int round = 0; round < 20; ++round) {
+                for (std::size_t i = 0; i < inputs.size(); ++i) {
+                    Engine::Sha256 sha;
+                    sha.Add(inputs[i].data(), inputs[i].size());
+                    wrong[worker] += sha.Finish() != expected[i] ? 1 : 0;
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/core/Sha256.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <stdexcept>
@@ -28,6 +29,22 @@ EVP_MD_CTX* NewDigest() {
     return digest;
 }
 
+// OpenSSL's SHA-256, fetched once for the whole process: the name a digest starts from is otherwise
+// looked up again among the providers at each start. The digests hash the game's own files, so the
+// system's OpenSSL configuration (which could only pick providers and engines) is not read: the
+// first digest of a run is not kept waiting on it. A fetched method is shared between threads.
+const EVP_MD* Sha256Method() {
+    static const EVP_MD* const method = [] {
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+        EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA2-256", nullptr);
+        if (fetched == nullptr) {
+            throw std::runtime_error("SHA-256: OpenSSL offers no SHA-256");
+        }
+        return fetched;  // kept to the end of the process
+    }();
+    return method;
+}
+
 }  // namespace
 
 void Sha256::Free::operator()(Context* owned) const {
@@ -37,7 +54,7 @@ void Sha256::Free::operator()(Context* owned) const {
 
 Sha256::Sha256() : context(new Context) {
     context->digest = NewDigest();
-    Check(EVP_DigestInit_ex(context->digest, EVP_sha256(), nullptr), "starting a digest");
+    Check(EVP_DigestInit_ex(context->digest, Sha256Method(), nullptr), "starting a digest");
 }
 
 Sha256::Sha256(const Sha256& other) : context(new Context) {
