@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <glm/gtc/epsilon.hpp>
 #include <string>
@@ -284,6 +285,26 @@ TEST_F(PhysicsTest, SphereComesToRestOnStaticGround) {
     StepTimes(150);
     EXPECT_NEAR(body.Position().y, 0.5f, 0.02f);
     EXPECT_NEAR(body.Velocity().y, 0.0f, 0.05f);
+}
+
+TEST_F(PhysicsTest, MorePairsThanTheContactPoolHoldsStillPushApart) {
+    // Fifty balls dropped into one another: 1,225 touching pairs, more than the world's pools keep,
+    // so the rest of the contacts come from the heap and push just the same.
+    Ground(0.0f);
+    std::vector<Engine::RigidBody*> balls;
+    for (int i = 0; i < 50; ++i) {
+        const float a = static_cast<float>(i) * 2.39996f;
+        balls.push_back(
+            &Ball({0.05f * std::cos(a), 3.0f + 0.01f * static_cast<float>(i), 0.05f * std::sin(a)}));
+    }
+    StepOnce();
+    EXPECT_GT(World().PairCount(), 1100);
+    StepTimes(200);
+    for (std::size_t i = 0; i < balls.size(); ++i) {
+        for (std::size_t j = i + 1; j < balls.size(); ++j) {
+            EXPECT_GT(glm::distance(balls[i]->Position(), balls[j]->Position()), 0.8f) << i << " and " << j;
+        }
+    }
 }
 
 TEST_F(PhysicsTest, LayersThatDoNotCollidePassThroughEachOther) {

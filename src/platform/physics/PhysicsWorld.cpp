@@ -1424,8 +1424,19 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    /// Bullet keeps contacts and pair algorithms in pools it fills when the world is made, and takes
+    /// what does not fit from the heap. Its default of 4096 of each writes some 4 MB at every level
+    /// load; a level's busiest moments (a pile of bodies at the police point, the carried stack)
+    /// touch a few hundred pairs.
+    static btDefaultCollisionConstructionInfo PoolSizes() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+        return info;
+    }
+
     Context& context;
-    btDefaultCollisionConfiguration configuration;
+    btDefaultCollisionConfiguration configuration{PoolSizes()};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
