@@ -45,16 +45,6 @@ std::string TextOf(const Engine::Ref<Engine::TextLabel>& label) {
     return shown != nullptr && shown->IsActiveAndEnabled() ? shown->Text() : std::string();
 }
 
-// The same, written into `text` (empty when the label is not shown), keeping its memory.
-void TextInto(const Engine::Ref<Engine::TextLabel>& label, std::string& text) {
-    const Engine::TextLabel* shown = label.Get();
-    if (shown != nullptr && shown->IsActiveAndEnabled()) {
-        text = shown->Text();
-    } else {
-        text.clear();
-    }
-}
-
 Screen::Kind KindOf(MaskType mask) {
     switch (mask) {
         case MaskType::Player:
@@ -160,20 +150,19 @@ Screen ScreenReader::Read() {
 }
 
 void ScreenReader::Read(Screen& screen) {
+    // A fresh screen, but for the memory of its lists.
+    std::vector<Screen::Thing> things = std::move(screen.things);
+    std::vector<Screen::Row> shownRows = std::move(screen.rows);
+    std::vector<Screen::Zone> marked = std::move(screen.zones);
+    things.clear();
+    shownRows.clear();
+    marked.clear();
+    screen = Screen{};
+    screen.things = std::move(things);
+    screen.rows = std::move(shownRows);
+    screen.zones = std::move(marked);
+
     screen.time = context.Time().time;
-    screen.tutorText.clear();
-    screen.coins.reset();
-    screen.progress = 0.0f;
-    screen.loading = false;
-    screen.winShown = false;
-    screen.nextButton.clear();
-    screen.nextPressable = false;
-    screen.panelOpen = false;
-    screen.arrowShown = false;
-    screen.arrowPosition = glm::vec3(0.0f);
-    screen.arrowDirection = glm::vec3(0.0f);
-    screen.zones.clear();
-    screen.hero.reset();
     // The widgets and markings are made with the level (the boss's zone with the boss).
     const std::size_t made = context.Behaviours().size();
     if (!arrow.Alive() || rows.empty() || made != behavioursSeen ||
@@ -191,14 +180,14 @@ void ScreenReader::Read(Screen& screen) {
         }
     }
 
-    std::size_t things = 0;  // the things written so far; those after them are the last look's
+    screen.things.reserve(seen.size());
     for (const Seen& entry : seen) {
         const Engine::Node* node = entry.node;
         if (!node->ActiveInHierarchy()) {
             continue;
         }
         if (const Components::UI_Gameplay* hud = entry.hud) {
-            TextInto(hud->TutorText(), screen.tutorText);
+            screen.tutorText = TextOf(hud->TutorText());
             screen.coins = NumberIn(TextOf(hud->MoneyLabel()));
             if (const Engine::Image* fill = hud->EnemyProgressFill().Get()) {
                 screen.progress = fill->FillAmount();
@@ -216,13 +205,9 @@ void ScreenReader::Read(Screen& screen) {
         if (entry.mask == nullptr) {
             continue;
         }
-        if (things == screen.things.size()) {
-            screen.things.emplace_back();
-        }
-        Screen::Thing& thing = screen.things[things];
+        Screen::Thing thing;
         thing.id = entry.id;
         thing.kind = KindOf(entry.mask->Kind());
-        thing.pose = Screen::Pose::Standing;
         thing.position = node->Position();
         thing.look = LookOf(entry);
         if (const Components::Ragdoll* ragdoll = entry.ragdoll) {
@@ -241,34 +226,27 @@ void ScreenReader::Read(Screen& screen) {
             }
         }
         if (node == heroNode) {
-            screen.hero = things;
+            screen.hero = screen.things.size();
         }
-        ++things;
+        screen.things.push_back(std::move(thing));
     }
-    screen.things.resize(things);
 
-    std::size_t shownRows = 0;
     for (const Engine::Ref<UI_UpgradeElement>& ref : rows) {
         const UI_UpgradeElement* row = ref.Get();
         if (row == nullptr || !row->GetNode().ActiveInHierarchy()) {
             continue;
         }
         screen.panelOpen = true;
-        if (shownRows == screen.rows.size()) {
-            screen.rows.emplace_back();
-        }
-        Screen::Row& seen = screen.rows[shownRows++];
-        TextInto(row->TitleLabel, seen.title);
+        Screen::Row seen;
+        seen.title = TextOf(row->TitleLabel);
         seen.level = NumberIn(TextOf(row->LevelLabel)).value_or(-1);
         seen.price = NumberIn(TextOf(row->PriceLabel));
-        seen.button.clear();
-        seen.interactable = false;
         if (const Engine::Button* buy = row->ActivationButton.Get()) {
             seen.button = NodeId(buy->GetNode());
             seen.interactable = buy->Interactable() && buy->IsActiveAndEnabled();
         }
+        screen.rows.push_back(std::move(seen));
     }
-    screen.rows.resize(shownRows);
 
     for (const Engine::Ref<Engine::MeshRenderer>& ref : zones) {
         if (const Engine::MeshRenderer* zone = ref.Get();

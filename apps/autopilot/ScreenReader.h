@@ -37,8 +37,8 @@ public:
 
     /// The screen of the frame that has just been played.
     Screen Read();
-    /// The same, written over `screen` whole: nothing of what it held before stays, but its strings'
-    /// and lists' memory is used again, so that a look every few frames allocates nothing new.
+    /// The same, written over `screen` whole: nothing of what it held before stays, but its lists'
+    /// memory is used again, so that a look every few frames allocates next to nothing.
     void Read(Screen& screen);
 
     /// The mesh of the guide arrow over the hero's head.
