@@ -20,6 +20,7 @@
 #include "platform/core/Context.h"
 #include "platform/diagnostics/TypeName.h"
 #include "platform/scenedata/SceneManager.h"
+#include "platform/scenedata/SceneSchema.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Joystick.h"
@@ -318,6 +319,10 @@ Simulation::Outcome Simulation::Setup() {
     context->Service<Engine::AnimatorWatch>().SetKeptRequests(0);
     if (options.listTypes) {
         ListTypes(context->Service<Engine::TypeRegistry>(), out);
+        return 0;
+    }
+    if (options.schema) {
+        out << Engine::SceneSchema::Write(context->Service<Engine::TypeRegistry>());
         return 0;
     }
     if (!loader.LoadAssets(*context)) {
