@@ -128,7 +128,7 @@ const BrokenScene kBroken[] = {
         {"type": "Building", "swapMod": true, "main": null}]}]}])"},
     {"ListShorterThanItsLeast",
      R"([{"behaviours": [{"type": "UnitView", "components": [{"type": "UnitAnimation", "animator": null},
-        {"type": "AICivil", "corners": [[0, 0, 0]]}]}]}])"},
+        {"type": "AICivil", "corners": []}]}]}])"},
     {"CurveKeyWithoutATime",
      R"([{"behaviours": [{"type": "UnitView", "components": [{"type": "UnitDetector"},
         {"type": "UnitAnimation", "animator": null}, {"type": "Health"},
