@@ -256,8 +256,9 @@ std::optional<ValueSpec> SceneParser::ParseList(const JsonValue& value, const Va
         return std::nullopt;
     }
     if (value.Size() < type.minCount) {
-        Fault(value, fmt::format("holds {} {}; at least {} are needed", value.Size(),
-                                 value.Size() == 1 ? "item" : "items", type.minCount));
+        Fault(value, fmt::format("holds {} {}; at least {} {} needed", value.Size(),
+                                 value.Size() == 1 ? "item" : "items", type.minCount,
+                                 type.minCount == 1 ? "is" : "are"));
         return std::nullopt;
     }
     if (type.element->kind == FieldKind::Object && !CheckPartners(value, items)) {
