@@ -169,7 +169,8 @@ std::string PurchaseSection(const SweepPlan& plan, const std::vector<SweepStats>
         }
         html += "</tr>\n";
     }
-    return html + "</table>\n";
+    html += "</table>\n";
+    return html + ChartSection(plan, stats, &SweepStats::purchases, "Game seconds to buy each upgrade", true);
 }
 
 }  // namespace
