@@ -20,7 +20,7 @@
 #include "platform/core/Context.h"
 #include "platform/data/JsonDocument.h"
 #include "progress/DataManager.h"
-#include "sim/LevelLoader.h"
+#include "session/LevelLoader.h"
 #include "sim/SweepProgress.h"
 #include "sim/SweepReport.h"
 #include "sim/SweepShard.h"
@@ -121,7 +121,7 @@ bool CheckConfigurations(const SimOptions& options, const SweepPlan& plan, std::
                          const ExtraTypes& extra) {
     bool good = true;
     for (std::size_t set = 0; set < plan.Sets(); ++set) {
-        LevelLoader loader("thegame-sim", options.assets, err);
+        Session::LevelLoader loader("thegame-sim", options.assets, err);
         loader.SetConfigFile(plan.configs.empty() ? options.config : plan.configs[set]);
         const std::unique_ptr<Engine::Context> context = loader.MakeContext(0, extra);
         good = context && loader.LoadAssets(*context) && good;

@@ -327,8 +327,9 @@ std::optional<FileError> AtomicFile::Install(const std::string& text) {
         static_cast<void>(files->Remove(temporary));
         return error;
     }
-    files->SyncDirectory(directory);
-    return std::nullopt;
+    // Until the directory is on the disk, a power loss may bring the old file back: the save is not
+    // made, and the journal keeps the text.
+    return files->SyncDirectory(directory);
 }
 
 }  // namespace Engine

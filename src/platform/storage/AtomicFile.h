@@ -30,8 +30,9 @@ namespace Engine {
 ///   journal of the ended run and puts it in place (TakeLeftover, then Adopt).
 /// - The background thread writes the newest text to `<file>.tmp-<process>-<instance>`, flushes it
 ///   (fsync), renames it over the file and flushes the directory; then, when no newer text came
-///   meanwhile, it empties the journal. Texts replaced faster than the disk flushes are skipped,
-///   never queued: one flush serves them all.
+///   meanwhile, it empties the journal. A flush that fails, of the file or of the directory, fails
+///   the install: the journal keeps the text, and Flush reports it. Texts replaced faster than the disk
+///   flushes are skipped, never queued: one flush serves them all.
 /// - A power loss costs at most the texts whose flush had not finished (a fraction of a second on
 ///   a sound disk); the file holds the old text or a newer one, whole.
 ///

@@ -73,8 +73,10 @@ public:
     virtual std::optional<FileError> Link(const std::filesystem::path& from,
                                           const std::filesystem::path& to) = 0;
     virtual std::optional<FileError> Remove(const std::filesystem::path& path) = 0;
-    /// Flushes a directory's entries, making a rename inside it durable. Best effort.
-    virtual void SyncDirectory(const std::filesystem::path& directory) = 0;
+    /// Flushes a directory's entries, making a rename inside it durable. The error when the disk
+    /// failed to; nothing also on a file system that cannot flush a directory at all (its renames are
+    /// as durable as they can be made).
+    virtual std::optional<FileError> SyncDirectory(const std::filesystem::path& directory) = 0;
     /// The entries of a directory (without "." and ".."); empty when it cannot be read.
     virtual std::vector<Entry> List(const std::filesystem::path& directory) = 0;
     /// The path with every symbolic link along it followed, for a file that may not exist yet;

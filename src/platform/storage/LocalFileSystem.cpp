@@ -248,12 +248,20 @@ std::optional<FileError> LocalFileSystem::Remove(const std::filesystem::path& pa
     return std::nullopt;
 }
 
-void LocalFileSystem::SyncDirectory(const std::filesystem::path& directory) {
+std::optional<FileError> LocalFileSystem::SyncDirectory(const std::filesystem::path& directory) {
     Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) {
-        // Some file systems refuse to sync a directory; the rename itself has happened either way.
-        static_cast<void>(::fsync(dir.Get()));
+    if (dir.Get() < 0) {
+        return ErrnoError(directory, "cannot be flushed to disk", errno);
     }
+    if (::fsync(dir.Get()) != 0) {
+        // A file system that cannot flush a directory says so with these; nothing more can be done
+        // there, and the rename has happened.
+        if (errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP) {
+            return std::nullopt;
+        }
+        return ErrnoError(directory, "cannot be flushed to disk", errno);
+    }
+    return std::nullopt;
 }
 
 std::vector<FileSystem::Entry> LocalFileSystem::List(const std::filesystem::path& directory) {

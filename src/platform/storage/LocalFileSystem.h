@@ -23,7 +23,7 @@ public:
     std::optional<FileError> Link(const std::filesystem::path& from,
                                   const std::filesystem::path& to) override;
     std::optional<FileError> Remove(const std::filesystem::path& path) override;
-    void SyncDirectory(const std::filesystem::path& directory) override;
+    std::optional<FileError> SyncDirectory(const std::filesystem::path& directory) override;
     std::vector<Entry> List(const std::filesystem::path& directory) override;
     std::optional<FileError> ResolveLinks(const std::filesystem::path& path,
                                           std::filesystem::path& resolved) override;

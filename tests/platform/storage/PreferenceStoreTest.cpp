@@ -165,6 +165,26 @@ TEST_F(PreferenceStoreTest, AFailedInstallLeavesTheOldFileWholeAndFlushTriesAgai
     }
 }
 
+// The rename is in place only once the directory is on the disk: until then a power loss may bring
+// the old file back, so a directory that cannot be flushed fails the save, and the journal keeps it.
+TEST_F(PreferenceStoreTest, ADirectoryThatCannotBeFlushedFailsTheSaveAndTheJournalKeepsIt) {
+    auto store = Open();
+    ASSERT_FALSE(store->SetString("DATA", "old").has_value());
+    ASSERT_FALSE(store->Flush().has_value());
+
+    files->failDirectorySyncs = true;
+    EXPECT_FALSE(store->SetString("DATA", "new").has_value()) << "handed over: in the journal";
+    const std::optional<Engine::FileError> failed = store->Flush();
+    ASSERT_TRUE(failed.has_value()) << "a save that could not be made durable is reported";
+    EXPECT_NE(failed->ToString().find("cannot be flushed to disk"), std::string::npos) << failed->ToString();
+    EXPECT_NE(Journal().find("new"), std::string::npos) << "the journal is not emptied: " << Journal();
+
+    files->failDirectorySyncs = false;
+    ASSERT_FALSE(store->Flush().has_value()) << "tried again, from the text itself";
+    EXPECT_EQ(Journal(), "");
+    EXPECT_NE(OnDisk().find("new"), std::string::npos);
+}
+
 TEST_F(PreferenceStoreTest, AFailedFirstWriteLeavesNoFileAtAll) {
     auto store = Open();
     files->failWrites = true;

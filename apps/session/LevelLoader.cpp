@@ -1,4 +1,4 @@
-#include "sim/LevelLoader.h"
+#include "session/LevelLoader.h"
 
 #include <fmt/format.h>
 
@@ -17,7 +17,7 @@
 #include "progress/GameConfigCheck.h"
 #include "progress/GameConfigLoader.h"
 
-namespace TheGame::Sim {
+namespace TheGame::Session {
 
 using Data::DataManager;
 
@@ -170,4 +170,4 @@ bool LevelLoader::LoadLevel(Engine::Context& context, const Level& level) {
     return true;
 }
 
-}  // namespace TheGame::Sim
+}  // namespace TheGame::Session

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <vector>
 
-#include "sim/InputScript.h"
+#include "session/InputScript.h"
 #include "support/TempDirectory.h"
 
 namespace {
 
 using TestSupport::TempDirectory;
-using TheGame::Sim::InputScript;
+using TheGame::Session::InputScript;
 using Kind = InputScript::Event::Kind;
 
 InputScript::Event Stick(double time, glm::vec2 axes) {
