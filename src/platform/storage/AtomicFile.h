@@ -48,6 +48,10 @@ public:
 
     const std::filesystem::path& Path() const { return file; }
 
+    /// Whether the directory entry `entry` is a journal or a temporary file of a file named
+    /// `fileName` (of any run).
+    static bool Companion(std::string_view fileName, std::string_view entry);
+
     /// The newest text that a run which ended handed over and may not have put in place.
     struct Leftover {
         std::filesystem::path journal;
