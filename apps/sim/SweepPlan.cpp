@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "autopilot/Autopilot.h"
 #include "platform/data/JsonBuilder.h"
 #include "platform/data/JsonObjectReader.h"
 #include "platform/data/JsonValue.h"
@@ -31,8 +32,11 @@ SweepPlan SweepPlan::Of(const SimOptions& options, const SweepOptions& sweep) {
     plan.seedsText = options.sweepText;
     plan.seeds = options.sweepSeeds;
     plan.configs = options.sweepConfigs;
-    plan.player =
-        options.input.empty() ? std::string("the autopilot plays") : "scripted input " + options.input;
+    const bool strong = options.pilotStyle == Autopilot::Autopilot::Style::Strong;
+    const std::string style(Autopilot::Autopilot::StyleName(options.pilotStyle));
+    plan.player = !options.input.empty() ? "scripted input " + options.input
+                  : strong               ? std::string("the autopilot plays")
+                                         : "the autopilot plays, in the " + style + " style";
     plan.stuckAfter = sweep.stuckAfter;
     // Each run has a data directory of its own; a run played alone gets a fresh one too, and never
     // touches the player's own progress.
@@ -57,7 +61,9 @@ SweepPlan SweepPlan::Of(const SimOptions& options, const SweepOptions& sweep) {
     command += " --data-dir \"$(mktemp -d)\"";
     command +=
         options.startSave.empty() ? std::string(" --reset") : " --start-save " + ShellWord(options.startSave);
-    command += options.input.empty() ? std::string(" --autopilot") : " --input " + ShellWord(options.input);
+    command += !options.input.empty() ? " --input " + ShellWord(options.input)
+               : strong               ? std::string(" --autopilot")
+                                      : " --autopilot --pilot-style " + style;
     plan.command = std::move(command);
     return plan;
 }

@@ -320,6 +320,25 @@ TEST(Sweep, TheProgressLineTellsRunsDoneTheRateAndTheTimeLeftAndIsClearedAtTheEn
     silent.End();  // no stream: nothing to write to, nothing happens
 }
 
+TEST(Sweep, ASweepOfAnotherStyleSaysWhichAndPlaysItAloneInIt) {
+    // A sweep of another style says which; its runs play in it.
+    const char* argv[] = {"thegame-sim", "--sweep", "1-20", "--pilot-style", "weak"};
+    std::ostringstream ignored;
+    const auto parsed = TheGame::Sim::ParseOptions(5, argv, ignored, ignored);
+    ASSERT_TRUE(std::holds_alternative<TheGame::Sim::SimOptions>(parsed)) << ignored.str();
+    const TheGame::Sim::SimOptions& weak = std::get<TheGame::Sim::SimOptions>(parsed);
+    EXPECT_EQ(weak.pilotStyle, TheGame::Autopilot::Autopilot::Style::Weak);
+    std::ostringstream styled;
+    RunSummary::Result result;
+    result.seed = 3;
+    const TheGame::Sim::SweepPlan plan = TheGame::Sim::SweepPlan::Of(weak, {});
+    TheGame::Sim::PrintSweepTable(plan, {{{result}, {}}}, styled);
+    EXPECT_TRUE(styled.str().starts_with("1 runs, 0 failed; the autopilot plays, in the weak style\n"))
+        << styled.str();
+    EXPECT_TRUE(plan.CommandFor(0, 3).ends_with(" --autopilot --pilot-style weak --seed 3"))
+        << plan.CommandFor(0, 3);
+}
+
 // The real program, as a designer runs it.
 int RunSweepProgram(const std::string& arguments, const std::filesystem::path& outFile,
                     const std::filesystem::path& errFile) {
