@@ -130,6 +130,9 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
                  "At the end, print the progress record's text as it is stored under \"DATA\"");
     app.add_flag("--list-types", options.listTypes,
                  "Print every type scene files can name, with its settings and their defaults, and exit");
+    app.add_flag("--schema", options.schema,
+                 "Print the JSON Schema (draft 2020-12) of scene and template files, written from the types "
+                 "the loader knows, and exit (assets/scene.schema.json is its output)");
     app.add_flag("--bake-navigation", options.bakeNavigation,
                  "Bake the navigation tiles of every level, with each number of completed stages, into the "
                  "files under the assets folder that the levels' navigation surfaces name, and exit");
@@ -152,8 +155,9 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
                               fmt::format("a number of jobs from 1 to {}", SimOptions::kMaxJobs)))
         ->check(CLI::Range(1u, SimOptions::kMaxJobs))
         ->needs(sweepOption);
-    for (const char* single : {"--trace", "--watch", "--print-save", "--data-dir", "--reset", "--seed",
-                               "--list-types", "--until", "--passes", "--story", "--bake-navigation"}) {
+    for (const char* single :
+         {"--trace", "--watch", "--print-save", "--data-dir", "--reset", "--seed", "--list-types", "--schema",
+          "--until", "--passes", "--story", "--bake-navigation"}) {
         sweepOption->excludes(app.get_option(single));
     }
     try {

@@ -25,6 +25,8 @@ struct SimOptions : Session::SessionOptions {
     std::vector<std::string> watch;
     bool printSave = false;
     bool listTypes = false;
+    /// Print the JSON Schema of scene and template files and exit (see Engine::SceneSchema).
+    bool schema = false;
     /// Bake the levels' navigation tiles into the assets folder and exit (see NavigationBaker).
     bool bakeNavigation = false;
     /// The balance sweep's seeds (--sweep); empty for a single run.

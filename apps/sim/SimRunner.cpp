@@ -16,6 +16,7 @@
 #include "platform/core/Context.h"
 #include "platform/diagnostics/TypeName.h"
 #include "platform/scenedata/SceneManager.h"
+#include "platform/scenedata/SceneSchema.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "progress/DataManager.h"
 #include "progress/DataText.h"
@@ -212,6 +213,10 @@ Simulation::Outcome Simulation::Setup() {
     context->Service<Engine::AnimatorWatch>().SetKeptRequests(0);
     if (options.listTypes) {
         ListTypes(context->Service<Engine::TypeRegistry>(), out);
+        return 0;
+    }
+    if (options.schema) {
+        out << Engine::SceneSchema::Write(context->Service<Engine::TypeRegistry>());
         return 0;
     }
     if (!loader.LoadAssets(*context)) {
