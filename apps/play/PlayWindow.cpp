@@ -554,6 +554,14 @@ int PlayWindow::Run(std::ostream& out, std::ostream& err) {
         const std::uint64_t stepped = SDL_GetPerformanceCounter();
         stepping += static_cast<double>(stepped - before) / frequency;
         ++frames;
+        for (const PlayOptions::Shot& shot : options.shots) {
+            if (shot.frame == frames) {
+                if (std::string failed = SaveScreenshot(shot.file); !failed.empty()) {
+                    err << "thegame-play: the screenshot cannot be written: " << failed << '\n';
+                    return 2;
+                }
+            }
+        }
         if (options.frames && frames >= *options.frames) {
             break;
         }
