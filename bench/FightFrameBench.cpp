@@ -29,6 +29,7 @@
 #include "units/UnitDetector.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using namespace TheGame::Components;
 
@@ -80,4 +81,5 @@ void FightFrame(benchmark::State& state) {
 }
 BENCHMARK(FightFrame)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond)->Complexity();
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

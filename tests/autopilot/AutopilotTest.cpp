@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Autopilot::Autopilot;
 using TheGame::Autopilot::Screen;
@@ -271,4 +272,5 @@ TEST(AutopilotStuck, ProgressOnTheScreenRestartsTheClock) {
     EXPECT_TRUE(pilot.Stuck());
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ClimbScene.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using namespace ClimbTests;
 
@@ -119,10 +120,6 @@ TEST_F(SkyscraperTriggerTest, TheHeroWalksAgainAfterTheClimbAndASecondOpeningCli
     EXPECT_EQ(Sent({"Hook"}).size(), 2u);
 }
 
-}  // namespace
-
-namespace {
-
 using namespace ClimbTests;
 
 class SkyscraperBuildingTest : public ClimbScene {
@@ -169,4 +166,5 @@ TEST_F(SkyscraperBuildingTest, WithoutABuildingTheHeroClimbsAllTheSame) {
     EXPECT_GT(hero->Position().y, kHeight - 0.3f);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -9,6 +9,7 @@
 #include "play/PlayOptions.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Play::ParsePlayOptions;
 using TheGame::Play::PlayOptions;
@@ -96,4 +97,5 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFlags{"FrameTimeTooLong", {"--frame-time", "2"}, "--frame-time"}),
     [](const ::testing::TestParamInfo<BadFlags>& param) { return std::string(param.param.name); });
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

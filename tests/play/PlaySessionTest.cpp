@@ -13,6 +13,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 using TheGame::Play::PlayOptions;
@@ -264,4 +265,5 @@ TEST(PlaySession, ARecordingThatCannotBeWrittenIsRefusedBeforePlay) {
     EXPECT_NE(err.str().find("the recording cannot be written"), std::string::npos) << err.str();
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

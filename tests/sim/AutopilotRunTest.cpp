@@ -15,6 +15,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 
@@ -135,4 +136,5 @@ TEST(AutopilotRun, AGoalNotReachedInTheRunsLengthFails) {
         << result.err;
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

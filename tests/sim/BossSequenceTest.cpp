@@ -18,6 +18,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 
@@ -252,4 +253,5 @@ TEST_F(BossSequence, TheBossesBodyCompletesTheStageAndTheTutorialWithOneSave) {
         << stored;
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -19,6 +19,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 using TheGame::Sim::RunEvent;
@@ -321,4 +322,5 @@ TEST(Sweep, ABadSceneFailsEveryRunWithItsReasonAndTheExitCodeOfBadInput) {
     }
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -9,6 +9,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::JsonDocument;
 using Engine::JsonError;
@@ -311,4 +312,5 @@ TEST(JsonObjectReader, ACallersOwnFaultNamesTheMember) {
     EXPECT_EQ(errors[0].ToString(), "s: /Goal: must be at least 1");
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

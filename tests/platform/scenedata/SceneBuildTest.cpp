@@ -11,6 +11,7 @@
 #include "support/SceneAssets.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using SceneTest::Gear;
 using SceneTest::Machine;
@@ -471,4 +472,5 @@ TEST(ProjectSettings, ReadsTheStepsAndRefusesStepsThatCannotRun) {
     }
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::PreferenceStore;
 using TestSupport::FailingFileSystem;
@@ -421,4 +422,5 @@ TEST(PreferenceStore, TextThatIsNotUtf8IsRefusedAndNotSet) {
     EXPECT_FALSE(store->HasKey("DATA"));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace
