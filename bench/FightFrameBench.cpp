@@ -2,10 +2,15 @@
 // bandits (the shipped template) who all see him, chase him over the navigation surface, and trade
 // punches with him. What a frame costs: every detector's walk of the registry, every Combat's walk,
 // every agent's new path to the moving hero, the ragdoll bones and the physics step.
+//
+// Every size plays the same frames: a second to close in, then the two seconds measured, in which
+// the crowd fights (the hero cannot die, and beats only those in his reach), so that a small
+// crowd's figure is not mostly the quiet after the fight.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -34,6 +39,12 @@ namespace THEGAME_FILE_ID {
 using namespace TheGame::Components;
 
 constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kCloseIn = 60;       // frames before the measure
+constexpr int kFightFrames = 120;  // frames measured, at every size
+
+bool FightBrief() {
+    return std::getenv("THEGAME_BENCH_BRIEF") != nullptr;
+}
 
 void FightFrame(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));
@@ -71,15 +82,32 @@ void FightFrame(benchmark::State& state) {
     context.Step(kFrame);
 
     float t = 0.0f;
-    for (auto _ : state) {
+    const auto frame = [&] {
         t += kFrame;
         stick.SetAxes(std::cos(t * 0.5f), std::sin(t * 0.5f));
         context.Step(kFrame);
+    };
+    for (int i = 0; i < (FightBrief() ? 2 : kCloseIn); ++i) {
+        frame();
+    }
+    for (auto _ : state) {
+        frame();
     }
     state.counters["bandits"] = static_cast<double>(count);
     state.SetComplexityN(count);
 }
-BENCHMARK(FightFrame)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond)->Complexity();
+void FightSizes(benchmark::internal::Benchmark* b) {
+    for (int count : {10, 100, 1000, 10000}) {
+        if (!FightBrief() || count <= 100) {
+            b->Arg(count);
+        }
+    }
+}
+BENCHMARK(FightFrame)
+    ->Apply(FightSizes)
+    ->Iterations(FightBrief() ? 2 : kFightFrames)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity();
 
 }  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -30,7 +30,7 @@
 #include "platform/scenedata/RegisterEngineTypes.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
-#include "sim/LevelLoader.h"
+#include "session/LevelLoader.h"
 
 namespace {
 namespace THEGAME_FILE_ID {
@@ -58,10 +58,10 @@ public:
     City() {
         dataDir = std::filesystem::temp_directory_path() / ("thegame-navbench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dataDir);
-        TheGame::Sim::LevelLoader loader(
+        TheGame::Session::LevelLoader loader(
             "NavigationBench", BenchAssets::Folder({"project_settings.json", "scenes/city.json"}).string(),
             err);
-        TheGame::Sim::LevelLoader::Level level;
+        TheGame::Session::LevelLoader::Level level;
         context = loader.MakeContext(1);
         if (!context || !loader.LoadAssets(*context) ||
             !loader.OpenProgress(*context, dataDir.string(), true) ||

@@ -141,11 +141,11 @@ void SaveToDiskFlushedInTheFrame(benchmark::State& state) {
         EarnACoin();
         const std::string text =
             "{\n  \"DATA\": " + TheGame::Data::DataText::Write(DataManager::Current()) + "\n}\n";
-        if (files.WriteFileDurably(temporary, text) || files.Rename(temporary, file)) {
+        if (files.WriteFileDurably(temporary, text) || files.Rename(temporary, file) ||
+            files.SyncDirectory(directory.path)) {
             state.SkipWithError("save failed");
             break;
         }
-        files.SyncDirectory(directory.path);
     }
 }
 BENCHMARK(SaveToDiskFlushedInTheFrame)->Unit(benchmark::kMicrosecond);

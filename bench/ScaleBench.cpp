@@ -78,13 +78,31 @@ bool UseQuery(Engine::Context& context, int query, benchmark::State& state) {
 
 // ---- Detection alone -------------------------------------------------------------------------
 
+/// Moves its unit's node a little to and fro in its own tick, before the unit's detector looks:
+/// what a walking unit does.
+class Sway : public Component {
+protected:
+    void OnInit() override {}
+    void OnUpdate(float /*deltaTime*/) override {
+        if (Engine::Node* node = ViewNode()) {
+            node->SetPosition(node->Position() + glm::vec3(step, 0.0f, 0.0f));
+            step = -step;
+        }
+    }
+
+private:
+    float step = 0.01f;
+};
+
+enum Moves : int { kBeforeTheFrame = 0, kInTheirTick = 1 };
+
 /// N units scattered over a square with about one unit per 4 square units, each a bot with a
-/// detector that sees bots within 3 units; every frame each moves a little, as units do, so the
-/// index is built afresh every frame.
-void Detection(benchmark::State& state) {
+/// detector that sees bots within 3 units; every frame each moves a little, as units do: all of
+/// them before the frame, or each in its own tick just before its detector looks.
+void DetectionFrames(benchmark::State& state, int query, Moves moves) {
     const auto count = static_cast<int>(state.range(0));
     Engine::Context context;
-    if (!UseQuery(context, static_cast<int>(state.range(1)), state)) {
+    if (!UseQuery(context, query, state)) {
         return;
     }
     context.CreateNode("controllers").AddBehaviour<TheGame::Controllers::UnitController>();
@@ -96,20 +114,36 @@ void Detection(benchmark::State& state) {
         Engine::Node& node = context.CreateNode("unit");
         node.SetPosition({place(random), 0.0f, place(random)});
         auto& view = node.AddBehaviour<TheGame::Objects::UnitView>();
-        view.components = {std::make_shared<Mask>(MaskType::Bot), std::make_shared<Target>(0.5f),
-                           std::make_shared<UnitDetector>(false, std::vector<MaskType>{MaskType::Bot}, 3.0f)};
+        view.components = {std::make_shared<Mask>(MaskType::Bot), std::make_shared<Target>(0.5f)};
+        if (moves == kInTheirTick) {
+            view.components.push_back(std::make_shared<Sway>());
+        }
+        view.components.push_back(
+            std::make_shared<UnitDetector>(false, std::vector<MaskType>{MaskType::Bot}, 3.0f));
         nodes.push_back(&node);
     }
     context.Step(1.0f / 60.0f);  // registration and the ready pass
     float sway = 0.01f;
     for (auto _ : state) {
-        for (Engine::Node* node : nodes) {
-            node->SetPosition(node->Position() + glm::vec3(sway, 0.0f, 0.0f));
+        if (moves == kBeforeTheFrame) {
+            for (Engine::Node* node : nodes) {
+                node->SetPosition(node->Position() + glm::vec3(sway, 0.0f, 0.0f));
+            }
+            sway = -sway;
         }
-        sway = -sway;
         context.Step(1.0f / 60.0f);
     }
     state.counters["units"] = static_cast<double>(count);
+}
+
+void Detection(benchmark::State& state) {
+    DetectionFrames(state, static_cast<int>(state.range(1)), kBeforeTheFrame);
+}
+
+/// Every unit moves its node inside its own tick, so every query of the frame follows a scene
+/// placed anew: it should cost what Detection/query:1 costs, not what moved elsewhere.
+void DetectionMovingInTick(benchmark::State& state) {
+    DetectionFrames(state, kIndexed, kInTheirTick);
 }
 
 #ifdef THEGAME_HAS_DETECTION_INDEX
@@ -163,6 +197,14 @@ void DetectionSizes(benchmark::internal::Benchmark* b) {
     }
 }
 BENCHMARK(Detection)->Apply(DetectionSizes)->ArgNames({"units", "query"})->Unit(benchmark::kMicrosecond);
+void MovingSizes(benchmark::internal::Benchmark* b) {
+    for (int count : {10, 100, 1000, 10000}) {
+        if (!Brief() || count <= 100) {
+            b->Arg(count);
+        }
+    }
+}
+BENCHMARK(DetectionMovingInTick)->Apply(MovingSizes)->ArgName("units")->Unit(benchmark::kMicrosecond);
 #ifdef THEGAME_HAS_DETECTION_INDEX
 BENCHMARK(DetectionQueries)
     ->Apply(DetectionSizes)
@@ -407,8 +449,9 @@ void CrowdFrame(benchmark::State& state) {
 void CrowdSizes(benchmark::internal::Benchmark* b) {
     for (int query : {kLiteral, kIndexed}) {
         for (int motion : {kStanding, kWalking}) {
-            for (int count : {10, 100, 1000}) {
-                if (Brief() && count > 10) {
+            for (int count : {10, 100, 1000, 3000, 10000}) {
+                // The literal walk of ten thousand units is all pairs: too long to be worth a row.
+                if ((Brief() && count > 10) || (query == kLiteral && count > 1000)) {
                     continue;
                 }
                 b->Args({count, motion, query});

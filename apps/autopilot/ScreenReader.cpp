@@ -4,7 +4,6 @@
 #include <charconv>
 #include <glm/geometric.hpp>
 
-#include "autopilot/NodeId.h"
 #include "framework/Model.h"
 #include "framework/ModelRegistry.h"
 #include "platform/core/Context.h"
@@ -12,6 +11,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SkinnedMeshRenderer.h"
 #include "platform/scene/Node.h"
+#include "platform/scenedata/SceneManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
@@ -104,7 +104,7 @@ void ScreenReader::CheckStructure() {
         entry.ragdoll = model->TryGet(ragdoll) ? ragdoll : nullptr;
         if (entry.mask != nullptr) {
             CollectSkins(*node, entry.skins);
-            entry.id = NodeId(*node);
+            entry.id = Engine::SceneManager::IdOf(*node);
         }
         seen.push_back(std::move(entry));
     }
@@ -197,7 +197,7 @@ void ScreenReader::Read(Screen& screen) {
             const Engine::Node* win = hud->WinScreen().Get();
             screen.winShown = win != nullptr && win->ActiveInHierarchy();
             if (const Engine::Button* next = hud->WinScreenNextButton().Get()) {
-                screen.nextButton = NodeId(next->GetNode());
+                screen.nextButton = Engine::SceneManager::IdOf(next->GetNode());
                 screen.nextPressable = next->Interactable() && next->IsActiveAndEnabled();
             }
             continue;
@@ -242,7 +242,7 @@ void ScreenReader::Read(Screen& screen) {
         seen.level = NumberIn(TextOf(row->LevelLabel)).value_or(-1);
         seen.price = NumberIn(TextOf(row->PriceLabel));
         if (const Engine::Button* buy = row->ActivationButton.Get()) {
-            seen.button = NodeId(buy->GetNode());
+            seen.button = Engine::SceneManager::IdOf(buy->GetNode());
             seen.interactable = buy->Interactable() && buy->IsActiveAndEnabled();
         }
         screen.rows.push_back(std::move(seen));

@@ -19,8 +19,8 @@ void InputRecorder::Joystick(std::uint64_t stepsDone, const std::string& node, g
     }
     lastJoystick = node;
     lastAxes = axes;
-    Sim::InputScript::Event event;
-    event.kind = Sim::InputScript::Event::Kind::Joystick;
+    Session::InputScript::Event event;
+    event.kind = Session::InputScript::Event::Kind::Joystick;
     event.time = Stamp(stepsDone);
     event.node = node;
     event.axes = axes;
@@ -28,8 +28,8 @@ void InputRecorder::Joystick(std::uint64_t stepsDone, const std::string& node, g
 }
 
 void InputRecorder::Press(std::uint64_t stepsDone, const std::string& node) {
-    Sim::InputScript::Event event;
-    event.kind = Sim::InputScript::Event::Kind::Press;
+    Session::InputScript::Event event;
+    event.kind = Session::InputScript::Event::Kind::Press;
     event.time = Stamp(stepsDone);
     event.node = node;
     script.Add(std::move(event));

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "sim/InputScript.h"
+#include "session/InputScript.h"
 
 namespace TheGame::Play {
 
@@ -28,13 +28,13 @@ public:
     /// The button `node` is pressed before the next fixed step, after `stepsDone` fixed steps.
     void Press(std::uint64_t stepsDone, const std::string& node);
 
-    const Sim::InputScript& Script() const { return script; }
+    const Session::InputScript& Script() const { return script; }
     /// The stamp of an event that the fixed step after `stepsDone` is the first to see.
     double Stamp(std::uint64_t stepsDone) const;
 
 private:
     float fixedStep;
-    Sim::InputScript script;
+    Session::InputScript script;
     std::optional<std::string> lastJoystick;
     glm::vec2 lastAxes{0.0f};
 };

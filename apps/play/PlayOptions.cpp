@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "sim/OptionChecks.h"
+#include "session/OptionChecks.h"
 
 namespace TheGame::Play {
 
@@ -15,25 +15,10 @@ std::variant<PlayOptions, int> ParsePlayOptions(int argc, const char* const* arg
         "thegame-play: plays a level of the game in a window. Drag the mouse from anywhere in the lower "
         "half of the window, or hold WASD or the arrow keys, to walk the hero; click buttons to press them.",
         "thegame-play"};
-    app.add_option("--scene", options.scene,
-                   "Scene file to play (default: the level the saved progress names, through the build list)")
-        ->check(Sim::NotEmpty("scene file name"));
-    app.add_option("--seed", options.seed, "Seed of the random numbers (default 0)")
-        ->transform(
-            Sim::DecimalIn(std::numeric_limits<std::uint32_t>::max(), "a whole number from 0 to 4294967295"));
-    app.add_option("--assets", options.assets, "Assets folder (default: assets)")
-        ->check(CLI::ExistingDirectory);
-    app.add_option(
-           "--data-dir", options.dataDir,
-           "Directory of the saved progress (default: $THEGAME_DATA_DIR, else $XDG_DATA_HOME/thegame, else "
-           "~/.local/share/thegame)")
-        ->check(Sim::NotEmpty("directory name"));
-    app.add_option("--start-save", options.startSave,
-                   "Start from the progress record in this file, stored in the data directory first (as "
-                   "thegame-sim --start-save does)");
+    const Session::SessionFlags shared = Session::AddSessionFlags(app, options);
     auto* frames = app.add_option("--frames", options.frames, "Close the window after this many frames")
-                       ->transform(Sim::DecimalIn(1'000'000'000'000ULL,
-                                                  "a whole number of frames from 1 to 1000000000000"))
+                       ->transform(Session::DecimalIn(1'000'000'000'000ULL,
+                                                      "a whole number of frames from 1 to 1000000000000"))
                        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1'000'000'000'000ULL}));
     app.add_option("--screenshot", options.screenshot,
                    "Write the last frame as a PNG file to this path (needs --frames)")
@@ -42,19 +27,11 @@ std::variant<PlayOptions, int> ParsePlayOptions(int argc, const char* const* arg
         app.add_option("--record", options.record,
                        "Write what the player did (joystick values and button presses by game time) to this "
                        "file, as an input script that thegame-sim --input replays");
-    auto* input = app.add_option("--input", options.input,
-                                 "Play this input script (as thegame-sim --input does) instead of the "
-                                 "keyboard and the mouse's stick; clicks still press buttons");
-    record->excludes(input);
-    app.add_flag("--autopilot", options.autopilot,
-                 "Let the autopilot play, as thegame-sim --autopilot does, and watch it (instead of the "
-                 "keyboard, the mouse and --input; nothing to --record)")
-        ->excludes(input)
-        ->excludes(record);
-    app.add_option("--frame-time", options.frameTime,
-                   "Play this many seconds of game time a frame, whatever the frame really took "
-                   "(default: the real frame time, capped by the maximum step)")
-        ->check(CLI::Range(1e-4, 1.0));
+    record->excludes(shared.input);
+    record->excludes(shared.autopilot);
+    Session::AddFrameTime(app, options.frameTime,
+                          "Play this many seconds of game time a frame, whatever the frame really took "
+                          "(default: the real frame time, capped by the maximum step)");
     app.add_option("--width", options.width, "Width of the window in pixels")->check(CLI::Range(160, 7680));
     app.add_option("--height", options.height, "Height of the window in pixels")
         ->check(CLI::Range(120, 4320));

@@ -8,30 +8,20 @@
 #include <string>
 #include <variant>
 
+#include "session/SessionOptions.h"
+
 namespace TheGame::Play {
 
-struct PlayOptions {
-    /// A scene file to play instead of the level the saved progress names.
-    std::string scene;
-    std::uint32_t seed = 0;
-    /// The assets folder: build list, project settings, configuration, scenes, templates, meshes.
-    std::string assets = "assets";
-    std::string dataDir;
-    /// Starts from the progress record in this file, checked whole and stored in the data directory
-    /// first (thegame-sim's --start-save).
-    std::string startSave;
+/// The flags of the runner's too (scene, seed, assets, data directory, starting save, input, the
+/// autopilot), and the window's own. With --input the script plays in place of the player's stick
+/// (clicks still press buttons); with --autopilot the autopilot plays and the player watches.
+struct PlayOptions : Session::SessionOptions {
     /// Ends the session after this many rendered frames.
     std::optional<std::uint64_t> frames;
     /// Writes the picture of the last frame to this PNG file.
     std::string screenshot;
     /// Writes what the player did, as an input script for thegame-sim --input.
     std::string record;
-    /// Plays this input script (thegame-sim's --input) in place of the player's stick; clicks still
-    /// press buttons.
-    std::string input;
-    /// The autopilot plays (as thegame-sim --autopilot does) in place of the keyboard and the mouse;
-    /// the player watches.
-    bool autopilot = false;
     /// Each frame plays this many seconds of game time instead of the time it really took, as the
     /// runner's frames do: a screenshot then shows the same moment on any machine.
     std::optional<double> frameTime;

@@ -5,21 +5,12 @@
 #include <algorithm>
 #include <fstream>
 
-#include "autopilot/PathOverNavigation.h"
 #include "platform/core/Context.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/ui/Button.h"
-#include "sim/LevelLoader.h"
+#include "session/LevelLoader.h"
 
 namespace TheGame::Play {
-
-namespace {
-
-/// The autopilot looks at the screen every this many frames, as in the runner: a player reacts a
-/// few times a tenth of a second, not every frame.
-constexpr std::uint64_t kPilotFrames = 3;
-
-}  // namespace
 
 PlaySession::PlaySession(const PlayOptions& options) : options(options) {}
 
@@ -35,7 +26,7 @@ std::unique_ptr<PlaySession> PlaySession::Open(const PlayOptions& options, std::
 
 bool PlaySession::Load(std::ostream& err) {
     // The runner's own stages, so that the window plays exactly the level the runner would.
-    Sim::LevelLoader loader("thegame-play", options.assets, err);
+    Session::LevelLoader loader("thegame-play", options.assets, err);
     context = loader.MakeContext(options.seed);
     if (!context || !loader.LoadAssets(*context)) {
         return false;
@@ -45,20 +36,20 @@ bool PlaySession::Load(std::ostream& err) {
     if (!loader.OpenProgress(*context, options.dataDir, false, options.startSave)) {
         return false;
     }
-    Sim::LevelLoader::Level level;
+    Session::LevelLoader::Level level;
     if (!loader.ChooseLevel(*context, options.scene, level)) {
         return false;
     }
     if (!options.input.empty()) {
         std::vector<Engine::JsonError> errors;
-        script = Sim::InputScript::Load(options.input, errors);
+        script = Session::InputScript::Load(options.input, errors);
         if (!script) {
             return loader.Fail(errors);
         }
     }
+    applier = std::make_unique<Session::InputApplier>(*context);
     if (options.autopilot) {
-        screen = std::make_unique<Autopilot::ScreenReader>(*context);
-        pilot = std::make_unique<Autopilot::Autopilot>(Autopilot::PathOverNavigation(*context));
+        drive = std::make_unique<Session::PilotDrive>(*context);
     }
     // A recording that cannot be written is known before anyone plays.
     if (!options.record.empty()) {
@@ -101,80 +92,36 @@ void PlaySession::Press(Engine::Button& button) {
         PendingPress{IdPathOf(button.GetNode()), Engine::Ref<Engine::Button>(&button), true});
 }
 
-std::string PlaySession::IdPathOf(const Engine::Node& node) {
-    const Engine::SceneManager& scenes = context->Service<Engine::SceneManager>();
-    std::string path;
-    for (const Engine::Node* at = &node; at != nullptr; at = at->Parent()) {
-        if (at->SceneId().empty()) {
-            continue;
-        }
-        path = path.empty() ? at->SceneId() : at->SceneId() + "/" + path;
-        if (scenes.FindNode(path) == &node) {
-            return path;
-        }
+std::string PlaySession::IdPathOf(const Engine::Node& node) const {
+    return context->Service<Engine::SceneManager>().IdPathOf(node);
+}
+
+void PlaySession::Apply(const Session::InputScript::Event& event) {
+    const Session::InputApplier::Result applied = applier->Apply(event);
+    // The autopilot's input names the controls it saw; one missing now went with the level that
+    // was unloaded in this frame, before the input landed.
+    if (!applied.problem.empty() && event.source != "autopilot") {
+        scriptProblems.push_back(fmt::format("{}: {} (\"{}\")", event.source, applied.problem, event.node));
     }
-    return {};
 }
 
 void PlaySession::ApplyScript(double nextTime) {
-    const std::vector<Sim::InputScript::Event>& events = script->Events();
-    while (nextScripted < events.size() && events[nextScripted].time <= nextTime + 1e-9) {
-        const std::size_t index = nextScripted++;
-        // Posted, so that it lands in the frame's first phase with that frame's time, as in the runner.
-        context->Post([this, index] {
-            const Sim::InputScript::Event& event = script->Events()[index];
-            Engine::Node* node = context->Service<Engine::SceneManager>().FindNode(event.node);
-            if (event.kind == Sim::InputScript::Event::Kind::Joystick) {
-                Engine::Joystick* pad = node != nullptr ? node->GetBehaviour<Engine::Joystick>() : nullptr;
-                if (pad != nullptr) {
-                    pad->SetAxes(event.axes.x, event.axes.y);
-                } else {
-                    scriptProblems.push_back(event.source + ": no joystick \"" + event.node + "\"");
-                }
-            } else {
-                Engine::Button* button = node != nullptr ? node->GetBehaviour<Engine::Button>() : nullptr;
-                if (button != nullptr) {
-                    button->Press();
-                } else {
-                    scriptProblems.push_back(event.source + ": no button \"" + event.node + "\"");
-                }
-            }
-        });
+    // Posted, so that each lands in the frame's first phase with that frame's time, as in the runner.
+    for (std::size_t index = script->TakeDue(nextScripted, nextTime); index < nextScripted; ++index) {
+        context->Post([this, index] { Apply(script->Events()[index]); });
     }
 }
 
 void PlaySession::ApplyPilot() {
-    if (context->Time().frame % kPilotFrames != 0) {
-        return;
-    }
-    const Autopilot::Autopilot::Input decided = pilot->Decide(screen->Read());
-    // A level loaded since (the next stage, the next level) brought a joystick of its own, at rest.
-    if (!pilotStick || *pilotStick != decided.stick || !pilotPad.Alive()) {
-        if (Engine::Joystick* pad = context->FindFirstActive<Engine::Joystick>()) {
-            pilotStick = decided.stick;
-            pilotPad = Engine::Ref<Engine::Joystick>(pad);
-            // Posted, so that it lands in the frame's first phase, as the runner's input does.
-            context->Post([pad = Engine::Ref<Engine::Joystick>(pad), axes = decided.stick] {
-                if (Engine::Joystick* alive = pad.Get()) {
-                    alive->SetAxes(axes.x, axes.y);
-                }
-            });
-        }
-    }
-    for (const std::string& id : decided.presses) {
-        context->Post([this, id] {
-            Engine::Node* node = context->Service<Engine::SceneManager>().FindNode(id);
-            if (Engine::Button* button = node != nullptr ? node->GetBehaviour<Engine::Button>() : nullptr) {
-                button->Press();
-            }
-        });
+    for (Session::InputScript::Event& event : drive->Drive()) {
+        context->Post([this, event = std::move(event)] { Apply(event); });
     }
 }
 
 void PlaySession::Frame(float frameTime) {
     const float played =
         options.frameTime ? static_cast<float>(*options.frameTime) : std::clamp(frameTime, 0.0f, maximumStep);
-    if (pilot) {
+    if (drive) {
         // The player watches: his stick and clicks do nothing.
         pendingPresses.clear();
         ApplyPilot();
@@ -211,7 +158,7 @@ void PlaySession::Frame(float frameTime) {
 
 bool PlaySession::Finish(std::ostream& err) {
     for (const std::string& problem : scriptProblems) {
-        err << "thegame-play: warning: " << problem << "; the input was skipped\n";
+        err << "thegame-play: warning: " << problem << "; the input is skipped\n";
     }
     if (options.record.empty()) {
         return true;

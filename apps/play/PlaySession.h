@@ -13,14 +13,15 @@
 #include <vector>
 
 #include "autopilot/Autopilot.h"
-#include "autopilot/ScreenReader.h"
 #include "platform/core/Ref.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Joystick.h"
 #include "play/InputRecorder.h"
 #include "play/PlayOptions.h"
 #include "play/StickInput.h"
-#include "sim/InputScript.h"
+#include "session/InputApplier.h"
+#include "session/InputScript.h"
+#include "session/PilotDrive.h"
 
 namespace Engine {
 class Button;
@@ -54,8 +55,8 @@ public:
     /// its node, so that the runner presses the same one (not at all when no path finds it).
     void Press(Engine::Button& button);
     /// The shortest id path ("button", "row/button", ...) by which the loaded scenes find `node`;
-    /// empty when none does.
-    std::string IdPathOf(const Engine::Node& node);
+    /// empty when none does (SceneManager::IdPathOf).
+    std::string IdPathOf(const Engine::Node& node) const;
 
     Engine::Context& GetContext() { return *context; }
     const PlayOptions& Options() const { return options; }
@@ -66,7 +67,7 @@ public:
     std::uint64_t FixedSteps() const { return fixedSteps; }
     const InputRecorder& Recorder() const { return recorder; }
     /// The autopilot playing the session (--autopilot); null when the player plays.
-    const Autopilot::Autopilot* Pilot() const { return pilot.get(); }
+    const Autopilot::Autopilot* Pilot() const { return drive ? &drive->Pilot() : nullptr; }
 
     /// Events of the --input script that found no joystick or button to act on, where they are written.
     const std::vector<std::string>& ScriptProblems() const { return scriptProblems; }
@@ -80,6 +81,8 @@ private:
     bool Load(std::ostream& err);
     void ApplyScript(double nextTime);
     void ApplyPilot();
+    /// Applies a scripted or the autopilot's event, in the frame's first phase.
+    void Apply(const Session::InputScript::Event& event);
 
     PlayOptions options;
     StickInput stick;
@@ -90,15 +93,11 @@ private:
         bool clicked = false;  // pressed through `button` alone: a click on a button that went does nothing
     };
     std::vector<PendingPress> pendingPresses;
-    std::optional<Sim::InputScript> script;
+    std::optional<Session::InputScript> script;
     std::size_t nextScripted = 0;
     std::vector<std::string> scriptProblems;
-    std::unique_ptr<Autopilot::ScreenReader> screen;
-    std::unique_ptr<Autopilot::Autopilot> pilot;
-    /// The stick the autopilot last set; it is set again only when it changes, as in the runner.
-    std::optional<glm::vec2> pilotStick;
-    /// The joystick the autopilot's stick was last given to.
-    Engine::Ref<Engine::Joystick> pilotPad;
+    std::unique_ptr<Session::InputApplier> applier;
+    std::unique_ptr<Session::PilotDrive> drive;
     std::uint64_t fixedSteps = 0;
     float maximumStep = 0.333f;
     Engine::Ref<Engine::Joystick> joystick;

@@ -30,6 +30,12 @@ int main(int argc, char** argv) {
         if (!session->Finish(std::cerr)) {
             code = 2;
         }
+        // A full disk or a closed pipe must not pass for a finished session.
+        std::cout.flush();
+        if (!std::cout) {
+            std::cerr << "thegame-play: the output cannot be written\n";
+            code = 2;
+        }
         return code;
     } catch (const std::exception& e) {
         std::cerr << "thegame-play: internal error: " << e.what() << '\n';

@@ -18,7 +18,7 @@
 #include "platform/storage/FileSystem.h"
 #include "progress/DataManager.h"
 #include "progress/GameConfigLoader.h"
-#include "sim/LevelLoader.h"
+#include "session/LevelLoader.h"
 
 namespace TheGame::Sim {
 
@@ -63,7 +63,7 @@ public:
 }  // namespace
 
 bool NavigationBaker::Bake(std::vector<File>& files) {
-    LevelLoader loader(kProgram, assets, err);
+    Session::LevelLoader loader(kProgram, assets, err);
     // The build list and the stage count, from a context of their own.
     int sceneCount = 0;
     std::size_t stageCount = 0;
@@ -91,7 +91,7 @@ bool NavigationBaker::Bake(std::vector<File>& files) {
             progress.currentLevel = index;
             progress.currentStage = static_cast<int>(stage);
             context->Service<Engine::Navigation>().ShareTileCache(cache);
-            LevelLoader::Level level;
+            Session::LevelLoader::Level level;
             if (!loader.ChooseLevel(*context, {}, level) || !loader.LoadLevel(*context, level)) {
                 return false;
             }

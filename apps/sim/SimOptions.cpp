@@ -11,9 +11,13 @@
 #include <thread>
 #include <unordered_set>
 
-#include "sim/OptionChecks.h"
+#include "session/OptionChecks.h"
 
 namespace TheGame::Sim {
+
+using Session::DecimalIn;
+using Session::NotEmpty;
+using Session::NumberIn;
 
 std::uint64_t SimOptions::FrameCount() const {
     if (frames) {
@@ -23,23 +27,6 @@ std::uint64_t SimOptions::FrameCount() const {
     // A frame time that does not divide the span evenly plays the frame that crosses its end.
     return static_cast<std::uint64_t>(std::ceil(total / frameTime - 1e-9));
 }
-
-namespace {
-
-// A number in [min, max], with a message that says so in words.
-CLI::Validator NumberIn(double min, double max, std::string what) {
-    return CLI::Validator(
-        [min, max, what](std::string& text) -> std::string {
-            double value = 0.0;
-            if (!CLI::detail::lexical_cast(text, value) || !(value >= min && value <= max)) {
-                return fmt::format("{} is not {}", text, what);
-            }
-            return {};
-        },
-        what);
-}
-
-}  // namespace
 
 std::optional<std::vector<std::uint32_t>> ParseSeeds(std::string_view text, std::string& error) {
     const auto number = [&error](std::string_view digits, std::uint32_t& value) {
@@ -98,9 +85,7 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
         "thegame-sim: plays a level of the game headless, at a fixed frame time, and prints what happens "
         "(a readable timeline, or a JSON Lines trace with --trace).",
         "thegame-sim"};
-    app.add_option("--scene", options.scene,
-                   "Scene file to play (default: the level the saved progress names, through the build list)")
-        ->check(NotEmpty("scene file name"));
+    const Session::SessionFlags shared = Session::AddSessionFlags(app, options);
     auto* frames =
         app.add_option("--frames", options.frames, "Number of frames to play")
             ->transform(DecimalIn(SimOptions::kMaxFrames, fmt::format("a whole number of frames from 0 to {}",
@@ -108,37 +93,10 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
     auto* seconds = app.add_option("--seconds", options.seconds, "Seconds of game time to play (default 60)")
                         ->check(NumberIn(0, 1e9, "a number of seconds from 0 to 1000000000"));
     frames->excludes(seconds);
-    app.add_option("--frame-time", options.frameTime, "Length of one frame in seconds (default 1/60)")
-        ->check(NumberIn(1e-4, 1.0, "a frame time in seconds, from 0.0001 to 1"));
-    app.add_option("--seed", options.seed, "Seed of the random numbers (default 0)")
-        ->transform(
-            DecimalIn(std::numeric_limits<std::uint32_t>::max(), "a whole number from 0 to 4294967295"));
-    app.add_option("--assets", options.assets, "Assets folder (default: assets)")
-        ->check(NotEmpty("assets folder name"))
-        ->check(CLI::ExistingDirectory);
-    app.add_option(
-           "--data-dir", options.dataDir,
-           "Directory of the saved progress (default: $THEGAME_DATA_DIR, else $XDG_DATA_HOME/thegame, else "
-           "~/.local/share/thegame)")
-        ->check(NotEmpty("directory name"));
+    Session::AddFrameTime(app, options.frameTime, "Length of one frame in seconds (default 1/60)");
     auto* reset =
         app.add_flag("--reset", options.reset, "Start from a fresh progress record, stored at once");
-    app.add_option(
-           "--start-save", options.startSave,
-           "Start from the progress record in this file (the text stored under \"DATA\"), stored at once "
-           "in the data directory; a file that is not a whole record is refused")
-        ->check(NotEmpty("file name"))
-        ->check(CLI::ExistingFile)
-        ->excludes(reset);
-    auto* input =
-        app.add_option(
-               "--input", options.input,
-               "Scripted input: a JSON file of joystick values and button presses by node id and game time")
-            ->check(NotEmpty("file name"))
-            ->check(CLI::ExistingFile);
-    app.add_flag("--autopilot", options.autopilot,
-                 "Let the autopilot play, deciding from what the screen shows (instead of --input)")
-        ->excludes(input);
+    shared.startSave->excludes(reset);
     app.add_option(
            "--until", options.until,
            "End the run once it is reached: boss (the stage's goal reached, the boss opened), tutorial (the "

@@ -10,23 +10,17 @@
 #include <variant>
 #include <vector>
 
+#include "session/SessionOptions.h"
+
 namespace TheGame::Sim {
 
-struct SimOptions {
-    /// A scene file to play instead of the level the saved progress names.
-    std::string scene;
+/// The flags of the window's too (scene, seed, assets, data directory, starting save, input, the
+/// autopilot), and the runner's own.
+struct SimOptions : Session::SessionOptions {
     std::optional<std::uint64_t> frames;
     std::optional<double> seconds;
     double frameTime = 1.0 / 60.0;
-    std::uint32_t seed = 0;
-    /// The assets folder: build list, project settings, configuration, scenes and templates.
-    std::string assets = "assets";
-    std::string dataDir;
     bool reset = false;
-    /// A file of progress text (as stored under "DATA") to store in the data directory before the
-    /// run starts.
-    std::string startSave;
-    std::string input;
     std::string trace;
     std::vector<std::string> watch;
     bool printSave = false;
@@ -37,8 +31,6 @@ struct SimOptions {
     std::vector<std::uint32_t> sweepSeeds;
     /// Worker processes of the sweep (--jobs; default: one per core).
     unsigned jobs = 0;
-    /// The autopilot plays instead of scripted input.
-    bool autopilot = false;
     /// The run ends once this is reached: "boss" (the stage's goal reached: the boss opened), "tutorial"
     /// (the tutorial completed), "stage" (the next stage
     /// completed), "level" (the next level's scene loaded); empty: it plays its length.

@@ -12,31 +12,28 @@
 #include <typeindex>
 
 #include "autopilot/Autopilot.h"
-#include "autopilot/NodeId.h"
-#include "autopilot/PathOverNavigation.h"
-#include "autopilot/ScreenReader.h"
 #include "platform/animation/Animator.h"
-#include "platform/animation/FloatCurve.h"
 #include "platform/core/Context.h"
 #include "platform/diagnostics/TypeName.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Joystick.h"
 #include "progress/DataManager.h"
 #include "progress/DataText.h"
 #include "progress/GameConfigLoader.h"
+#include "session/InputApplier.h"
+#include "session/InputScript.h"
+#include "session/LevelLoader.h"
+#include "session/PilotDrive.h"
 #include "sim/BossRecorder.h"
 #include "sim/CameraRecorder.h"
 #include "sim/ClimbRecorder.h"
-#include "sim/InputScript.h"
-#include "sim/LevelLoader.h"
 #include "sim/LevelRecorder.h"
 #include "sim/NavigationBaker.h"
 #include "sim/RewardRecorder.h"
 #include "sim/Sweep.h"
 #include "sim/TimelineWriter.h"
 #include "sim/TraceWriter.h"
+#include "sim/TypeListing.h"
 #include "sim/UnitRecorder.h"
 
 namespace TheGame::Sim {
@@ -44,104 +41,8 @@ namespace TheGame::Sim {
 namespace {
 
 using Data::DataManager;
-
 using Engine::ShortTypeName;
-
-std::string Describe(const Engine::ValueType& type, const Engine::TypeRegistry& registry) {
-    const auto named = [&](std::type_index t) {
-        auto info = registry.Find(t);
-        return info ? info->name : ShortTypeName(t);
-    };
-    switch (type.kind) {
-        case Engine::FieldKind::List:
-            return type.element ? "a list of: " + Describe(*type.element, registry) : "a list";
-        case Engine::FieldKind::Behaviour:
-            return type.type == typeid(Engine::Behaviour)
-                       ? "a node id"
-                       : fmt::format("a node id (of a {})", named(type.type));
-        case Engine::FieldKind::Object:
-            return fmt::format("a component ({})", named(type.type));
-        case Engine::FieldKind::Struct:
-            return fmt::format("an object ({})", named(type.type));
-        case Engine::FieldKind::Enum:
-            return fmt::format("an integer ({})", ShortTypeName(type.type));
-        default:
-            return std::string(Engine::FieldKindName(type.kind));
-    }
-}
-
-std::string Show(const Engine::FieldValue& value) {
-    return std::visit(
-        [](const auto& v) -> std::string {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, std::int64_t> || std::is_same_v<V, double>) {
-                return fmt::format("{}", v);
-            } else if constexpr (std::is_same_v<V, bool>) {
-                return v ? "true" : "false";
-            } else if constexpr (std::is_same_v<V, std::string>) {
-                return fmt::format("\"{}\"", v);
-            } else if constexpr (std::is_same_v<V, glm::vec2>) {
-                return fmt::format("[{}, {}]", v.x, v.y);
-            } else if constexpr (std::is_same_v<V, glm::vec3>) {
-                return fmt::format("[{}, {}, {}]", v.x, v.y, v.z);
-            } else if constexpr (std::is_same_v<V, glm::vec4>) {
-                return fmt::format("[{}, {}, {}, {}]", v.x, v.y, v.z, v.w);
-            } else if constexpr (std::is_same_v<V, glm::quat>) {
-                return fmt::format("[{}, {}, {}, {}]", v.x, v.y, v.z, v.w);
-            } else if constexpr (std::is_same_v<V, Engine::Color>) {
-                return fmt::format("[{}, {}, {}, {}]", v.r, v.g, v.b, v.a);
-            } else if constexpr (std::is_same_v<V, Engine::FloatCurve>) {
-                std::string text = "{\"keys\": [";
-                for (std::size_t i = 0; i < v.Keys().size(); ++i) {
-                    const Engine::Keyframe& key = v.Keys()[i];
-                    text += fmt::format(
-                        "{}{{\"time\": {}, \"value\": {}, \"inTangent\": {}, \"outTangent\": {}}}",
-                        i > 0 ? ", " : "", key.time, key.value, key.inTangent, key.outTangent);
-                }
-                return text + "]}";
-            } else if constexpr (std::is_same_v<V, Engine::FieldValueList>) {
-                std::string text = "[";
-                for (std::size_t i = 0; i < v.size(); ++i) {
-                    text += (i > 0 ? ", " : "") + Show(v[i]);
-                }
-                return text + "]";
-            } else {
-                return "none";
-            }
-        },
-        value.data);
-}
-
-void ListTypes(const Engine::TypeRegistry& registry, std::ostream& out) {
-    for (const auto& type : registry.Types()) {
-        const char* category = type->category == Engine::TypeCategory::Behaviour   ? "behaviour"
-                               : type->category == Engine::TypeCategory::Component ? "component"
-                                                                                   : "struct";
-        out << fmt::format("{} ({})\n", type->name, category);
-        const std::vector<Engine::FieldValue> defaults =
-            type->defaults ? type->defaults() : std::vector<Engine::FieldValue>{};
-        for (std::size_t i = 0; i < type->fields.size(); ++i) {
-            const Engine::FieldInfo& field = type->fields[i];
-            out << fmt::format(
-                "    {}: {}{}{}{}\n", field.name, Describe(field.type, registry),
-                field.type.minCount > 0 ? fmt::format(", at least {}", field.type.minCount) : "",
-                field.required ? ", required"
-                : field.requiredWhenField.empty()
-                    ? ""
-                    : fmt::format(", required while {} is {}", field.requiredWhenField,
-                                  field.requiredWhenValue ? "true" : "false"),
-                i < defaults.size() ? " = " + Show(defaults[i]) : "");
-        }
-        if (!type->needs.empty()) {
-            std::string partners;
-            for (const std::type_index& needed : type->needs) {
-                auto info = registry.Find(needed);
-                partners += (partners.empty() ? "" : ", ") + (info ? info->name : ShortTypeName(needed));
-            }
-            out << fmt::format("    (needs beside it: {})\n", partners);
-        }
-    }
-}
+using Session::InputScript;
 
 /// One run: the engine context, the loaded scenes and everything that watches them.
 class Simulation {
@@ -166,7 +67,7 @@ private:
     }
     /// An exit code that ends the run at once, or nothing to go on.
     using Outcome = std::optional<int>;
-    using Level = LevelLoader::Level;
+    using Level = Session::LevelLoader::Level;
 
     // The run's stages, in order.
     Outcome Setup();
@@ -180,9 +81,6 @@ private:
     int Finish();
 
     Engine::SceneManager& Scenes() { return context->Service<Engine::SceneManager>(); }
-    /// SceneManager::FindNode, remembered while the tree keeps its shape and names: input names
-    /// the same few nodes again and again.
-    Engine::Node* FindNode(const std::string& id);
 
     int Fail(const std::string& line) {
         err << "thegame-sim: " << line << '\n';
@@ -223,7 +121,7 @@ private:
     const RunHooks& hooks;
     const Until until;
     // The stages the desktop window shares with the runner; after the options it reads.
-    LevelLoader loader{"thegame-sim", options.assets, err};
+    Session::LevelLoader loader{"thegame-sim", options.assets, err};
     std::unique_ptr<RunSink> ownSink;
     RunSink* sink = nullptr;
     std::ofstream traceFile;
@@ -239,8 +137,7 @@ private:
         return {data.currentPass, data.currentLevel, data.currentStage};
     }
     std::array<int, 3> plainFields{};
-    std::map<std::string, Engine::NodeRef, std::less<>> foundNodes;
-    std::uint64_t foundAt = ~std::uint64_t{0};  // the StructureVersion foundNodes hold for
+    std::unique_ptr<Session::InputApplier> applier;
     bool sceneFailed = false;
     std::unique_ptr<UnitRecorder> unitRecorder;
     std::unique_ptr<LevelRecorder> levelRecorder;
@@ -248,15 +145,8 @@ private:
     std::unique_ptr<ClimbRecorder> climbRecorder;
     std::unique_ptr<CameraRecorder> cameraRecorder;
     std::unique_ptr<BossRecorder> bossRecorder;
-    std::unique_ptr<Autopilot::ScreenReader> screen;
-    /// The screen last read, its memory used again by the next look.
-    Autopilot::Screen shown;
-    std::unique_ptr<Autopilot::Autopilot> pilot;
-    std::optional<glm::vec2> stick;
-    Engine::Ref<Engine::Joystick> stickOn;
+    std::unique_ptr<Session::PilotDrive> drive;
     std::string intent;
-    /// The autopilot looks at the screen every this many frames.
-    static constexpr std::uint64_t kPilotFrames = 3;
     /// Level scenes loaded so far, the build index of the first (-1 for a scene file), whether a
     /// level other than that one has been loaded since (a reload after a stage loads the same one
     /// again), and the stage the run started at.
@@ -334,9 +224,9 @@ Simulation::Outcome Simulation::OpenProgress() {
 }
 
 Simulation::Outcome Simulation::LoadInput() {
+    applier = std::make_unique<Session::InputApplier>(*context);
     if (options.autopilot) {
-        screen = std::make_unique<Autopilot::ScreenReader>(*context);
-        pilot = std::make_unique<Autopilot::Autopilot>(Autopilot::PathOverNavigation(*context));
+        drive = std::make_unique<Session::PilotDrive>(*context);
     }
     if (!options.input.empty()) {
         std::vector<Engine::JsonError> errors;
@@ -482,11 +372,11 @@ void Simulation::Play() {
         cameraRecorder->AfterFrame();
         CheckPlainFields();
         RecordWatches();
-        if (pilot && pilot->Stuck()) {
+        if (drive && drive->Pilot().Stuck()) {
             stuck = true;
             RunEvent event;
             event.type = "stuck";
-            event.Set("where", pilot->Describe());
+            event.Set("where", drive->Pilot().Describe());
             Emit(std::move(event));
             return;
         }
@@ -500,39 +390,19 @@ void Simulation::Play() {
 }
 
 void Simulation::Pilot() {
-    // A player reacts to what he sees a few times a tenth of a second, not every frame.
-    if (!pilot || context->Time().frame % kPilotFrames != 0) {
+    if (!drive) {
         return;
     }
-    screen->Read(shown);
-    const Autopilot::Autopilot::Input decided = pilot->Decide(shown);
-    if (pilot->Intent() != intent) {
-        intent = pilot->Intent();
+    std::vector<InputScript::Event> decided = drive->Drive();
+    if (drive->Pilot().Intent() != intent) {
+        intent = drive->Pilot().Intent();
         RunEvent event;
         event.type = "autopilot";
         event.Set("intent", intent);
         Emit(std::move(event));
     }
-    // The stick is moved only when the autopilot moves it, so that the trace records each move once;
-    // a level loaded since brought a joystick of its own, at rest.
-    if (!stick || *stick != decided.stick || !stickOn.Alive()) {
-        if (auto* joystick = context->FindFirstActive<Engine::Joystick>()) {
-            stick = decided.stick;
-            stickOn = Engine::Ref<Engine::Joystick>(joystick);
-            InputScript::Event event;
-            event.kind = InputScript::Event::Kind::Joystick;
-            event.node = Autopilot::NodeId(joystick->GetNode());
-            event.axes = decided.stick;
-            event.source = "autopilot";
-            context->Post([this, event] { Apply(event); });
-        }
-    }
-    for (const std::string& id : decided.presses) {
-        InputScript::Event event;
-        event.kind = InputScript::Event::Kind::Press;
-        event.node = id;
-        event.source = "autopilot";
-        context->Post([this, event] { Apply(event); });
+    for (InputScript::Event& event : decided) {
+        context->Post([this, event = std::move(event)] { Apply(event); });
     }
 }
 
@@ -611,13 +481,13 @@ int Simulation::Finish() {
     if (stuck) {
         err << "thegame-sim: the autopilot is stuck: nothing moved on for "
             << fmt::format("{:.0f}", Autopilot::Autopilot::Settings{}.stuckSeconds) << " s of game time; "
-            << pilot->Describe() << '\n';
+            << drive->Pilot().Describe() << '\n';
         return 3;
     }
     if (until != Until::Anywhere && !Reached()) {
         err << fmt::format("thegame-sim: --until {} was not reached in {:.1f} s of game time", options.until,
                            context->Time().time)
-            << (pilot ? "; " + pilot->Describe() : std::string()) << '\n';
+            << (drive ? "; " + drive->Pilot().Describe() : std::string()) << '\n';
         return 3;
     }
     if (options.printSave) {
@@ -723,55 +593,31 @@ void Simulation::ApplyDueInput(double nextTime) {
     if (!input) {
         return;
     }
-    const std::vector<InputScript::Event>& events = input->Events();
-    while (nextInput < events.size() && events[nextInput].time <= nextTime + 1e-9) {
-        const std::size_t index = nextInput++;
-        // Posted, so that it lands in the frame's first phase, with that frame's time.
+    // Posted, so that each lands in the frame's first phase, with that frame's time.
+    for (std::size_t index = input->TakeDue(nextInput, nextTime); index < nextInput; ++index) {
         context->Post([this, index] { Apply(input->Events()[index]); });
     }
 }
 
-Engine::Node* Simulation::FindNode(const std::string& id) {
-    if (context->StructureVersion() != foundAt) {
-        foundNodes.clear();
-        foundAt = context->StructureVersion();
-    }
-    auto [entry, added] = foundNodes.try_emplace(id);
-    if (added) {
-        entry->second = Engine::NodeRef(Scenes().FindNode(id));
-    }
-    return entry->second.Get();
-}
-
 void Simulation::Apply(const InputScript::Event& event) {
-    Engine::Node* node = FindNode(event.node);
+    const Session::InputApplier::Result applied = applier->Apply(event);
     RunEvent record;
     record.type = "input";
-    std::string problem;
     if (event.kind == InputScript::Event::Kind::Joystick) {
         record.Set("joystick", event.node).Set("axes", event.axes);
-        Engine::Joystick* joystick = node != nullptr ? node->GetBehaviour<Engine::Joystick>() : nullptr;
-        if (joystick != nullptr) {
-            joystick->SetAxes(event.axes.x, event.axes.y);
-        } else {
-            problem = node == nullptr ? "no node with that id" : "no joystick on that node";
-        }
     } else {
         record.Set("press", event.node);
-        Engine::Button* button = node != nullptr ? node->GetBehaviour<Engine::Button>() : nullptr;
-        if (button != nullptr) {
-            record.Set("taken", button->Press());
-        } else {
-            problem = node == nullptr ? "no node with that id" : "no button on that node";
+        if (applied.taken) {
+            record.Set("taken", *applied.taken);
         }
     }
-    if (!problem.empty()) {
-        record.Set("problem", problem);
+    if (!applied.problem.empty()) {
+        record.Set("problem", applied.problem);
     }
     // The autopilot's input names the controls it saw; one missing now went with the level that
     // was unloaded in this frame, before the input landed. The trace says so; nothing is wrong.
-    if (!problem.empty() && event.source != "autopilot") {
-        err << "thegame-sim: warning: " << event.source << ": " << problem << " (\"" << event.node
+    if (!applied.problem.empty() && event.source != "autopilot") {
+        err << "thegame-sim: warning: " << event.source << ": " << applied.problem << " (\"" << event.node
             << "\"); the input is skipped\n";
     }
     Emit(std::move(record));
@@ -780,7 +626,7 @@ void Simulation::Apply(const InputScript::Event& event) {
 void Simulation::RecordWatches() {
     for (auto& [id, node] : watches) {
         if (!node.Alive()) {
-            node = Engine::NodeRef(FindNode(id));
+            node = Engine::NodeRef(applier->FindNode(id));
         }
         if (Engine::Node* target = node.Get()) {
             RunEvent event;

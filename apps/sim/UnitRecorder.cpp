@@ -3,7 +3,6 @@
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 
-#include "autopilot/NodeId.h"
 #include "combat/AICivil.h"
 #include "combat/AIMovement.h"
 #include "combat/Health.h"
@@ -12,6 +11,7 @@
 #include "platform/animation/Animator.h"
 #include "platform/core/Context.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/scenedata/SceneManager.h"
 #include "sim/FirstOf.h"
 #include "units/Mask.h"
 #include "units/Ragdoll.h"
@@ -29,7 +29,7 @@ float Yaw(const Engine::Node& node) {
 }  // namespace
 
 std::string UnitRecorder::IdOf(const Engine::Node& node) {
-    return Autopilot::NodeId(node);
+    return Engine::SceneManager::IdOf(node);
 }
 
 UnitRecorder::UnitRecorder(Engine::Context& context, Emit emit) : context(context), emit(std::move(emit)) {

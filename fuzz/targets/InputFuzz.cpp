@@ -7,7 +7,7 @@
 #include "FuzzCheck.h"
 #include "FuzzTargets.h"
 #include "platform/storage/FileSystem.h"
-#include "sim/InputScript.h"
+#include "session/InputScript.h"
 
 namespace Fuzz {
 
@@ -17,7 +17,8 @@ int Input(const std::uint8_t* data, std::size_t size) {
         return 0;
     }
     std::vector<Engine::JsonError> errors;
-    const std::optional<TheGame::Sim::InputScript> script = TheGame::Sim::InputScript::Load(file, errors);
+    const std::optional<TheGame::Session::InputScript> script =
+        TheGame::Session::InputScript::Load(file, errors);
     if (!script) {
         FUZZ_EXPECT(!errors.empty(), "refused without a fault");
         for (const Engine::JsonError& error : errors) {
@@ -28,7 +29,7 @@ int Input(const std::uint8_t* data, std::size_t size) {
     }
     FUZZ_EXPECT(errors.empty(), "read with faults: " + errors.front().ToString());
     double last = 0.0;
-    for (const TheGame::Sim::InputScript::Event& event : script->Events()) {
+    for (const TheGame::Session::InputScript::Event& event : script->Events()) {
         FUZZ_EXPECT(std::isfinite(event.time) && event.time >= last,
                     "an event out of order at " + event.source);
         last = event.time;

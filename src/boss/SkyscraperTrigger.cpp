@@ -3,6 +3,7 @@
 #include "boss/Building.h"
 #include "boss/CarryStraight.h"
 #include "boss/UnitHook.h"
+#include "combat/Health.h"
 #include "framework/Messages.h"
 #include "framework/Model.h"
 #include "platform/scene/Node.h"
@@ -45,6 +46,23 @@ void SkyscraperTrigger::OnInit() {
     owner->TryGet(movement);
     owner->TryGet(animation);
     Subscribe<Messages::OpenBossRequest>([this](const Messages::OpenBossRequest&) { usable = true; });
+    Subscribe<Messages::BossDieMessage>([this](const Messages::BossDieMessage&) { bossBeaten = true; });
+    Health* health = nullptr;
+    if (owner->TryGet(health)) {
+        Subscribe(health->CurrentHealth, [this](const int& value) { OnHealthChanged(value); });
+    }
+}
+
+void SkyscraperTrigger::OnHealthChanged(int value) {
+    if (value == 0) {
+        beatenOnTheRoof = active && !bossBeaten;
+        return;
+    }
+    if (beatenOnTheRoof && !bossBeaten) {
+        active = false;
+        usable = true;
+    }
+    beatenOnTheRoof = false;
 }
 
 void SkyscraperTrigger::OnFixedUpdate(float deltaTime) {

@@ -2,7 +2,8 @@
 
 // Takes the hero up the skyscraper once the boss is opened: as soon as he comes to the skyscraper
 // he is stopped, the hook shoots straight up to the roof's height and, when it arrives, pulls him
-// up to it. Once per life of the hero's model.
+// up to it. Once per climb: a hero beaten on the roof may climb again after his revive while the boss
+// lives.
 #include <glm/vec3.hpp>
 #include <memory>
 
@@ -40,7 +41,11 @@ class UnitHook;
 ///   0.02 s), and the movement's position follows; he ends at the last interpolated point;
 /// - on the frame after the last movement, in this order: "Hook" false, "HookDrop", the joystick
 ///   free again, the hook line hidden, the building's Deactivate.
-/// A later OpenBossRequest arms the trigger again, but nothing more happens: the climb is once.
+/// A later OpenBossRequest arms the trigger again, but nothing more happens: the climb is once,
+/// with one exception. A hero beaten after his climb while the boss lives (no BossDieMessage heard)
+/// revives on the ground with the boss still on the roof; the trigger is armed again at his revive
+/// (his health back above 0), without a further delivery, so that a lost fight is not the end of the
+/// stage. The hero's Health is optional; without one there is no such second chance.
 class SkyscraperTrigger : public Component {
 public:
     /// Seconds the hook's line end takes to reach the roof's height.
@@ -62,7 +67,8 @@ public:
     static Models::Model* FindSkyscraper(const Models::Model& self);
 
     bool IsUsable() const { return usable; }
-    /// Whether the hook has been shot (it stays so for the life of the model).
+    /// Whether the hook has been shot (it stays so for the life of the model, unless a beating after
+    /// the climb, with the boss alive, gave him another).
     bool IsActive() const { return active; }
     float Height() const { return height; }
 
@@ -74,12 +80,18 @@ protected:
 
 private:
     void OnHasTarget();
+    /// The hero's health changed: a beating after the climb while the boss lives, and the revive
+    /// that follows it, give him his climb back.
+    void OnHealthChanged(int value);
     void OnShootComplete();
     Engine::Routine MoveUp(float duration);
 
     float height = 0.0f;
     bool usable = false;
     bool active = false;
+    bool bossBeaten = false;
+    /// Beaten after his climb while the boss lived; his revive arms the trigger again.
+    bool beatenOnTheRoof = false;
     /// Empty when the skyscraper has no building, or once it is gone.
     std::weak_ptr<Building> buildingComp;
     // Siblings: they live exactly as long as this component.

@@ -130,7 +130,7 @@ void AICivil::Describe(Engine::TypeRegistry& registry) {
         .Needs<UnitAnimation>()
         .Field("corners", &AICivil::corners)
         .Required()
-        .AtLeast(2)
+        .AtLeast(1)
         .Field("worldCenter", &AICivil::worldCenter)
         .Field("startPointIndex", &AICivil::startPointIndex)
         .Range(0, 1e6)

@@ -34,9 +34,9 @@ class UnitDetector;
 /// "CivilHappy", walk on 2 s later; empty: "CivilAfraid" off, walk on 1 s later. Earlier pauses are
 /// not cancelled, so whichever ends first releases the civilian.
 ///
-/// Scene data asks for a route of two corners at least and a UnitAnimation beside it; a start corner
-/// that is not on the route is logged once and corner 0 is taken. Made in code, a route of one corner
-/// is walked to and stood on, and one of none is not walked.
+/// Scene data asks for a route of one corner at least (one corner: the civilian walks to it and
+/// stands there) and a UnitAnimation beside it; a start corner that is not on the route is logged
+/// once and corner 0 is taken. Made in code, a route of none is not walked.
 class AICivil : public Component {
 public:
     AICivil() = default;

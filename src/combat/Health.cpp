@@ -90,6 +90,12 @@ void Health::Die() {
         control->BlockPosition = true;
         control->BlockRotation = true;
     }
+    // The body stops where it fell: a unit killed while running would otherwise keep its speed to
+    // the revive, a ghost that bandits chase and guards turn after while its bones lie behind.
+    Movement* movement = nullptr;
+    if (owner != nullptr && owner->TryGet(movement)) {
+        movement->StopNow();
+    }
     if (useRevive) {
         StartRoutine(Revive());
         if (animator != nullptr) {

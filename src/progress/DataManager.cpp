@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Context.h"
+#include "platform/scenedata/SceneManager.h"
 #include "platform/storage/DataDirectory.h"
 #include "progress/DataText.h"
 #include "progress/GameConfigLoader.h"
@@ -26,6 +27,26 @@ bool ClampLevel(Engine::Observable<int>& level, const std::vector<RowType>& rows
                        " is outside " + std::string(table) + " (levels 0 to " + std::to_string(top) +
                        "); it is now " + std::to_string(level.Value()));
     return true;
+}
+
+// The values no play ever stores, though they are of the right type: a count below zero, a level
+// beyond the build list (when one is loaded).
+void ValuesTheGameNeverWrites(Engine::Context& context, const Data& record,
+                              std::vector<std::string>& problems) {
+    const auto belowZero = [&](std::string_view field, int value) {
+        if (value < 0) {
+            problems.push_back("saved progress: " + std::string(field) + " " + std::to_string(value) +
+                               " is below 0, which the game never saves");
+        }
+    };
+    belowZero("currentPass", record.currentPass);
+    belowZero("currentLevel", record.currentLevel);
+    belowZero("currentCoins", record.currentCoins.Value());
+    const int scenes = context.Service<Engine::SceneManager>().SceneCount();
+    if (scenes > 0 && record.currentLevel >= scenes) {
+        problems.push_back("saved progress: currentLevel " + std::to_string(record.currentLevel) +
+                           " is beyond the build list (scenes 0 to " + std::to_string(scenes - 1) + ")");
+    }
 }
 
 }  // namespace
@@ -77,6 +98,7 @@ std::vector<std::string> DataManager::Problems(Engine::Context& context, std::st
     } else {
         BringIntoTables(context, record, problems);
     }
+    ValuesTheGameNeverWrites(context, record, problems);
     return problems;
 }
 

@@ -62,7 +62,8 @@ public:
 
     /// What keeps `text` from being the stored progress as it stands: everything Load would mend in
     /// it (a text that is not a record, a member missing or of the wrong type, an upgrade level or a
-    /// stage outside the configured tables), one line each. Empty when Load would take it whole.
+    /// stage outside the configured tables), and values the game never saves (a count below zero, a
+    /// level beyond the build list), one line each. Empty when Load would take it whole.
     /// Reads nothing from the store and writes nothing.
     static std::vector<std::string> Problems(Engine::Context& context, std::string_view text);
     /// Stores `text`, which Problems finds whole, under "DATA" in the store in use (as a save of an

@@ -52,10 +52,17 @@ std::int64_t CellIndex(double coordinate, double corner, double perUnit, std::in
     return static_cast<std::int64_t>(index);  // not negative: the truncation is the floor
 }
 
+// Where a candidate's entry is: the list in the top bits, the index in it below.
+constexpr std::uint32_t kInCells = 0u << 30;
+constexpr std::uint32_t kStray = 1u << 30;
+constexpr std::uint32_t kLoose = 2u << 30;
+constexpr std::uint32_t kListBits = 3u << 30;
+constexpr std::uint32_t kNowhere = ~0u;
+
 }  // namespace
 
 DetectionIndex::DetectionIndex(Engine::Context& owner)
-    : context(owner), registry(owner.Service<Models::ModelRegistry>()) {}
+    : context(owner), registry(owner.Service<Models::ModelRegistry>()), moves(owner.OpenMoveLog()) {}
 
 void DetectionIndex::SetCellSize(double value) {
     if (value > 0.0 && std::isfinite(value)) {
@@ -85,6 +92,7 @@ bool DetectionIndex::PendingResolved() const {
 void DetectionIndex::BuildRoster() {
     roster.clear();
     pending.clear();
+    kinds.clear();
     const std::vector<Models::Model*>& all = registry.All();
     for (std::size_t i = 0; i < all.size(); ++i) {
         Models::Model* model = all[i];
@@ -104,16 +112,51 @@ void DetectionIndex::BuildRoster() {
             pending.push_back(model);  // its Target has not been given its view yet
             continue;
         }
-        roster.push_back(
-            {Models::ModelRef<Models::Model>(model), model, target, static_cast<int>(mask->Kind())});
+        const int kind = static_cast<int>(mask->Kind());
+        auto known = std::find(kinds.begin(), kinds.end(), kind);
+        if (known == kinds.end()) {
+            known = kinds.insert(kinds.end(), kind);
+        }
+        roster.push_back({Models::ModelRef<Models::Model>(model), model, target, kind,
+                          static_cast<std::uint32_t>(known - kinds.begin()), kNowhere, kNowhere});
     }
     rosterVersion = registry.Version();
     rosterBuilt = true;
+
+    for (const Engine::NodeRef& node : watched) {
+        if (Engine::Node* alive = node.Get()) {
+            alive->UnwatchMoves(moves);
+        }
+    }
+    watched.clear();
+    candidateOf.clear();
+    candidateOf.reserve(roster.size());
+    nodesShared = false;
+    for (std::size_t i = 0; i < roster.size(); ++i) {
+        Engine::Node* node = roster[i].target->Transform().Get();
+        if (node == nullptr) {
+            continue;
+        }
+        if (!candidateOf.emplace(node, static_cast<std::uint32_t>(i)).second) {
+            nodesShared = true;
+            continue;
+        }
+        node->WatchMoves(moves);
+        watched.emplace_back(node);
+    }
+}
+
+std::uint32_t DetectionIndex::BucketOf(std::uint32_t kind, const glm::vec3& position) const {
+    const std::int64_t column = CellIndex(position.x, gridX, gridPerUnit, columns);
+    const std::int64_t row = CellIndex(position.z, gridZ, gridPerUnit, rows);
+    return static_cast<std::uint32_t>((static_cast<std::int64_t>(kind) * rows + row) * columns + column);
 }
 
 void DetectionIndex::BuildCells() {
     entries.clear();
     loose.clear();
+    strays.clear();
+    strayHead.clear();
     largestBound = -std::numeric_limits<float>::infinity();
     double minX = std::numeric_limits<double>::infinity();
     double maxX = -minX;
@@ -122,7 +165,9 @@ void DetectionIndex::BuildCells() {
     std::vector<Entry> placed;
     placed.reserve(roster.size());
     for (std::size_t i = 0; i < roster.size(); ++i) {
-        const Candidate& candidate = roster[i];
+        Candidate& candidate = roster[i];
+        candidate.at = kNowhere;
+        candidate.home = kNowhere;
         const Engine::Node* node = candidate.target->Transform().Get();
         if (node == nullptr) {
             continue;  // a view once gone stays gone
@@ -134,12 +179,14 @@ void DetectionIndex::BuildCells() {
         entry.bound = candidate.target->ContactBound();
         entry.mask = candidate.mask;
         entry.candidate = static_cast<std::uint32_t>(i);
+        entry.bucket = candidate.kind;
         entry.model = candidate.model;
         entry.target = candidate.target;
         if (entry.bound > largestBound) {
             largestBound = entry.bound;
         }
         if (!std::isfinite(entry.position.x) || !std::isfinite(entry.position.z)) {
+            candidate.at = kLoose | static_cast<std::uint32_t>(loose.size());
             loose.push_back(entry);
             continue;
         }
@@ -164,28 +211,35 @@ void DetectionIndex::BuildCells() {
     rows = static_cast<std::int64_t>(std::floor(depth / gridCell)) + 1;
     gridPerUnit = 1.0 / gridCell;
 
-    // Counted into their cells; walking the candidates in registry order keeps each cell in it.
-    cellStart.assign(static_cast<std::size_t>(columns * rows) + 1, 0);
-    cellOf.resize(placed.size());
+    // Counted into their buckets; walking the candidates in registry order keeps each bucket in it.
+    const std::size_t buckets =
+        static_cast<std::size_t>(columns * rows) * std::max<std::size_t>(kinds.size(), 1);
+    bucketStart.assign(buckets + 1, 0);
+    bucketOf.resize(placed.size());
     for (std::size_t i = 0; i < placed.size(); ++i) {
-        const std::int64_t column = CellIndex(placed[i].position.x, gridX, gridPerUnit, columns);
-        const std::int64_t row = CellIndex(placed[i].position.z, gridZ, gridPerUnit, rows);
-        cellOf[i] = static_cast<std::uint32_t>(row * columns + column);
-        ++cellStart[cellOf[i] + 1];
+        bucketOf[i] = BucketOf(placed[i].bucket, placed[i].position);
+        placed[i].bucket = bucketOf[i];
+        ++bucketStart[bucketOf[i] + 1];
     }
-    for (std::size_t i = 1; i < cellStart.size(); ++i) {
-        cellStart[i] += cellStart[i - 1];
+    for (std::size_t i = 1; i < bucketStart.size(); ++i) {
+        bucketStart[i] += bucketStart[i - 1];
     }
     entries.resize(placed.size());
-    std::vector<std::uint32_t> next(cellStart.begin(), cellStart.end() - 1);
+    std::vector<std::uint32_t> next(bucketStart.begin(), bucketStart.end() - 1);
     for (std::size_t i = 0; i < placed.size(); ++i) {
-        entries[next[cellOf[i]]++] = placed[i];
+        const std::uint32_t at = next[bucketOf[i]]++;
+        roster[placed[i].candidate].at = kInCells | at;
+        roster[placed[i].candidate].home = at;
+        entries[at] = placed[i];
     }
     cellsPlacement = context.PlacementVersion();
     cellsActivity = context.ActivityVersion();
     cellsBuilt = true;
     ++buildCount;
     places = FreshPlaces();
+    // Every unit was just read: from here on the log names those that move. Past a quarter of them
+    // reading every one costs less.
+    moves.Restart(entries.size() / 4 + 16);
 }
 
 void DetectionIndex::Refresh() {
@@ -200,11 +254,106 @@ void DetectionIndex::Refresh() {
     }
 }
 
+DetectionIndex::Entry& DetectionIndex::Locate(std::uint32_t at) {
+    const std::uint32_t index = at & ~kListBits;
+    switch (at & kListBits) {
+        case kInCells:
+            return entries[index];
+        case kStray:
+            return strays[index];
+        default:
+            return loose[index];
+    }
+}
+
 bool DetectionIndex::FollowMoved() {
-    // A query finds every cell its reach touches from any grid whose cells hold each unit where it
-    // stands now, so the grid of the last build serves while every unit keeps its cell.
-    const bool nodesMayBeGone = context.ActivityVersion() != cellsActivity;
+    // A query finds every cell its reach touches from any grid whose buckets (with their strays)
+    // hold each unit where it stands now.
+    const bool followed = moves.Complete() && !nodesShared ? FollowLogged() : FollowAll();
+    if (followed) {
+        cellsPlacement = context.PlacementVersion();
+    }
+    return followed;
+}
+
+bool DetectionIndex::Follow(Entry& entry, const glm::vec3& position, std::uint64_t placement,
+                            bool& placeChanged) {
+    if (!std::isfinite(position.x) || !std::isfinite(position.z)) {
+        return false;
+    }
+    entry.placement = placement;
+    if (SameFloat(position.x, entry.position.x) && SameFloat(position.y, entry.position.y) &&
+        SameFloat(position.z, entry.position.z)) {
+        return true;
+    }
+    placeChanged = true;
+    const std::uint32_t bucket = BucketOf(roster[entry.candidate].kind, position);
+    if (bucket == entry.bucket) {
+        entry.position = position;
+        return true;
+    }
+    // Back to its place in the cells, or into the strays of its new bucket.
+    Candidate& candidate = roster[entry.candidate];
+    entry.away = true;
+    if (candidate.home != kNowhere && entries[candidate.home].bucket == bucket) {
+        Entry& original = entries[candidate.home];
+        original.position = position;
+        original.placement = placement;
+        original.away = false;
+        candidate.at = kInCells | candidate.home;
+        return true;
+    }
+    if (strays.size() >= entries.size() / 8 + 16) {
+        return false;  // queries would walk too many: build again
+    }
+    if (strayHead.empty()) {
+        strayHead.assign(bucketStart.size() - 1, -1);
+    }
+    Entry moved = entry;
+    moved.position = position;
+    moved.away = false;
+    moved.bucket = bucket;
+    moved.nextStray = strayHead[bucket];
+    strayHead[bucket] = static_cast<std::int32_t>(strays.size());
+    candidate.at = kStray | static_cast<std::uint32_t>(strays.size());
+    strays.push_back(moved);
+    return true;
+}
+
+bool DetectionIndex::FollowLogged() {
     bool placeChanged = false;
+    for (Engine::Node* node : moves.Moved()) {
+        const auto found = candidateOf.find(node);
+        if (found == candidateOf.end()) {
+            continue;  // watched no more
+        }
+        const std::uint32_t at = roster[found->second].at;
+        if (at == kNowhere) {
+            continue;  // its view was gone at the build
+        }
+        Entry& entry = Locate(at);
+        if (node->PlacementVersion() == entry.placement) {
+            continue;  // read since
+        }
+        if ((at & kListBits) == kLoose) {
+            return false;
+        }
+        const glm::vec3 position = node->Position();
+        if (!Follow(entry, position, node->PlacementVersion(), placeChanged)) {
+            return false;
+        }
+    }
+    moves.Clear();
+    if (placeChanged) {
+        places = FreshPlaces();
+    }
+    // No watched node was destroyed since every one was last read alive.
+    cellsActivity = context.ActivityVersion();
+    return true;
+}
+
+bool DetectionIndex::FollowAll() {
+    const bool nodesMayBeGone = context.ActivityVersion() != cellsActivity;
     for (Entry& entry : loose) {
         const Engine::Node* node =
             nodesMayBeGone ? roster[entry.candidate].target->Transform().Get() : entry.node;
@@ -212,42 +361,32 @@ bool DetectionIndex::FollowMoved() {
             return false;
         }
     }
-    for (Entry& entry : entries) {
-        const Engine::Node* node =
-            nodesMayBeGone ? roster[entry.candidate].target->Transform().Get() : entry.node;
+    bool placeChanged = false;
+    for (Candidate& candidate : roster) {
+        if (candidate.at == kNowhere || (candidate.at & kListBits) == kLoose) {
+            continue;
+        }
+        Entry& entry = Locate(candidate.at);
+        const Engine::Node* node = nodesMayBeGone ? candidate.target->Transform().Get() : entry.node;
         if (node == nullptr) {
             return false;
         }
         if (node->PlacementVersion() == entry.placement) {
             continue;
         }
-        const glm::vec3 position = node->Position();
-        if (!std::isfinite(position.x) || !std::isfinite(position.z) ||
-            CellIndex(position.x, gridX, gridPerUnit, columns) !=
-                CellIndex(entry.position.x, gridX, gridPerUnit, columns) ||
-            CellIndex(position.z, gridZ, gridPerUnit, rows) !=
-                CellIndex(entry.position.z, gridZ, gridPerUnit, rows)) {
+        if (!Follow(entry, node->Position(), node->PlacementVersion(), placeChanged)) {
             return false;
         }
-        if (!SameFloat(position.x, entry.position.x) || !SameFloat(position.y, entry.position.y) ||
-            !SameFloat(position.z, entry.position.z)) {
-            entry.position = position;
-            placeChanged = true;
-        }
-        entry.placement = node->PlacementVersion();
     }
     if (placeChanged) {
         places = FreshPlaces();
     }
-    cellsPlacement = context.PlacementVersion();
     cellsActivity = context.ActivityVersion();  // every node of the build was just found alive
+    moves.Restart(entries.size() / 4 + 16);     // and every one was just read
     return true;
 }
 
-void DetectionIndex::Examine(const Entry& entry, const DetectionQuery& query, std::uint32_t maskBits) {
-    if (!Sees(entry.mask, maskBits, *query.masks)) {
-        return;
-    }
+void DetectionIndex::Examine(const Entry& entry, const DetectionQuery& query) {
     // The overlap test of Target::IsOverlap on the place the cells hold, which is the node's place
     // while nothing has moved. The squares decide all but a hair's breadth around the boundary,
     // where the test itself decides, so both give the same answer to the last bit.
@@ -298,6 +437,22 @@ void DetectionIndex::Look(const DetectionQuery& query) {
         }
     }
 
+    // The kinds it sees: the buckets of no other are looked at.
+    seenKinds.clear();
+    for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
+        if (Sees(kinds[kind], maskBits, *query.masks)) {
+            seenKinds.push_back(static_cast<std::uint32_t>(kind));
+        }
+    }
+    for (const Entry& entry : loose) {
+        if (Sees(entry.mask, maskBits, *query.masks)) {
+            Examine(entry, query);
+        }
+    }
+    if (seenKinds.empty()) {
+        return;
+    }
+
     // No candidate reaches farther than the largest bound plus the radius, and the horizontal
     // offset is never longer than the one the test measures. The margin covers rounding.
     const float reach = largestBound + query.radius;
@@ -307,26 +462,41 @@ void DetectionIndex::Look(const DetectionQuery& query) {
     const double x = query.origin.x;
     const double z = query.origin.z;
     const double pad = static_cast<double>(reach) * (1.0 + 1e-5) + 1e-6 + (std::abs(x) + std::abs(z)) * 1e-12;
-    if (!entries.empty() && std::isfinite(x) && std::isfinite(z) && std::isfinite(pad)) {
-        const std::int64_t x0 = CellIndex(x - pad, gridX, gridPerUnit, columns);
-        const std::int64_t x1 = CellIndex(x + pad, gridX, gridPerUnit, columns);
-        const std::int64_t z0 = CellIndex(z - pad, gridZ, gridPerUnit, rows);
-        const std::int64_t z1 = CellIndex(z + pad, gridZ, gridPerUnit, rows);
+    std::int64_t x0 = 0;
+    std::int64_t x1 = columns - 1;
+    std::int64_t z0 = 0;
+    std::int64_t z1 = rows - 1;
+    if (std::isfinite(x) && std::isfinite(z) && std::isfinite(pad)) {
+        x0 = CellIndex(x - pad, gridX, gridPerUnit, columns);
+        x1 = CellIndex(x + pad, gridX, gridPerUnit, columns);
+        z0 = CellIndex(z - pad, gridZ, gridPerUnit, rows);
+        z1 = CellIndex(z + pad, gridZ, gridPerUnit, rows);
+    }  // else a reach without bounds, or a detector nowhere: every cell
+    const std::size_t cells = static_cast<std::size_t>(columns * rows);
+    for (const std::uint32_t kind : seenKinds) {
+        const std::size_t base = kind * cells;
         for (std::int64_t row = z0; row <= z1; ++row) {
-            // One row of cells is one run of entries.
-            const std::uint32_t first = cellStart[static_cast<std::size_t>(row * columns + x0)];
-            const std::uint32_t last = cellStart[static_cast<std::size_t>(row * columns + x1 + 1)];
+            // One row of a kind's cells is one run of entries.
+            const std::size_t rowStart = base + static_cast<std::size_t>(row * columns);
+            const std::uint32_t first = bucketStart[rowStart + static_cast<std::size_t>(x0)];
+            const std::uint32_t last = bucketStart[rowStart + static_cast<std::size_t>(x1) + 1];
             for (std::uint32_t i = first; i < last; ++i) {
-                Examine(entries[i], query, maskBits);
+                if (!entries[i].away) {
+                    Examine(entries[i], query);
+                }
+            }
+            if (strayHead.empty()) {
+                continue;
+            }
+            for (std::int64_t column = x0; column <= x1; ++column) {
+                for (std::int32_t i = strayHead[rowStart + static_cast<std::size_t>(column)]; i >= 0;
+                     i = strays[static_cast<std::size_t>(i)].nextStray) {
+                    if (!strays[static_cast<std::size_t>(i)].away) {
+                        Examine(strays[static_cast<std::size_t>(i)], query);
+                    }
+                }
             }
         }
-    } else {
-        for (const Entry& entry : entries) {  // a reach without bounds, or a detector nowhere
-            Examine(entry, query, maskBits);
-        }
-    }
-    for (const Entry& entry : loose) {
-        Examine(entry, query, maskBits);
     }
 }
 

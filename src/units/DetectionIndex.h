@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/ModelRef.h"
+#include "platform/scene/Node.h"
 #include "units/MaskType.h"
 
 namespace Engine {
 class Context;
+class MoveLog;
 class Node;
 }  // namespace Engine
 
@@ -71,16 +74,19 @@ struct DetectionSummary {
 };
 
 /// The context's one index of detectable units (`context.Service<DetectionIndex>()`): every Unit
-/// of the registry with a Target and a Mask, bucketed by its place on the ground in square cells.
-/// A query looks only at the cells its reach touches and gives exactly what the literal walk of
-/// the registry gives (UnitDetector::WalkLiteral), to the last bit of every distance.
+/// of the registry with a Target and a Mask, bucketed by its kind and by its place on the ground in
+/// square cells. A query looks only at the cells its reach touches, of the kinds it sees, and gives
+/// exactly what the literal walk of the registry gives (UnitDetector::WalkLiteral), to the last bit
+/// of every distance.
 ///
-/// It is built when a query first needs it and holds until the registry changes. When any node of
-/// the context is placed anew (`Context::PlacementVersion`), the next query reads again the place of
-/// each unit whose node moved (`Node::PlacementVersion`); while every such unit stays in its cell
-/// the buckets stand, and otherwise they are filled anew, so every detector of a frame shares one
-/// build while units walk about inside their cells. What can change without either (a Target
-/// switched off, a view destroyed) is read afresh by every query.
+/// It is built when a query first needs it and holds until the registry changes. The units' nodes
+/// are watched for moves (Engine::MoveLog): when any node of the context is placed anew
+/// (`Context::PlacementVersion`), the next query reads again the place of each unit whose node
+/// moved, and of no other. A unit that leaves its cell is followed into its new one; only when many
+/// have (or a watched node was destroyed, or more moved than reading every unit would cost) are the
+/// buckets filled anew. So a unit moving its node in its own tick costs the next query what that
+/// one unit costs, wherever it is. What can change without a move (a Target switched off, a view
+/// destroyed) is read afresh by every query.
 class DetectionIndex {
 public:
     explicit DetectionIndex(Engine::Context& context);
@@ -123,6 +129,11 @@ private:
         const Models::Model* model = nullptr;
         const Target* target = nullptr;
         int mask = 0;
+        std::uint32_t kind = 0;  // the index of its mask in `kinds`
+        // Where its entry is now (see Locate), and its entry in the cells, if it has one: kNowhere
+        // for none.
+        std::uint32_t at = 0;
+        std::uint32_t home = 0;
     };
     // What a query reads of every unit in the cells it looks at; its components are read only for
     // those that pass the test of place.
@@ -137,6 +148,11 @@ private:
         // only while no node can have been destroyed since the build.
         const Engine::Node* node = nullptr;
         std::uint64_t placement = 0;
+        std::uint32_t bucket = 0;  // kind and cell
+        // A unit that left its cell after the build is looked for among the strays of its new cell;
+        // its entry in the cells, and a stray it left, stay where they are, marked away.
+        bool away = false;
+        std::int32_t nextStray = -1;  // the next stray of the same bucket
     };
     struct Measured {
         const Models::ModelRef<Models::Model>* ref;
@@ -151,31 +167,49 @@ private:
     bool PendingResolved() const;
     void BuildRoster();
     void BuildCells();
-    /// Reads again the units that moved; false when one left its cell, lost its node or has no
-    /// place on the ground, which only a new build can take in.
+    /// Reads again the units that moved; false when one lost its node or has no place on the
+    /// ground, or too many left their cells, which only a new build can take in.
     bool FollowMoved();
-    void Examine(const Entry& entry, const DetectionQuery& query, std::uint32_t maskBits);
+    /// FollowMoved through the move log: the units it names.
+    bool FollowLogged();
+    /// FollowMoved without it: every unit.
+    bool FollowAll();
+    /// Takes in that the unit of `entry` now stands at `position`, read at placement count
+    /// `placement`; false when only a build can.
+    bool Follow(Entry& entry, const glm::vec3& position, std::uint64_t placement, bool& placeChanged);
+    Entry& Locate(std::uint32_t at);
+    std::uint32_t BucketOf(std::uint32_t kind, const glm::vec3& position) const;
+    void Examine(const Entry& entry, const DetectionQuery& query);
     /// Whether `memo` noted a look that `query` would repeat exactly now.
     bool Holds(const DetectionMemo& memo, const DetectionQuery& query) const;
     void Note(DetectionMemo& memo, const DetectionQuery& query) const;
 
     Engine::Context& context;
     Models::ModelRegistry& registry;
+    Engine::MoveLog& moves;
     bool enabled = true;
     double cellSize = 4.0;
 
     std::vector<Candidate> roster;
+    std::vector<int> kinds;  // the masks of the candidates, each once
     // Units that may yet become candidates: not yet built, or whose Target has not had its OnInit.
     std::vector<const Models::Model*> pending;
     std::uint64_t rosterVersion = 0;
     bool rosterBuilt = false;
+    // The candidates' nodes, watched by `moves`, and which candidate each is; one node shared by
+    // two candidates leaves the index to read every unit.
+    std::vector<Engine::NodeRef> watched;
+    std::unordered_map<const Engine::Node*, std::uint32_t> candidateOf;
+    bool nodesShared = false;
 
-    // The cells cover the ground the candidates stand on, row by row; cell i holds
-    // entries[cellStart[i] .. cellStart[i + 1]), in registry order.
+    // The buckets: one for each kind and cell, kind by kind, each kind's cells row by row; bucket i
+    // holds entries[bucketStart[i] .. bucketStart[i + 1]), in registry order.
     std::vector<Entry> entries;
-    std::vector<std::uint32_t> cellStart;
-    std::vector<std::uint32_t> cellOf;  // while building
-    double gridX = 0.0;                 // the corner of cell 0
+    std::vector<std::uint32_t> bucketStart;
+    std::vector<std::uint32_t> bucketOf;  // while building
+    std::vector<Entry> strays;            // units that left their cell since the build
+    std::vector<std::int32_t> strayHead;  // of each bucket, or -1; empty while there are none
+    double gridX = 0.0;                   // the corner of cell 0
     double gridZ = 0.0;
     double gridCell = 4.0;      // the cell size of this build, grown when the ground is too wide
     double gridPerUnit = 0.25;  // its inverse, which CellIndex multiplies by
@@ -195,6 +229,7 @@ private:
 
     std::vector<const Entry*> passed;  // reused by every query
     std::vector<Measured> measured;
+    std::vector<std::uint32_t> seenKinds;  // reused by every look
 };
 
 }  // namespace TheGame::Components

@@ -12,6 +12,7 @@
 #include "boss/JumpTrigger.h"
 #include "boss/SkyscraperTrigger.h"
 #include "boss/UnitHook.h"
+#include "combat/Health.h"
 #include "framework/Messages.h"
 #include "platform/animation/Animator.h"
 #include "platform/render/LineRenderer.h"
@@ -72,9 +73,13 @@ protected:
     std::shared_ptr<UnitHook> hook;
     std::shared_ptr<SkyscraperTrigger> skyscraper = Make<SkyscraperTrigger>(kHeight);
     std::shared_ptr<JumpTrigger> jump = Make<JumpTrigger>();
+    /// Health of 10 that brings him back at his start 5 s after a beating; only heroes spawned
+    /// with it have it.
+    std::shared_ptr<TheGame::Components::Health> health;
 
-    /// The hero at `start`, his hand (the hook's origin) 1 up and 0.5 forward of his view.
-    void SpawnHero(const glm::vec3& start = {0, 0, 0}) {
+    /// The hero at `start`, his hand (the hook's origin) 1 up and 0.5 forward of his view; with
+    /// health when `withHealth`.
+    void SpawnHero(const glm::vec3& start = {0, 0, 0}, bool withHealth = false) {
         Engine::Node& body = context.CreateNode("hero_body");
         animator = &body.AddBehaviour<Engine::Animator>();
         auto& view = MakeUnit("hero", start, {});
@@ -91,6 +96,10 @@ protected:
                            hook,
                            skyscraper,
                            jump};
+        if (withHealth) {
+            health = Make<TheGame::Components::Health>(10, true);
+            view.components.insert(view.components.begin() + 6, health);
+        }
     }
 
     /// A unit of `kind` with contact bound 1 at `position`: the skyscraper's trigger unit or a jump

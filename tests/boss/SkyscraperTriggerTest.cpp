@@ -120,6 +120,62 @@ TEST_F(SkyscraperTriggerTest, TheHeroWalksAgainAfterTheClimbAndASecondOpeningCli
     EXPECT_EQ(Sent({"Hook"}).size(), 2u);
 }
 
+// A lost fight on the roof is not the end of the stage: the revive gives the climb back while the
+// boss lives, and only then.
+class SkyscraperTriggerRevive : public SkyscraperTriggerTest {
+protected:
+    /// Climbs, is beaten on the roof (after the boss, when `bossDiesFirst`) and revives at his
+    /// start by the trigger unit; then whether he is taken up once more, with no further opening.
+    bool ClimbsAgain(bool bossDiesFirst) {
+        SpawnHero(near, true);
+        Frame();
+        OpenBoss();
+        Frame(90);
+        EXPECT_GT(hero->Position().y, kHeight - 0.3f) << "on the roof";
+        if (bossDiesFirst) {
+            BossDies();
+        }
+        health->Punch(100);
+        EXPECT_FALSE(skyscraper->IsUsable()) << "not while he lies there";
+        Frame(252);  // the revive, then the physics step that puts him back
+        EXPECT_FALSE(health->Dead());
+        EXPECT_EQ(hero->Position().y, 0.0f) << "back at his start";
+        Frame(90);
+        const bool again = hero->Position().y > kHeight - 0.3f;
+        EXPECT_EQ(Sent({"HookDrop"}).size(), again ? 2u : 1u);
+        return again;
+    }
+};
+
+TEST_F(SkyscraperTriggerRevive, BeatenWhileTheBossLivesHeClimbsAgain) {
+    EXPECT_TRUE(ClimbsAgain(false));
+}
+
+TEST_F(SkyscraperTriggerRevive, BeatenAfterTheBossHeDoesNot) {
+    EXPECT_FALSE(ClimbsAgain(true));
+}
+
+TEST_F(SkyscraperTriggerTest, ABeatingBeforeTheClimbChangesNothing) {
+    SpawnHero(near + glm::vec3(-10, 0, 0), true);
+    Frame();
+    OpenBoss();
+    health->Punch(100);
+    Frame(252);
+    ASSERT_FALSE(health->Dead());
+    EXPECT_TRUE(skyscraper->IsUsable()) << "still armed by the opening";
+    Teleport(near);
+    Frame(90);
+    EXPECT_GT(hero->Position().y, kHeight - 0.3f) << "and he climbs once he comes";
+    OpenBoss();
+    Teleport(near);
+    Frame(90);
+    EXPECT_EQ(Sent({"HookDrop"}).size(), 1u) << "once";
+}
+
+}  // namespace
+
+namespace {
+
 using namespace ClimbTests;
 
 class SkyscraperBuildingTest : public ClimbScene {

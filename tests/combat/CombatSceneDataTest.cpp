@@ -105,6 +105,20 @@ TEST_F(CombatSceneDataTest, ANavigationSurfaceWithNothingWalkableSaysSoOnceAndTh
     EXPECT_EQ(bandit->Position(), start) << "with no ground to walk, it stands";
 }
 
+TEST_F(CombatSceneDataTest, ACivilianRouteOfOneCornerIsWalkedToAndStoodOn) {
+    const auto result =
+        Load(Yard(R"(, {"id": "walker", "behaviours": [{"type": "Animator"}, {"type": "UnitView",
+        "components": [{"type": "UnitAnimation", "animator": "walker"},
+        {"type": "AICivil", "corners": [[3, 0, 0]], "worldCenter": [10, 0, 10], "moveSpeed": 4}]}]})"));
+    ASSERT_TRUE(result.Ok()) << result.errors.front().ToString();
+    Frame();
+    Engine::Node* walker = scenes->FindNode("walker");
+    ASSERT_NE(walker, nullptr);
+    EXPECT_LT(glm::length(walker->Position() - glm::vec3(13, 0, 10)), 1e-4f) << "it starts on its one corner";
+    Frame(40);  // five seconds
+    EXPECT_LT(glm::length(walker->Position() - glm::vec3(13, 0, 10)), 1e-4f) << "and stands there";
+}
+
 struct BadData {
     std::string name;
     std::string units;                             // added to the yard
@@ -164,13 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "scene.json",
                 "/nodes/6/behaviours/1/components/1",
                 "AIMovement needs a Health"},
-        BadData{"ACivilianRouteOfOneCorner",
+        BadData{"ACivilianRouteOfNoCorners",
                 kUnit + R"({"type": "UnitAnimation", "animator": "unit"},
-                    {"type": "AICivil", "corners": [[1, 0, 1]], "moveSpeed": 1}]}]})",
+                    {"type": "AICivil", "corners": [], "moveSpeed": 1}]}]})",
                 {},
                 "scene.json",
                 "/nodes/6/behaviours/1/components/1/corners",
-                "holds 1 item; at least 2 are needed"},
+                "holds 0 items; at least 1 is needed"},
         BadData{"UnitBarsWithoutACamera",
                 R"(, {"id": "more_bars", "behaviours": [{"type": "UIView", "components": [
                     {"type": "UI_UnitBars", "testBar": "templates/unit_bar.json"}]}]})",

@@ -123,6 +123,25 @@ TEST_F(HealthTest, ARevivingHeroStaysDownFiveSecondsThenStandsAtHisStartWithFull
     EXPECT_GT(hero.node->Position().z, start.z + 0.5f) << "he can walk again";
 }
 
+TEST_F(HealthTest, AHeroKilledWhileRunningStopsWhereHeFalls) {
+    Fighter hero = MakeHero(glm::vec3(0, 0, 0));
+    Frame();
+    joystick.SetAxes(1, 0);
+    Frame(4);
+    Engine::RigidBody* body = hero.movement->Body().Get();
+    ASSERT_NE(body, nullptr);
+    ASSERT_GT(glm::length(body->Velocity()), 1.0f) << "he runs";
+
+    hero.health->Punch(100);  // the player still holds the stick
+    const glm::vec3 fell = hero.node->Position();
+    EXPECT_EQ(body->Velocity(), glm::vec3(0.0f));
+    for (int frame = 0; frame < 38; ++frame) {  // to just before the revive
+        Frame();
+        ASSERT_LT(glm::length(hero.node->Position() - fell), 1e-3f) << "he slid on, frame " << frame;
+    }
+    EXPECT_TRUE(hero.health->Dead());
+}
+
 TEST_F(HealthTest, AHeroWhoseHealthFollowsThePowerLevelIsHealedToEachNewMaximum) {
     Fighter hero = MakeHero({0, 0, 0}, 0, false);
     Frame();

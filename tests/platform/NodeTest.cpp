@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <glm/gtc/epsilon.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -233,6 +235,68 @@ TEST_F(NodeTest, SettingTheSamePlacementAgainIsNoMove) {
     parent.SetLocalScale({2, 2, 3});
     EXPECT_NE(child.PlacementVersion(), moved);
     EXPECT_TRUE(IsNear(child.Position(), {13, 0, 0}));
+}
+
+// A move log names every watched node whose world placement changed since its reader last looked,
+// however it changed (its own placement, an ancestor's, a new parent); unwatched nodes and settings
+// that change nothing are not named; a watched node destroyed, or more moves than the limit, leave
+// the log incomplete until it is restarted.
+TEST_F(NodeTest, AMoveLogNamesTheWatchedNodesThatMovedAndKnowsWhenItMissedSome) {
+    Engine::Node& other = context.CreateNode("other");
+    Engine::Node& grandchild = context.CreateNode("grandchild", &child);
+    Engine::MoveLog& log = context.OpenMoveLog();
+    EXPECT_FALSE(log.Complete()) << "a log keeps nothing before its first restart";
+    for (Engine::Node* node : {&child, &grandchild, &other}) {
+        node->WatchMoves(log);
+        node->Position();  // read, as a reader does before it restarts the log
+    }
+    log.Restart(100);
+    const auto named = [&log](const Engine::Node& node) {
+        return std::find(log.Moved().begin(), log.Moved().end(), &node) != log.Moved().end();
+    };
+    const std::uint64_t seen = grandchild.PlacementVersion();
+
+    other.SetPosition(other.Position());  // no move
+    child.SetLocalScale(child.LocalScale());
+    EXPECT_TRUE(log.Moved().empty());
+    parent.SetLocalPosition({11, 0, 0});
+    EXPECT_TRUE(named(child) && named(grandchild)) << "moved with their ancestor";
+    EXPECT_FALSE(named(other));
+    EXPECT_NE(grandchild.PlacementVersion(), seen);
+    log.Clear();
+
+    child.Position();
+    grandchild.Position();
+    other.SetParent(&parent);
+    EXPECT_TRUE(named(other)) << "a new parent";
+    log.Clear();
+    other.UnwatchMoves(log);
+    other.SetLocalPosition({5, 5, 5});
+    EXPECT_TRUE(log.Moved().empty()) << "no more watched";
+
+    Engine::MoveLog& second = context.OpenMoveLog();
+    second.Restart(2);
+    other.WatchMoves(second);
+    for (float x = 1; x <= 3; ++x) {
+        other.SetLocalPosition({x, 0, 0});
+    }
+    EXPECT_FALSE(second.Complete()) << "more moves than its limit";
+    EXPECT_TRUE(second.Moved().empty());
+    EXPECT_TRUE(log.Complete()) << "the other log watches the node no more";
+    second.Restart(2);
+    EXPECT_TRUE(second.Complete());
+
+    grandchild.Destroy();
+    EXPECT_FALSE(log.Complete()) << "a watched node destroyed";
+    EXPECT_TRUE(second.Complete()) << "watched by the other log only";
+}
+
+TEST(MoveLogs, AContextKeepsAFewAndRefusesMore) {
+    Engine::Context context;
+    for (std::size_t i = 0; i < Engine::Context::kMaxMoveLogs; ++i) {
+        context.OpenMoveLog();
+    }
+    EXPECT_THROW(context.OpenMoveLog(), std::logic_error);
 }
 
 TEST_F(NodeTest, FindChildSearchesDepthFirst) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "play/PlayOptions.h"
+#include "sim/SimOptions.h"
 
 namespace {
 namespace THEGAME_FILE_ID {
@@ -47,8 +48,10 @@ TEST(PlayOptions, TakesTheRunnersLevelFlagsAndTheWindowsOwn) {
     EXPECT_EQ(options.frameTime, 0.025);
     EXPECT_TRUE(std::get<PlayOptions>(Parse({})).vsync);
     EXPECT_FALSE(std::get<PlayOptions>(Parse({})).frameTime.has_value());
-    EXPECT_EQ(std::get<PlayOptions>(Parse({"--input", "i.json"})).input, "i.json");
-    EXPECT_EQ(std::get<PlayOptions>(Parse({"--start-save", "s.json"})).startSave, "s.json");
+    const std::string input = "assets/input/first_delivery.json";
+    const std::string save = "assets/saves/mid_tutorial.json";
+    EXPECT_EQ(std::get<PlayOptions>(Parse({"--input", input})).input, input);
+    EXPECT_EQ(std::get<PlayOptions>(Parse({"--start-save", save})).startSave, save);
     EXPECT_FALSE(std::get<PlayOptions>(Parse({})).autopilot);
     EXPECT_TRUE(std::get<PlayOptions>(Parse({"--autopilot", "--seed", "3"})).autopilot);
 }
@@ -94,8 +97,43 @@ INSTANTIATE_TEST_SUITE_P(
                           "RecordWhileReplaying", {"--record", "r.json", "--input", "i.json"}, "--input"},
                       BadFlags{"AutopilotWhileReplaying", {"--autopilot", "--input", "i.json"}, "--input"},
                       BadFlags{"AutopilotWhileRecording", {"--record", "r.json", "--autopilot"}, "--record"},
-                      BadFlags{"FrameTimeTooLong", {"--frame-time", "2"}, "--frame-time"}),
+                      BadFlags{"FrameTimeTooLong", {"--frame-time", "2"}, "--frame-time"},
+                      BadFlags{"FrameTimeNotANumber", {"--frame-time", "nan"}, "--frame-time"}),
     [](const ::testing::TestParamInfo<BadFlags>& param) { return std::string(param.param.name); });
+
+// The flags both programs take are one declaration: what the runner refuses, the window refuses alike.
+TEST(PlayOptions, RefusesWhatTheRunnerRefusesOfTheFlagsBothTake) {
+    const std::vector<std::vector<std::string>> faults = {
+        {"--frame-time", "nan"},
+        {"--frame-time", "inf"},
+        {"--frame-time", "0"},
+        {"--seed", "010x"},
+        {"--seed", "-1"},
+        {"--assets", ""},
+        {"--data-dir", ""},
+        {"--scene", ""},
+        {"--start-save", "no-such-save.json"},
+        {"--input", "no.json"},
+        {"--autopilot", "--input", "assets/input/first_delivery.json"},
+    };
+    for (const std::vector<std::string>& args : faults) {
+        std::string err;
+        EXPECT_TRUE(std::holds_alternative<int>(Parse(args, &err))) << args[0] << " " << args[1];
+        std::vector<const char*> argv{"thegame-sim"};
+        for (const std::string& arg : args) {
+            argv.push_back(arg.c_str());
+        }
+        std::ostringstream out;
+        std::ostringstream runnerErr;
+        const auto runner =
+            TheGame::Sim::ParseOptions(static_cast<int>(argv.size()), argv.data(), out, runnerErr);
+        EXPECT_TRUE(std::holds_alternative<int>(runner)) << args[0] << " " << args[1];
+        // The same fault, in the same words, under each program's name.
+        std::string runnerSays = runnerErr.str();
+        runnerSays.replace(0, std::string("thegame-sim").size(), "thegame-play");
+        EXPECT_EQ(err, runnerSays);
+    }
+}
 
 }  // namespace THEGAME_FILE_ID
 }  // namespace

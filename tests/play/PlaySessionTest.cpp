@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,6 +255,19 @@ TEST(PlaySession, StartsFromAStartingRecordAndRefusesABrokenOneLeavingTheProgres
     ASSERT_NE(again, nullptr) << err.str();
     EXPECT_TRUE(TheGame::Data::DataManager::Current(again->GetContext()).firstArrested.Value())
         << "the stored progress is the starting record's still";
+}
+
+TEST(PlaySession, APrefsFileThatIsALinkIsRefusedAndNothingOpens) {
+    TempDirectory data;
+    TempDirectory elsewhere;
+    const std::filesystem::path notes = elsewhere.Path() / "notes.txt";
+    TempDirectory::WriteFile(notes, "the user's own notes");
+    std::filesystem::create_symlink(notes, data.Path() / "prefs.json");
+    std::ostringstream err;
+    EXPECT_EQ(PlaySession::Open(Options(data), err), nullptr);
+    EXPECT_NE(err.str().find("thegame-play: unusable data directory: "), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("is a symbolic link to " + notes.string()), std::string::npos) << err.str();
+    EXPECT_EQ(TempDirectory::ReadFile(notes), "the user's own notes");
 }
 
 TEST(PlaySession, ARecordingThatCannotBeWrittenIsRefusedBeforePlay) {

@@ -439,6 +439,28 @@ TEST_F(SimRunner, ABadBuildListOrSettingsOrConfigurationExitsWithTwo) {
     }
 }
 
+// The store follows no link among its files (its tests cover where links lead): the run stops
+// before it plays, and the file the link leads to stays as it was.
+TEST_F(SimRunner, APrefsFileThatIsALinkEndsTheRunWithTwoAndChangesNothing) {
+    TempDirectory elsewhere;
+    const std::filesystem::path notes = elsewhere.Path() / "notes.txt";
+    TempDirectory::WriteFile(notes, "the user's own notes");
+    std::filesystem::create_symlink(notes, data.Path() / "prefs.json");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--frames", "5"}, std::vector<std::string>{"--frames", "5", "--reset"}}) {
+        const Result result = Run(args);
+        EXPECT_EQ(result.code, 2) << result.err;
+        EXPECT_NE(result.err.find("prefs.json: is a symbolic link to " + notes.string()), std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.out.find("end of run"), std::string::npos);
+        EXPECT_EQ(TempDirectory::ReadFile(notes), "the user's own notes");
+        EXPECT_EQ(
+            std::vector<std::filesystem::path>(std::filesystem::directory_iterator(elsewhere.Path()), {}),
+            std::vector<std::filesystem::path>{notes});
+        EXPECT_TRUE(std::filesystem::is_symlink(data.Path() / "prefs.json"));
+    }
+}
+
 // The real program: the exit codes a shell sees.
 int RunProgram(const std::string& arguments, const std::filesystem::path& errFile,
                const std::filesystem::path& outFile) {

@@ -31,7 +31,7 @@
 #include "progress/DataText.h"
 #include "progress/Level.h"
 #include "progress/LevelManager.h"
-#include "sim/LevelLoader.h"
+#include "session/LevelLoader.h"
 #include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 #include "ui/UI_Gameplay.h"
@@ -86,7 +86,7 @@ class StageReload : public ::testing::Test {
 protected:
     /// The city from a record of `completed` stages, the tutorial done, as the runner loads it.
     std::unique_ptr<Engine::Context> Start(int completed, TempDirectory& data) {
-        TheGame::Sim::LevelLoader loader("test", kAssets.string(), err);
+        TheGame::Session::LevelLoader loader("test", kAssets.string(), err);
         std::unique_ptr<Engine::Context> context = loader.MakeContext(1);
         EXPECT_TRUE(context && loader.LoadAssets(*context) &&
                     loader.OpenProgress(*context, data.Path().string(), true))
@@ -100,7 +100,7 @@ protected:
         progress.currentCoins.SetValue(64);
         progress.currentUpgradeLevel.SetValue(2);
         progress.currentUpgradeSpeed.SetValue(1);
-        TheGame::Sim::LevelLoader::Level level;
+        TheGame::Session::LevelLoader::Level level;
         EXPECT_TRUE(loader.ChooseLevel(*context, "", level) && loader.LoadLevel(*context, level))
             << err.str();
         return context;

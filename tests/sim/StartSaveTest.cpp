@@ -143,7 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
                    With(R"("currentUpgradeLevel":{"value":2})", R"("currentUpgradeLevel":{"value":40})"),
                    "currentUpgradeLevel 40"},
         BrokenCase{"StageOutsideTheLevel", With(R"("currentStage":0)", R"("currentStage":-1)"),
-                   "currentStage -1"}),
+                   "currentStage -1"},
+        // Values of the right type that no play ever saves.
+        BrokenCase{"CoinsBelowZero", With(R"("currentCoins":{"value":5})", R"("currentCoins":{"value":-5})"),
+                   "currentCoins -5 is below 0"},
+        BrokenCase{"PassBelowZero", With(R"("currentPass":0)", R"("currentPass":-1)"), "currentPass -1"},
+        BrokenCase{"LevelBelowZero", With(R"("currentLevel":1)", R"("currentLevel":-2)"), "currentLevel -2"},
+        BrokenCase{"LevelBeyondTheBuildList", With(R"("currentLevel":1)", R"("currentLevel":40)"),
+                   "currentLevel 40 is beyond the build list"}),
     [](const ::testing::TestParamInfo<BrokenCase>& param) { return std::string(param.param.name); });
 
 TEST_F(StartSave, AMissingFileOrOneTogetherWithResetIsABadFlag) {

@@ -17,11 +17,12 @@ namespace TestSupport {
 
 class FailingFileSystem : public Engine::LocalFileSystem {
 public:
-    std::atomic<bool> failWrites = false;   // writes half of the file, then fails as a full disk does
-    std::atomic<bool> failRenames = false;  // every rename fails and changes nothing
-    std::atomic<bool> failLinks = false;    // every hard link fails, as on a file system without them
-    std::atomic<bool> failSyncs = false;    // every flush to the disk fails, as a failing disk does
-    std::atomic<bool> failPrepare = false;  // directories cannot be written in
+    std::atomic<bool> failWrites = false;          // writes half of the file, then fails as a full disk does
+    std::atomic<bool> failRenames = false;         // every rename fails and changes nothing
+    std::atomic<bool> failLinks = false;           // every hard link fails, as on a file system without them
+    std::atomic<bool> failSyncs = false;           // every flush to the disk fails, as a failing disk does
+    std::atomic<bool> failDirectorySyncs = false;  // every flush of a directory fails so
+    std::atomic<bool> failPrepare = false;         // directories cannot be written in
     std::atomic<int> writes = 0;
     std::atomic<int> renames = 0;
     std::atomic<int> syncs = 0;
@@ -76,6 +77,13 @@ public:
             return Engine::FileError{path, "cannot be flushed to disk: Input/output error"};
         }
         return LocalFileSystem::SyncFile(path);
+    }
+
+    std::optional<Engine::FileError> SyncDirectory(const std::filesystem::path& directory) override {
+        if (failDirectorySyncs) {
+            return Engine::FileError{directory, "cannot be flushed to disk: Input/output error"};
+        }
+        return LocalFileSystem::SyncDirectory(directory);
     }
 
     std::optional<Engine::FileError> Rename(const std::filesystem::path& from,

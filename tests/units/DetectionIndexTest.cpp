@@ -389,24 +389,49 @@ TEST_F(DetectionIndexTest, OneBuildServesEveryDetectorOfAFrameWhileNothingMoves)
     EXPECT_EQ(index.BuildCount(), built + 1);
 }
 
-TEST_F(DetectionIndexTest, AUnitWalkingInsideItsCellIsFollowedAndOneLeavingItCostsABuild) {
+// Units that walk, inside their cells or out of them, even off the ground of the build, are followed
+// where they go; only when many have left their cells are the buckets filled anew.
+TEST_F(DetectionIndexTest, UnitsLeavingTheirCellsAreFollowedAndOnlyManyCostABuild) {
     auto near = Detector({0, 0, 0}, 1.0f);
     Engine::Node& bot = Bot("bot", {0.5f, 0, 0});
     Bot("far", {40, 0, 0});  // the ground spans many cells
     Frame();
     const std::uint64_t built = index.BuildCount();
+    const auto seen = [&](std::size_t count, float distance, const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(near->Around()->size(), count);
+        if (count > 0) {
+            EXPECT_EQ(near->CurrentDistance(), distance);
+        }
+        detectors.Check(*near, when);
+    };
     bot.SetPosition({0.75f, 0, 0});
-    ASSERT_EQ(near->Around()->size(), 1u);
-    EXPECT_EQ(near->CurrentDistance(), 0.75f);
+    seen(1, 0.75f, "inside its cell");
+    bot.SetPosition({9, 0, 0});
+    seen(0, 0.0f, "two cells on: out of reach");
+    bot.SetPosition({-0.5f, 0, 0});
+    seen(1, 0.5f, "off the built ground, back in reach");
+    bot.SetPosition({0.25f, 0, 0});
+    seen(1, 0.25f, "back in its own cell");
     EXPECT_EQ(index.BuildCount(), built);
 
-    bot.SetPosition({9, 0, 0});  // two cells on: out of reach
-    EXPECT_TRUE(near->Around()->empty());
-    EXPECT_EQ(index.BuildCount(), built + 1);
-    bot.SetPosition({-0.5f, 0, 0});  // off the built ground, back in reach
-    ASSERT_EQ(near->Around()->size(), 1u);
-    EXPECT_EQ(near->CurrentDistance(), 0.5f);
-    EXPECT_EQ(index.BuildCount(), built + 2);
+    // Forty units that each cross a cell's edge again and again.
+    std::vector<Engine::Node*> walkers;
+    for (int i = 0; i < 40; ++i) {
+        walkers.push_back(&Bot("walker", {static_cast<float>(i % 8) - 4.0f, 0, static_cast<float>(i / 8)}));
+    }
+    Frame();
+    const std::uint64_t rebuilt = index.BuildCount();
+    for (int step = 1; step <= 12; ++step) {
+        for (Engine::Node* walker : walkers) {
+            walker->SetPosition(walker->Position() + glm::vec3(0.5f, 0, step % 3 == 0 ? -0.75f : 0.25f));
+            near->Around();
+            detectors.Check(*near, "a walker moved");
+        }
+    }
+    EXPECT_GT(index.BuildCount(), rebuilt) << "so many strays are walked no longer";
+    EXPECT_LT(index.BuildCount(), rebuilt + 40) << "not a build for every one that left its cell";
+    EXPECT_TRUE(detectors.mismatches.empty()) << detectors.mismatches.front();
 }
 
 // A detector that asks the same again takes its note of the last look at the cells only while no

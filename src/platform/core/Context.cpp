@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "platform/scene/NodeList.h"
@@ -139,6 +140,14 @@ void Context::Destroy(Node& node) {
         }
     }
     for (Node* n : subtree) {
+        if (n->moveWatchers != 0) {
+            // The logs that watch it could name it after it is freed.
+            for (const auto& log : moveLogs) {
+                if ((n->moveWatchers & log->bit) != 0) {
+                    log->Lose();
+                }
+            }
+        }
         for (Behaviour* b : std::vector<Behaviour*>(n->behaviours)) {
             Destroy(*b);
         }
@@ -152,6 +161,24 @@ void Context::Destroy(Node& node) {
     }
     for (Node* n : subtree) {
         objects.Retire(*n);
+    }
+}
+
+MoveLog& Context::OpenMoveLog() {
+    if (moveLogs.size() >= kMaxMoveLogs) {
+        throw std::logic_error("a context keeps at most " + std::to_string(kMaxMoveLogs) + " move logs");
+    }
+    auto log = std::make_unique<MoveLog>();
+    log->bit = static_cast<std::uint8_t>(1u << moveLogs.size());
+    moveLogs.push_back(std::move(log));
+    return *moveLogs.back();
+}
+
+void Context::NoteMove(Node& node, std::uint8_t watchers) {
+    for (const auto& log : moveLogs) {
+        if ((watchers & log->bit) != 0) {
+            log->Note(node);
+        }
     }
 }
 

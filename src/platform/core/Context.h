@@ -18,6 +18,7 @@
 #include "platform/reactive/MessageBus.h"
 #include "platform/routines/RoutineScheduler.h"
 #include "platform/scene/Behaviour.h"
+#include "platform/scene/MoveLog.h"
 #include "platform/scene/Node.h"
 #include "platform/scene/Template.h"
 
@@ -93,6 +94,10 @@ public:
     /// Grows with every change of any node's placement (position, rotation, scale, parent): a cache
     /// of world positions holds while it stays the same.
     std::uint64_t PlacementVersion() const { return placementVersion; }
+    /// A new list of the moves of the nodes that will watch it (Node::WatchMoves), kept as long as
+    /// the context; at most kMaxMoveLogs in a context.
+    MoveLog& OpenMoveLog();
+    static constexpr std::size_t kMaxMoveLogs = 8;
     /// Grows whenever a node is shown, hidden, re-parented or destroyed, or a behaviour is switched
     /// on or off or destroyed: what was alive and shown holds while it stays the same.
     std::uint64_t ActivityVersion() const { return activityVersion; }
@@ -141,6 +146,7 @@ private:
     friend class Behaviour;
 
     void FlushPendingStarts();
+    void NoteMove(Node& node, std::uint8_t watchers);
     void RunCreated(std::vector<Ref<Behaviour>> created);
     void Register(std::unique_ptr<Behaviour> behaviour, Node& node);
     void DestroySubtree(Node& node);
@@ -190,6 +196,7 @@ private:
     InstanceObserver instanceObserver;
     std::map<std::string, int, std::less<>> instanceCounts;
     std::vector<ServiceEntry> services;
+    std::vector<std::unique_ptr<MoveLog>> moveLogs;
     struct FirstActive {
         const std::type_info* type = nullptr;
         std::uint64_t activity = 0;

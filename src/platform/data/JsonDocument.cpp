@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -61,13 +62,16 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
+    bool parse_error(std::size_t position, const std::string& /*token*/,
                      const nlohmann::detail::exception& e) {
         message = "not JSON: " + PlainParseMessage(e.what());
+        errorEnd = position;
         return false;
     }
 
     const std::string& Message() const { return message; }
+    /// How many bytes the parser had read when it met a syntax error (0 for none).
+    std::size_t ErrorEnd() const { return errorEnd; }
 
 private:
     struct Frame {
@@ -166,7 +170,20 @@ private:
     JsonObjectIndexes& indexes;
     std::vector<Frame> open;
     std::string message;
+    std::size_t errorEnd = 0;
 };
+
+// The library takes a NUL byte for the end of the text (as in a C string), so that whatever
+// follows one would go unread: a NUL is a syntax error at its own place instead, unless the text
+// has an earlier fault.
+std::string NulByteMessage(std::string_view text, std::size_t at) {
+    const std::string_view before = text.substr(0, at);
+    const std::size_t lineStart = before.rfind('\n');
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t column = at - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+    return fmt::format("not JSON: parse error at line {}, column {}: a NUL byte, which JSON text never holds",
+                       line, column);
+}
 
 }  // namespace
 
@@ -180,6 +197,13 @@ JsonDocument JsonDocument::Parse(std::string_view text, std::string source) {
         parsed = Json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const Json::exception& e) {
         result.error = JsonError{document->source, "", "not JSON: " + PlainParseMessage(e.what())};
+        return result;
+    }
+    // The parser reads the NUL itself before it fails on it, so a fault it read up to the NUL at most
+    // lies before it.
+    if (const std::size_t nul = text.find('\0');
+        nul != std::string_view::npos && (parsed || builder.ErrorEnd() > nul)) {
+        result.error = JsonError{document->source, "", NulByteMessage(text, nul)};
         return result;
     }
     if (!parsed) {

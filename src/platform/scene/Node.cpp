@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core/Context.h"
+#include "platform/scene/MoveLog.h"
 #include "platform/scene/NodeList.h"
 
 namespace Engine {
@@ -232,8 +233,20 @@ void Node::Destroy() {
 
 void Node::PlacementChanged() {
     ++context->placementVersion;
-    ++placementVersion;
+    Moved();
     MarkWorldDirty();
+}
+
+void Node::WatchMoves(const MoveLog& log) {
+    moveWatchers |= log.bit;
+}
+
+void Node::UnwatchMoves(const MoveLog& log) {
+    moveWatchers &= static_cast<std::uint8_t>(~log.bit);
+}
+
+void Node::NoteMove() {
+    context->NoteMove(*this, moveWatchers);
 }
 
 void Node::MarkWorldDirty() {
@@ -244,7 +257,7 @@ void Node::MarkWorldDirty() {
     }
     worldDirty = true;
     for (Node* child : children) {
-        ++child->placementVersion;
+        child->Moved();
         child->MarkWorldDirty();
     }
 }

@@ -15,6 +15,7 @@ namespace Engine {
 
 class Behaviour;
 class Context;
+class MoveLog;
 class Node;
 
 using NodeRef = Ref<Node>;
@@ -69,6 +70,10 @@ public:
     /// parent, or an ancestor's. A cache of the placement notices every change after it read
     /// WorldMatrix() and then this count.
     std::uint64_t PlacementVersion() const { return placementVersion; }
+    /// Has every change of this node's placement noted in `log` from now on (see MoveLog), until
+    /// UnwatchMoves.
+    void WatchMoves(const MoveLog& log);
+    void UnwatchMoves(const MoveLog& log);
     glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
     glm::vec3 Right() const { return Rotation() * glm::vec3(1, 0, 0); }
     glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
@@ -115,6 +120,14 @@ private:
     const glm::mat4& ComputeWorldMatrix() const;
     glm::quat ComposeRotation() const;
     void PlacementChanged();
+    /// Counts a change of this node's world placement, and notes it in the logs that watch it.
+    void Moved() {
+        ++placementVersion;
+        if (moveWatchers != 0) {
+            NoteMove();
+        }
+    }
+    void NoteMove();
     void MarkWorldDirty();
     /// Drops the kept world rotation of this node and of its subtree: only a rotation or a parent
     /// changed here or above changes it (a move or a new scale does not).
@@ -135,6 +148,7 @@ private:
     glm::vec3 localScale{1.0f};
     bool activeSelf = true;
     bool destroying = false;
+    std::uint8_t moveWatchers = 0;  // a bit for each of the context's move logs that watches it
     std::uint64_t placementVersion = 0;
     mutable bool activeKnown = true;
     mutable std::uint64_t activeKnownAt = ~std::uint64_t{0};

@@ -298,6 +298,33 @@ Node* SceneManager::FindNode(std::string_view idPath) const {
     return nullptr;
 }
 
+std::string SceneManager::IdPathOf(const Node& node) const {
+    std::string path;
+    for (const Node* at = &node; at != nullptr; at = at->Parent()) {
+        if (at->SceneId().empty()) {
+            continue;
+        }
+        path = path.empty() ? at->SceneId() : at->SceneId() + "/" + path;
+        if (FindNode(path) == &node) {
+            return path;
+        }
+    }
+    return {};
+}
+
+std::string SceneManager::IdOf(const Node& node) {
+    const std::string own = node.SceneId().empty() ? node.Name() : node.SceneId();
+    if (own.find('#') != std::string::npos) {
+        return own;
+    }
+    for (const Node* above = node.Parent(); above != nullptr; above = above->Parent()) {
+        if (above->SceneId().find('#') != std::string::npos) {
+            return above->SceneId() + "/" + own;
+        }
+    }
+    return own;
+}
+
 Subscription SceneManager::SubscribeSceneLoaded(Ref<Object> owner,
                                                 std::function<void(const SceneLoaded&)> handler) {
     if (!owner.Alive()) {

@@ -118,6 +118,14 @@ public:
     /// The first node, depth first through the scene, whose scene id path matches ("hero", or
     /// "row/button" for the node "button" inside the instance "row"); null when there is none.
     Node* FindNode(std::string_view idPath) const;
+    /// The inverse of FindNode: the shortest id path ("button", "row/button", ...) by which it finds
+    /// `node`, read upward from the node's own id; empty when none does.
+    std::string IdPathOf(const Node& node) const;
+    /// The id by which traces, input scripts and the autopilot name a node: its scene id (its name
+    /// when it has none); inside an instance made at run time, that instance's id, a '/' and its own
+    /// ("bandit#3/bandit_hips"). FindNode finds the node by it while scene ids are unique, as scene
+    /// data and the instances made at run time keep them; it is read without a search.
+    static std::string IdOf(const Node& node);
 
     /// Told of every scene built, after its behaviours were created and before they start.
     Subscription SubscribeSceneLoaded(Ref<Object> owner, std::function<void(const SceneLoaded&)> handler);

@@ -73,7 +73,20 @@ private:
     std::optional<BehaviourSpec> ParseBehaviour(const JsonValue& value);
     std::vector<SettingSpec> ParseSettings(const JsonValue& object, const TypeInfo& type,
                                            std::initializer_list<std::string_view> reserved);
+    /// One setting's value, by the kind of field it fills.
     std::optional<ValueSpec> ParseValue(const JsonValue& value, const ValueType& type);
+    std::optional<ValueSpec> ParseInteger(const JsonValue& value, const ValueType& type);  // and enums
+    std::optional<ValueSpec> ParseFloat(const JsonValue& value, const ValueType& type);
+    std::optional<ValueSpec> ParseBool(const JsonValue& value);
+    std::optional<ValueSpec> ParseString(const JsonValue& value);
+    std::optional<ValueSpec> ParseVector(const JsonValue& value, const ValueType& type);
+    std::optional<ValueSpec> ParseRotation(const JsonValue& value);
+    std::optional<ValueSpec> ParseColor(const JsonValue& value);
+    std::optional<ValueSpec> ParseReference(const JsonValue& value, const ValueType& type);
+    std::optional<ValueSpec> ParseTemplate(const JsonValue& value);
+    std::optional<ValueSpec> ParseList(const JsonValue& value, const ValueType& type);
+    /// Notes a fault unless `number` lies in the type's range.
+    bool InRange(const JsonValue& at, const ValueType& type, double number);
     std::optional<ValueSpec> ParseObject(const JsonValue& value, const ValueType& type);
     /// Every component of a list has the partners its type needs in the same list.
     bool CheckPartners(const JsonValue& list, const std::vector<ValueSpec>& items);

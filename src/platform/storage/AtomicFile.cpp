@@ -117,6 +117,14 @@ AtomicFile::AtomicFile(std::filesystem::path path, std::shared_ptr<FileSystem> f
           return number;
       }()) {}
 
+bool AtomicFile::Companion(std::string_view fileName, std::string_view entry) {
+    if (!entry.starts_with(fileName)) {
+        return false;
+    }
+    const std::string_view rest = entry.substr(fileName.size());
+    return rest.starts_with(kTemporaryMark) || rest.starts_with(kJournalMark);
+}
+
 AtomicFile::~AtomicFile() {
     {
         LiveInstances& instances = LiveInstances::Get();
@@ -192,7 +200,7 @@ std::optional<AtomicFile::Leftover> AtomicFile::TakeLeftover(
     for (const Journal& journal : journals) {
         if (!found) {
             std::string text;
-            if (!files->ReadFile(journal.path, text)) {
+            if (!files->ReadFile(journal.path, text, FileSystem::kMaxFileBytes, FileSystem::Links::Refuse)) {
                 if (std::optional<std::string> newest = LastRecord(text, complete)) {
                     found = Leftover{journal.path, std::move(*newest)};
                     continue;
@@ -327,8 +335,9 @@ std::optional<FileError> AtomicFile::Install(const std::string& text) {
         static_cast<void>(files->Remove(temporary));
         return error;
     }
-    files->SyncDirectory(directory);
-    return std::nullopt;
+    // Until the directory is on the disk, a power loss may bring the old file back: the save is not
+    // made, and the journal keeps the text.
+    return files->SyncDirectory(directory);
 }
 
 }  // namespace Engine

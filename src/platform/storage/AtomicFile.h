@@ -30,8 +30,9 @@ namespace Engine {
 ///   journal of the ended run and puts it in place (TakeLeftover, then Adopt).
 /// - The background thread writes the newest text to `<file>.tmp-<process>-<instance>`, flushes it
 ///   (fsync), renames it over the file and flushes the directory; then, when no newer text came
-///   meanwhile, it empties the journal. Texts replaced faster than the disk flushes are skipped,
-///   never queued: one flush serves them all.
+///   meanwhile, it empties the journal. A flush that fails, of the file or of the directory, fails
+///   the install: the journal keeps the text, and Flush reports it. Texts replaced faster than the disk
+///   flushes are skipped, never queued: one flush serves them all.
 /// - A power loss costs at most the texts whose flush had not finished (a fraction of a second on
 ///   a sound disk); the file holds the old text or a newer one, whole.
 ///
@@ -46,6 +47,10 @@ public:
     ~AtomicFile();
 
     const std::filesystem::path& Path() const { return file; }
+
+    /// Whether the directory entry `entry` is a journal or a temporary file of a file named
+    /// `fileName` (of any run).
+    static bool Companion(std::string_view fileName, std::string_view entry);
 
     /// The newest text that a run which ended handed over and may not have put in place.
     struct Leftover {

@@ -24,10 +24,11 @@ public:
     /// real one, and small enough that a wrong file never exhausts the memory.
     static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
-    /// One entry of a directory listing.
+    /// One entry of a directory listing, as the entry itself is (a link is a link, whatever it leads to).
     struct Entry {
         std::string name;
         bool regular = false;
+        bool link = false;
         /// Last modification, in nanoseconds since the epoch.
         std::int64_t modified = 0;
     };
@@ -48,39 +49,49 @@ public:
     static FileSystem& Local();
 
     virtual bool Exists(const std::filesystem::path& path) = 0;
+    /// Whether a name that is a symbolic link is read through to what it leads to.
+    enum class Links { Follow, Refuse };
+
     /// Reads a whole regular file of at most `maxBytes`. Anything else (a directory, a named pipe,
     /// a device) is refused without being opened for long, so that it can neither block nor feed
-    /// bytes without end.
+    /// bytes without end; so is a symbolic link, unless `links` follows it.
     virtual std::optional<FileError> ReadFile(const std::filesystem::path& path, std::string& contents,
-                                              std::size_t maxBytes = kMaxFileBytes) = 0;
-    /// Creates or truncates the file and writes all of `contents`; the kernel holds it from then
-    /// on, so that it survives the process being killed, but not yet a power loss.
+                                              std::size_t maxBytes = kMaxFileBytes,
+                                              Links links = Links::Follow) = 0;
+    /// Makes a new file of that name and writes all of `contents`; the kernel holds it from then
+    /// on, so that it survives the process being killed, but not yet a power loss. Whatever had the
+    /// name before (a file, a symbolic link) is replaced, never written through: what a link led to
+    /// stays as it was.
     virtual std::optional<FileError> WriteFile(const std::filesystem::path& path,
                                                std::string_view contents) = 0;
     /// As WriteFile, and flushed to the disk (fsync) before returning.
     virtual std::optional<FileError> WriteFileDurably(const std::filesystem::path& path,
                                                       std::string_view contents) = 0;
-    /// Creates (or empties) a file and keeps it open for appending; null, with `error` set, when it
-    /// cannot be.
+    /// Makes a new, empty file of that name, as WriteFile does, and keeps it open for appending;
+    /// null, with `error` set, when it cannot be.
     virtual std::unique_ptr<AppendedFile> OpenAppended(const std::filesystem::path& path,
                                                        std::optional<FileError>& error) = 0;
-    /// Flushes a file written earlier to the disk (fsync).
+    /// Flushes a file written earlier to the disk (fsync); a symbolic link is not followed.
     virtual std::optional<FileError> SyncFile(const std::filesystem::path& path) = 0;
-    /// Atomically replaces `to` with `from` (both in the same directory).
+    /// Atomically replaces `to` with `from` (both in the same directory). Links are names like any
+    /// other here: a link named `to` is replaced, not what it leads to.
     virtual std::optional<FileError> Rename(const std::filesystem::path& from,
                                             const std::filesystem::path& to) = 0;
-    /// Makes `to` a second name of the file `from` (a hard link); fails when `to` exists.
+    /// Makes `to` a second name of the file `from` (a hard link; of a symbolic link itself, not of
+    /// what it leads to); fails when `to` exists.
     virtual std::optional<FileError> Link(const std::filesystem::path& from,
                                           const std::filesystem::path& to) = 0;
     virtual std::optional<FileError> Remove(const std::filesystem::path& path) = 0;
-    /// Flushes a directory's entries, making a rename inside it durable. Best effort.
-    virtual void SyncDirectory(const std::filesystem::path& directory) = 0;
+    /// Flushes a directory's entries, making a rename inside it durable. The error when the disk
+    /// failed to; nothing also on a file system that cannot flush a directory at all (its renames are
+    /// as durable as they can be made).
+    virtual std::optional<FileError> SyncDirectory(const std::filesystem::path& directory) = 0;
     /// The entries of a directory (without "." and ".."); empty when it cannot be read.
     virtual std::vector<Entry> List(const std::filesystem::path& directory) = 0;
-    /// The path with every symbolic link along it followed, for a file that may not exist yet;
-    /// the error when a link cannot be followed (a loop).
-    virtual std::optional<FileError> ResolveLinks(const std::filesystem::path& path,
-                                                  std::filesystem::path& resolved) = 0;
+    /// Nothing when `path` is not a symbolic link (a file, anything else, or no entry at all); else
+    /// what the link is, for a message: "a symbolic link to /home/p/notes.txt, a file outside its
+    /// directory".
+    virtual std::optional<std::string> DescribeLink(const std::filesystem::path& path) = 0;
     /// Creates the directory and its parents when missing; fails when the path is not a directory
     /// or cannot be written in.
     virtual std::optional<FileError> PrepareDirectory(const std::filesystem::path& directory) = 0;

@@ -69,12 +69,21 @@ private:
     int fd;
 };
 
+// A new file of that name, open: whatever had the name is removed first (a link as a link), and
+// the file is made only if nothing has the name then, so that no link made meanwhile is followed.
+int CreateAnew(const std::filesystem::path& path, int access) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        return -1;
+    }
+    return ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
 std::optional<FileError> WriteAll(const std::filesystem::path& path, std::string_view contents,
                                   bool durably) {
     if (std::optional<FileError> refused = RefuseNul(path)) {
         return refused;
     }
-    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    Descriptor file(CreateAnew(path, O_WRONLY));
     if (file.Get() < 0) {
         return ErrnoError(path, "cannot be created", errno);
     }
@@ -143,14 +152,18 @@ bool LocalFileSystem::Exists(const std::filesystem::path& path) {
 }
 
 std::optional<FileError> LocalFileSystem::ReadFile(const std::filesystem::path& path, std::string& contents,
-                                                   std::size_t maxBytes) {
+                                                   std::size_t maxBytes, Links links) {
     contents.clear();
     if (std::optional<FileError> refused = RefuseNul(path)) {
         return refused;
     }
     // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow));
     if (file.Get() < 0) {
+        if (errno == ELOOP && links == Links::Refuse) {
+            return FileError{path, "is a symbolic link, which is not followed here"};
+        }
         return ErrnoError(path, "cannot be read", errno);
     }
     struct stat status {};
@@ -206,7 +219,7 @@ std::unique_ptr<FileSystem::AppendedFile> LocalFileSystem::OpenAppended(const st
     if ((error = RefuseNul(path))) {
         return nullptr;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = CreateAnew(path, O_WRONLY | O_APPEND);
     if (fd < 0) {
         error = ErrnoError(path, "cannot be created", errno);
         return nullptr;
@@ -215,7 +228,7 @@ std::unique_ptr<FileSystem::AppendedFile> LocalFileSystem::OpenAppended(const st
 }
 
 std::optional<FileError> LocalFileSystem::SyncFile(const std::filesystem::path& path) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (file.Get() < 0) {
         return ErrnoError(path, "cannot be flushed to disk", errno);
     }
@@ -235,7 +248,7 @@ std::optional<FileError> LocalFileSystem::Rename(const std::filesystem::path& fr
 
 std::optional<FileError> LocalFileSystem::Link(const std::filesystem::path& from,
                                                const std::filesystem::path& to) {
-    if (::link(from.c_str(), to.c_str()) != 0) {
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) {
         return ErrnoError(to, "cannot be made a second name of " + from.filename().string(), errno);
     }
     return std::nullopt;
@@ -248,12 +261,20 @@ std::optional<FileError> LocalFileSystem::Remove(const std::filesystem::path& pa
     return std::nullopt;
 }
 
-void LocalFileSystem::SyncDirectory(const std::filesystem::path& directory) {
+std::optional<FileError> LocalFileSystem::SyncDirectory(const std::filesystem::path& directory) {
     Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) {
-        // Some file systems refuse to sync a directory; the rename itself has happened either way.
-        static_cast<void>(::fsync(dir.Get()));
+    if (dir.Get() < 0) {
+        return ErrnoError(directory, "cannot be flushed to disk", errno);
     }
+    if (::fsync(dir.Get()) != 0) {
+        // A file system that cannot flush a directory says so with these; nothing more can be done
+        // there, and the rename has happened.
+        if (errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP) {
+            return std::nullopt;
+        }
+        return ErrnoError(directory, "cannot be flushed to disk", errno);
+    }
+    return std::nullopt;
 }
 
 std::vector<FileSystem::Entry> LocalFileSystem::List(const std::filesystem::path& directory) {
@@ -266,6 +287,7 @@ std::vector<FileSystem::Entry> LocalFileSystem::List(const std::filesystem::path
         struct stat status {};
         if (::lstat(it->path().c_str(), &status) == 0) {
             entry.regular = S_ISREG(status.st_mode);
+            entry.link = S_ISLNK(status.st_mode);
             entry.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
                              static_cast<std::int64_t>(status.st_mtim.tv_nsec);
         }
@@ -274,24 +296,27 @@ std::vector<FileSystem::Entry> LocalFileSystem::List(const std::filesystem::path
     return entries;
 }
 
-std::optional<FileError> LocalFileSystem::ResolveLinks(const std::filesystem::path& path,
-                                                       std::filesystem::path& resolved) {
-    constexpr int kMostLinks = 40;  // as the kernel allows before it calls it a loop
-    std::filesystem::path at = path;
-    for (int hops = 0; hops <= kMostLinks; ++hops) {
-        std::error_code error;
-        const std::filesystem::file_status status = std::filesystem::symlink_status(at, error);
-        if (error || !std::filesystem::is_symlink(status)) {
-            resolved = at;  // the file itself, or a name that does not exist yet
-            return std::nullopt;
-        }
-        const std::filesystem::path target = std::filesystem::read_symlink(at, error);
-        if (error) {
-            return FileError{path, "is a symbolic link that cannot be read: " + error.message()};
-        }
-        at = (target.is_absolute() ? target : at.parent_path() / target).lexically_normal();
+std::optional<std::string> LocalFileSystem::DescribeLink(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
+        return std::nullopt;
     }
-    return FileError{path, "is a symbolic link that leads round in a loop"};
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) {
+        return "a symbolic link that cannot be read (" + error.message() + ")";
+    }
+    std::string described = "a symbolic link to " + target.string();
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return described + (errno == ELOOP ? ", which leads round in a loop" : ", which leads nowhere");
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return described + ", which " + std::string(NotRegular(status.st_mode));
+    }
+    const std::filesystem::path file = std::filesystem::canonical(path, error);
+    const std::filesystem::path directory = std::filesystem::canonical(path.parent_path(), error);
+    return described + (!error && file.parent_path() == directory ? ", a file in the same directory"
+                                                                  : ", a file outside its directory");
 }
 
 std::optional<FileError> LocalFileSystem::PrepareDirectory(const std::filesystem::path& directory) {

@@ -11,7 +11,8 @@ class LocalFileSystem : public FileSystem {
 public:
     bool Exists(const std::filesystem::path& path) override;
     std::optional<FileError> ReadFile(const std::filesystem::path& path, std::string& contents,
-                                      std::size_t maxBytes = kMaxFileBytes) override;
+                                      std::size_t maxBytes = kMaxFileBytes,
+                                      Links links = Links::Follow) override;
     std::optional<FileError> WriteFile(const std::filesystem::path& path, std::string_view contents) override;
     std::optional<FileError> WriteFileDurably(const std::filesystem::path& path,
                                               std::string_view contents) override;
@@ -23,10 +24,9 @@ public:
     std::optional<FileError> Link(const std::filesystem::path& from,
                                   const std::filesystem::path& to) override;
     std::optional<FileError> Remove(const std::filesystem::path& path) override;
-    void SyncDirectory(const std::filesystem::path& directory) override;
+    std::optional<FileError> SyncDirectory(const std::filesystem::path& directory) override;
     std::vector<Entry> List(const std::filesystem::path& directory) override;
-    std::optional<FileError> ResolveLinks(const std::filesystem::path& path,
-                                          std::filesystem::path& resolved) override;
+    std::optional<std::string> DescribeLink(const std::filesystem::path& path) override;
     std::optional<FileError> PrepareDirectory(const std::filesystem::path& directory) override;
 };
 

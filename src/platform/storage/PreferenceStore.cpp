@@ -113,14 +113,14 @@ std::shared_ptr<PreferenceStore> PreferenceStore::Open(std::filesystem::path dir
                                                        std::shared_ptr<FileSystem> files) {
     std::shared_ptr<PreferenceStore> store(new PreferenceStore());
     store->files = files ? std::move(files) : std::make_shared<LocalFileSystem>();
-    std::filesystem::path resolved;
-    if (std::optional<FileError> error = store->files->ResolveLinks(directory / kFileName, resolved)) {
-        store->problems.push_back(error->ToString() + " (preferences are kept in memory only)");
-        store->unavailable = std::move(error);
+    store->file = directory / kFileName;
+    if (std::optional<FileError> link = store->FindLink(directory)) {
+        store->problems.push_back(link->ToString());
+        store->unavailable = link;
+        store->refused = std::move(link);
         return store;
     }
-    store->file = resolved;
-    store->disk = std::make_unique<AtomicFile>(resolved, store->files);
+    store->disk = std::make_unique<AtomicFile>(store->file, store->files);
     store->ReadFile();
     store->TakeLeftover();
     return store;
@@ -139,6 +139,29 @@ std::shared_ptr<PreferenceStore> PreferenceStore::Unavailable(FileError why) {
 
 PreferenceStore::~PreferenceStore() = default;
 
+std::optional<FileError> PreferenceStore::FindLink(const std::filesystem::path& directory) const {
+    // What the store never does with a link, wherever it leads (outside the data directory, to a
+    // device, a directory or nowhere, or to another file beside it): change what it leads to.
+    constexpr std::string_view kRefused =
+        "; the preferences are kept only in regular files of the data directory, and nothing was read "
+        "or changed: put the file itself in place of the link";
+    if (std::optional<std::string> link = files->DescribeLink(file)) {
+        return FileError{file, "is " + *link + std::string(kRefused)};
+    }
+    const std::string name(kFileName);
+    for (const FileSystem::Entry& entry : files->List(directory)) {
+        const bool companion = AtomicFile::Companion(name, entry.name) ||
+                               entry.name.starts_with(name + std::string(kUnreadableSuffix));
+        if (entry.link && companion) {
+            const std::filesystem::path path = directory / entry.name;
+            return FileError{path, "is " + files->DescribeLink(path).value_or("a symbolic link") +
+                                       ", where the preferences keep a file of their own" +
+                                       std::string(kRefused)};
+        }
+    }
+    return std::nullopt;
+}
+
 void PreferenceStore::ReadFile() {
     if (!files->Exists(file)) {
         return;
@@ -146,7 +169,8 @@ void PreferenceStore::ReadFile() {
     const std::string keptAs = " (it is kept: before the preferences are next saved, it is kept as " +
                                UnreadableName().filename().string() + ")";
     std::string text;
-    if (std::optional<FileError> error = files->ReadFile(file, text)) {
+    if (std::optional<FileError> error =
+            files->ReadFile(file, text, FileSystem::kMaxFileBytes, FileSystem::Links::Refuse)) {
         problems.push_back(error->ToString() + keptAs);
         unreadableOnDisk = true;
         return;
@@ -258,7 +282,7 @@ std::optional<FileError> PreferenceStore::KeepUnreadable() {
     std::optional<FileError> error = files->Link(file, kept);
     if (error) {
         std::string bytes;
-        if (!files->ReadFile(file, bytes)) {
+        if (!files->ReadFile(file, bytes, FileSystem::kMaxFileBytes, FileSystem::Links::Refuse)) {
             error = files->WriteFileDurably(kept, bytes);
             if (error) {
                 static_cast<void>(files->Remove(kept));

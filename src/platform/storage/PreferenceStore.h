@@ -66,12 +66,16 @@ public:
     /// What was wrong with prefs.json when it was opened (or why there is no file to keep the
     /// preferences in); empty when it was sound or absent.
     const std::vector<std::string>& Problems() const { return problems; }
-    /// prefs.json (the file a link leads to); empty for a store kept in memory.
+    /// Why the store's directory is refused: a symbolic link where its files are. It is also the
+    /// store's one problem and what every write returns.
+    const std::optional<FileError>& Refused() const { return refused; }
+    /// prefs.json; empty for a store kept in memory.
     const std::filesystem::path& FilePath() const { return file; }
 
 private:
     PreferenceStore() = default;
 
+    std::optional<FileError> FindLink(const std::filesystem::path& directory) const;
     void ReadFile();
     void TakeLeftover();
     std::optional<FileError> Persist();
@@ -85,6 +89,7 @@ private:
     std::map<std::string, std::string, std::less<>> entries;
     std::vector<std::string> problems;
     std::optional<FileError> unavailable;
+    std::optional<FileError> refused;
     bool unreadableOnDisk = false;  // prefs.json must be kept aside before it is replaced
     bool unwritten = false;         // the last write failed: what is in memory is not on disk
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,51 @@ TEST(JsonDocument, TextThatIsNotJsonNamesItsSourceAndThePlace) {
     EXPECT_EQ(message.rfind("level.json: not JSON: parse error at line 3, column ", 0), 0u) << message;
     EXPECT_EQ(message.find("json.exception"), std::string::npos)
         << "the library's tag is left out: " << message;
+}
+
+struct NulCase {
+    const char* name;
+    std::string text;
+    /// The fault named, from "line": where the NUL is, or the earlier fault.
+    const char* says;
+};
+
+// The parser alone takes a NUL for the end of the text and reads nothing after it.
+TEST(JsonDocument, ANulByteIsASyntaxErrorAtItsPlaceUnlessAnEarlierFaultComesFirst) {
+    using namespace std::string_literals;
+    const NulCase cases[] = {
+        {"after a whole value", "{\"nodes\":[]}\0garbage"s, "line 1, column 13: a NUL byte"},
+        {"at the very end", "{}\0"s, "line 1, column 3: a NUL byte"},
+        {"after a number", "12\0"s, "line 1, column 3: a NUL byte"},
+        {"on a later line", "{\n  \"a\": 1\n}\n\0"s, "line 4, column 1: a NUL byte"},
+        {"inside a value", "[1,\0 2]"s, "line 1, column 4: a NUL byte"},
+        {"inside a word", "tru\0e"s, "line 1, column 4: a NUL byte"},
+        {"inside a string", "\"a\0b\""s, "line 1, column 3: a NUL byte"},
+        {"after an earlier fault", "[1 x]\0"s, "line 1, column 4: syntax error"},
+    };
+    for (const NulCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JsonDocument document = JsonDocument::Parse(c.text, "level.json");
+        ASSERT_FALSE(document.Ok());
+        const std::string message = document.Error().ToString();
+        EXPECT_EQ(message.rfind("level.json: not JSON: parse error at ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+    // Written as an escape, a NUL is a character of a string like any other.
+    const JsonDocument escaped = JsonDocument::Parse("[\"a\\u0000b\"]", "level.json");
+    ASSERT_TRUE(escaped.Ok()) << escaped.Error().ToString();
+    EXPECT_EQ(escaped.Root().At(0)->GetString(), "a\0b"s);
+}
+
+TEST(JsonDocument, AFileIsReadWholeAndANulByteInItIsNamed) {
+    TestSupport::TempDirectory directory;
+    const std::filesystem::path file = directory.Path() / "scene.json";
+    TestSupport::TempDirectory::WriteFile(file, std::string("{\"nodes\":[]}\0{\"more\":1}", 24));
+    const JsonDocument document = JsonDocument::ReadFile(file);
+    ASSERT_FALSE(document.Ok());
+    EXPECT_EQ(document.Error().ToString(),
+              file.string() +
+                  ": not JSON: parse error at line 1, column 13: a NUL byte, which JSON text never holds");
 }
 
 TEST(JsonDocument, AFileThatCannotBeReadIsNamed) {

@@ -240,6 +240,39 @@ TEST_F(SceneBuild, InstancesMadeAtRunTimeAreNumberedByTheirRootIdAndCanBeFoundBy
     EXPECT_NE(scenes.FindNode("main/left"), nullptr);
 }
 
+// The id path of a node is the inverse of FindNode: the shortest path upward from its own id that
+// finds it, past the boxes' axles of the same id; IdOf names a run-time instance's nodes after it.
+TEST_F(SceneBuild, ANodesIdPathFindsItAndItsIdNamesTheInstanceItIsIn) {
+    Load(kScene);
+    Engine::Node& made = context.Instantiate(*MachineAt("boss").product, glm::vec3(0), glm::quat(1, 0, 0, 0),
+                                             scenes.FindNode("world"));
+    Engine::Node& unnamed = context.CreateNode("Unnamed", scenes.FindNode("puppet"));
+    const struct {
+        const char* found;
+        const char* path;
+        const char* id;
+    } cases[] = {
+        {"puppet", "puppet", "puppet"},
+        {"main/left/axle", "axle", "axle"},  // the first axle, depth first
+        {"main/right/axle", "right/axle", "axle"},
+        {"main/right", "right", "right"},
+        {"box#1", "box#1", "box#1"},
+        {"box#1/axle", "box#1/axle", "box#1/axle"},
+        {"box#1/lid", "box#1/lid", "box#1/lid"},
+    };
+    for (const auto& c : cases) {
+        const Engine::Node* node = scenes.FindNode(c.found);
+        ASSERT_NE(node, nullptr) << c.found;
+        EXPECT_EQ(scenes.IdPathOf(*node), c.path) << c.found;
+        EXPECT_EQ(scenes.FindNode(scenes.IdPathOf(*node)), node) << c.found;
+        EXPECT_EQ(Engine::SceneManager::IdOf(*node), c.id) << c.found;
+    }
+    EXPECT_EQ(scenes.FindNode("box#1"), &made);
+    // A node without an id has no path; it is named by its name.
+    EXPECT_EQ(scenes.IdPathOf(unnamed), "");
+    EXPECT_EQ(Engine::SceneManager::IdOf(unnamed), "Unnamed");
+}
+
 TEST_F(SceneBuild, ATemplateMayNameItselfInASetting) {
     assets.Write(
         "templates/spawner.json",

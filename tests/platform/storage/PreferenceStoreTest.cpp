@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -166,6 +168,26 @@ TEST_F(PreferenceStoreTest, AFailedInstallLeavesTheOldFileWholeAndFlushTriesAgai
     }
 }
 
+// The rename is in place only once the directory is on the disk: until then a power loss may bring
+// the old file back, so a directory that cannot be flushed fails the save, and the journal keeps it.
+TEST_F(PreferenceStoreTest, ADirectoryThatCannotBeFlushedFailsTheSaveAndTheJournalKeepsIt) {
+    auto store = Open();
+    ASSERT_FALSE(store->SetString("DATA", "old").has_value());
+    ASSERT_FALSE(store->Flush().has_value());
+
+    files->failDirectorySyncs = true;
+    EXPECT_FALSE(store->SetString("DATA", "new").has_value()) << "handed over: in the journal";
+    const std::optional<Engine::FileError> failed = store->Flush();
+    ASSERT_TRUE(failed.has_value()) << "a save that could not be made durable is reported";
+    EXPECT_NE(failed->ToString().find("cannot be flushed to disk"), std::string::npos) << failed->ToString();
+    EXPECT_NE(Journal().find("new"), std::string::npos) << "the journal is not emptied: " << Journal();
+
+    files->failDirectorySyncs = false;
+    ASSERT_FALSE(store->Flush().has_value()) << "tried again, from the text itself";
+    EXPECT_EQ(Journal(), "");
+    EXPECT_NE(OnDisk().find("new"), std::string::npos);
+}
+
 TEST_F(PreferenceStoreTest, AFailedFirstWriteLeavesNoFileAtAll) {
     auto store = Open();
     files->failWrites = true;
@@ -282,20 +304,116 @@ TEST_F(PreferenceStoreTest, AnUnreadableFileStaysInPlaceUntilTheNewFileReplacesI
     EXPECT_EQ(Open()->GetString("DATA"), "777 coins");
 }
 
-TEST_F(PreferenceStoreTest, ASymlinkedFileIsWrittenThroughToItsTarget) {
+// Every entry of a directory, each as its kind and its bytes (a link as where it leads).
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& directory) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_symlink()) {
+            entries[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file()) {
+            entries[name] = "file: " + TempDirectory::ReadFile(entry.path());
+        } else {
+            entries[name] = "other";
+        }
+    }
+    return entries;
+}
+
+struct LinkCase {
+    const char* name;
+    /// The link's name in the data directory.
+    std::string link;
+    /// Where it leads: "outside/..." a path in another directory, "inside/..." one in the data
+    /// directory, else an absolute path.
+    std::string target;
+    /// A piece of the refusal.
+    const char* says;
+};
+
+class LinkedPrefsTest : public PreferenceStoreTest, public ::testing::WithParamInterface<LinkCase> {
+protected:
     TempDirectory elsewhere;
-    const std::filesystem::path target = elsewhere.Path() / "real-prefs.json";
-    TempDirectory::WriteFile(target, R"({"DATA":"old"})");
-    std::filesystem::create_symlink(target, File());
 
+    std::filesystem::path Target() const {
+        const std::string& target = GetParam().target;
+        if (target.starts_with("outside/")) {
+            return elsewhere.Path() / target.substr(8);
+        }
+        if (target.starts_with("inside/")) {
+            return directory.Path() / target.substr(7);
+        }
+        return target;
+    }
+};
+
+// Whatever a link among the store's files leads to, the store follows none: it refuses the
+// directory, saying what the link is, and renames, replaces or creates nothing, there or anywhere.
+TEST_P(LinkedPrefsTest, IsRefusedAndNothingAnywhereChanges) {
+    const std::string notes = R"({"DATA":"the user's own notes"})";
+    TempDirectory::WriteFile(elsewhere.Path() / "notes.txt", notes);
+    TempDirectory::WriteFile(directory.Path() / "real.json", notes);
+    std::filesystem::create_directory(elsewhere.Path() / "folder");
+    if (GetParam().link != "prefs.json") {
+        TempDirectory::WriteFile(File(), R"({"DATA":"saved"})");
+    }
+    std::filesystem::create_symlink(Target(), directory.Path() / GetParam().link);
+    struct stat deviceBefore {};
+    ASSERT_EQ(::stat("/dev/null", &deviceBefore), 0);
+    const auto outsideBefore = Snapshot(elsewhere.Path());
+    const auto insideBefore = Snapshot(directory.Path());
+
+    {
+        auto store = Open();
+        ASSERT_TRUE(store->Refused().has_value());
+        const std::string refusal = store->Refused()->ToString();
+        EXPECT_NE(refusal.find((directory.Path() / GetParam().link).string()), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find("is a symbolic link to " + Target().string()), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find(GetParam().says), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find("nothing was read or changed"), std::string::npos) << refusal;
+        EXPECT_EQ(store->Problems(), std::vector<std::string>{refusal});
+        EXPECT_FALSE(store->HasKey("DATA")) << "nothing was read";
+        EXPECT_TRUE(store->SetString("DATA", "new").has_value()) << "a save is refused too";
+        EXPECT_TRUE(store->Flush().has_value());
+    }
+
+    EXPECT_EQ(Snapshot(elsewhere.Path()), outsideBefore);
+    EXPECT_EQ(Snapshot(directory.Path()), insideBefore);
+    struct stat deviceAfter {};
+    ASSERT_EQ(::stat("/dev/null", &deviceAfter), 0);
+    EXPECT_TRUE(S_ISCHR(deviceAfter.st_mode));
+    EXPECT_EQ(deviceAfter.st_rdev, deviceBefore.st_rdev);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkedPrefsTest,
+    ::testing::Values(
+        LinkCase{"ToAFileOutside", "prefs.json", "outside/notes.txt", "a file outside its directory"},
+        LinkCase{"ToADevice", "prefs.json", "/dev/null", "which is a device"},
+        LinkCase{"ToAFolder", "prefs.json", "outside/folder", "which is a directory"},
+        LinkCase{"ThatLeadsNowhere", "prefs.json", "outside/missing.json", "which leads nowhere"},
+        LinkCase{"ToAFileBesideIt", "prefs.json", "inside/real.json", "a file in the same directory"},
+        LinkCase{"AsAKeptUnreadableFile", "prefs.json.unreadable", "outside/notes.txt",
+                 "where the preferences keep a file of their own"},
+        LinkCase{"AsAJournalOfAnEndedRun", "prefs.json.journal-1-1-1", "outside/notes.txt",
+                 "where the preferences keep a file of their own"},
+        LinkCase{"AsATemporaryFile", "prefs.json.tmp-1-1", "/dev/null", "which is a device"}),
+    [](const ::testing::TestParamInfo<LinkCase>& param) { return std::string(param.param.name); });
+
+// A link that appears once the store is open is never written through either: each file the
+// store makes is made anew, and a rename replaces a link, not what it leads to.
+TEST_F(PreferenceStoreTest, ALinkMadeWhileTheStoreIsOpenIsReplacedNotFollowed) {
+    TempDirectory elsewhere;
+    const std::filesystem::path notes = elsewhere.Path() / "notes.txt";
+    TempDirectory::WriteFile(notes, "the user's own notes");
     auto store = Open();
-    EXPECT_EQ(store->GetString("DATA"), "old");
+    ASSERT_FALSE(store->Refused().has_value());
+    std::filesystem::create_symlink(notes, File());
     ASSERT_FALSE(store->SetString("DATA", "new").has_value());
-    store.reset();
-
-    EXPECT_TRUE(std::filesystem::is_symlink(File())) << "the link stays a link";
-    EXPECT_EQ(Open()->GetString("DATA"), "new");
-    EXPECT_NE(TempDirectory::ReadFile(target).find("new"), std::string::npos) << "the target holds the save";
+    ASSERT_FALSE(store->Flush().has_value());
+    EXPECT_EQ(TempDirectory::ReadFile(notes), "the user's own notes");
+    EXPECT_FALSE(std::filesystem::is_symlink(File()));
+    EXPECT_NE(OnDisk().find("new"), std::string::npos);
 }
 
 // The pid of a process that has ended.

@@ -1,4 +1,4 @@
-#include "sim/LevelLoader.h"
+#include "session/LevelLoader.h"
 
 #include <fmt/format.h>
 
@@ -17,7 +17,7 @@
 #include "progress/GameConfigCheck.h"
 #include "progress/GameConfigLoader.h"
 
-namespace TheGame::Sim {
+namespace TheGame::Session {
 
 using Data::DataManager;
 
@@ -99,7 +99,11 @@ bool LevelLoader::OpenProgress(Engine::Context& context, const std::string& data
     if (!directory.Ok()) {
         return Fail("unusable data directory: " + directory.error->ToString());
     }
-    DataManager::UseStore(context, Engine::PreferenceStore::Open(directory.path));
+    std::shared_ptr<Engine::PreferenceStore> store = Engine::PreferenceStore::Open(directory.path);
+    if (const std::optional<Engine::FileError>& refused = store->Refused()) {
+        return Fail("unusable data directory: " + refused->ToString());
+    }
+    DataManager::UseStore(context, std::move(store));
     if (reset) {
         if (std::optional<Engine::FileError> error = DataManager::Reset(context)) {
             return Fail("the fresh progress could not be stored: " + error->ToString());
@@ -170,4 +174,4 @@ bool LevelLoader::LoadLevel(Engine::Context& context, const Level& level) {
     return true;
 }
 
-}  // namespace TheGame::Sim
+}  // namespace TheGame::Session

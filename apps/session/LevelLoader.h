@@ -20,7 +20,7 @@ class Context;
 class TypeRegistry;
 }  // namespace Engine
 
-namespace TheGame::Sim {
+namespace TheGame::Session {
 
 /// Each step writes one line for each fault to `err`, under the program's name, and returns false
 /// (or nothing) when the program has to end with exit code 2.
@@ -70,4 +70,4 @@ private:
     std::ostream& err;
 };
 
-}  // namespace TheGame::Sim
+}  // namespace TheGame::Session

@@ -1,4 +1,4 @@
-#include "sim/OptionChecks.h"
+#include "session/OptionChecks.h"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,7 @@
 #include <charconv>
 #include <system_error>
 
-namespace TheGame::Sim {
+namespace TheGame::Session {
 
 CLI::Validator DecimalIn(std::uint64_t max, std::string what) {
     return CLI::Validator(
@@ -26,6 +26,18 @@ CLI::Validator DecimalIn(std::uint64_t max, std::string what) {
         what);
 }
 
+CLI::Validator NumberIn(double min, double max, std::string what) {
+    return CLI::Validator(
+        [min, max, what](std::string& text) -> std::string {
+            double value = 0.0;
+            if (!CLI::detail::lexical_cast(text, value) || !(value >= min && value <= max)) {
+                return fmt::format("{} is not {}", text, what);
+            }
+            return {};
+        },
+        what);
+}
+
 CLI::Validator NotEmpty(std::string what) {
     return CLI::Validator(
         [what](std::string& text) -> std::string {
@@ -34,4 +46,4 @@ CLI::Validator NotEmpty(std::string what) {
         what);
 }
 
-}  // namespace TheGame::Sim
+}  // namespace TheGame::Session

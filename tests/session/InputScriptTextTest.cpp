@@ -3,14 +3,14 @@
 #include <cmath>
 #include <vector>
 
-#include "sim/InputScript.h"
+#include "session/InputScript.h"
 #include "support/TempDirectory.h"
 
 namespace {
 namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
-using TheGame::Sim::InputScript;
+using TheGame::Session::InputScript;
 using Kind = InputScript::Event::Kind;
 
 InputScript::Event Stick(double time, glm::vec2 axes) {

@@ -20,7 +20,7 @@
 
 #include "platform/data/JsonError.h"
 
-namespace TheGame::Sim {
+namespace TheGame::Session {
 
 class InputScript {
 public:
@@ -40,6 +40,16 @@ public:
 
     /// Events in the order they apply.
     const std::vector<Event>& Events() const { return events; }
+    /// The events from index `next` on that are due in a frame ending at game time `frameEnd` (within
+    /// a rounding of the sum of frame times): `next` is moved past them, and the first of them is
+    /// returned, so that they are events [returned, next).
+    std::size_t TakeDue(std::size_t& next, double frameEnd) const {
+        const std::size_t first = next;
+        while (next < events.size() && events[next].time <= frameEnd + 1e-9) {
+            ++next;
+        }
+        return first;
+    }
 
     /// Adds an event after every one whose time is not later (the desktop window records this way).
     void Add(Event event);
@@ -51,4 +61,4 @@ private:
     std::vector<Event> events;
 };
 
-}  // namespace TheGame::Sim
+}  // namespace TheGame::Session

@@ -1,4 +1,4 @@
-#include "sim/InputScript.h"
+#include "session/InputScript.h"
 
 #include <fmt/format.h>
 
@@ -11,7 +11,7 @@
 #include "platform/data/JsonDocument.h"
 #include "platform/data/JsonObjectReader.h"
 
-namespace TheGame::Sim {
+namespace TheGame::Session {
 
 std::optional<InputScript> InputScript::Load(const std::filesystem::path& file,
                                              std::vector<Engine::JsonError>& errors) {
@@ -119,4 +119,4 @@ std::string InputScript::ToText() const {
     return text;
 }
 
-}  // namespace TheGame::Sim
+}  // namespace TheGame::Session
