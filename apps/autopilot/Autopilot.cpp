@@ -43,11 +43,57 @@ constexpr float kCloseFight = 4.0f;
 // Seconds standing by a beaten body that is not lifted before the stack counts as full.
 constexpr double kFullAfter = 1.5;
 
+// The wanderer's whims: one every so many seconds, standing idle or walking off somewhere near for a
+// while; at the police point, the chance at each body unloaded that he walks away from the rest.
+constexpr double kWhimEvery = 10.0;
+constexpr double kWhimEveryMore = 20.0;
+constexpr double kIdleSeconds = 1.5;
+constexpr double kIdleSecondsMore = 3.0;
+constexpr double kDetourSeconds = 6.0;
+constexpr float kDetourDistance = 4.0f;
+constexpr float kDetourDistanceMore = 6.0f;
+constexpr double kLeaveUnloading = 0.35;
+
 }  // namespace
+
+const char* Autopilot::StyleName(Style style) {
+    switch (style) {
+        case Style::Weak:
+            return "weak";
+        case Style::Wander:
+            return "wander";
+        case Style::Strong:
+            break;
+    }
+    return "strong";
+}
+
+std::optional<Autopilot::Style> Autopilot::StyleNamed(std::string_view name) {
+    for (Style style : {Style::Strong, Style::Weak, Style::Wander}) {
+        if (name == StyleName(style)) {
+            return style;
+        }
+    }
+    return std::nullopt;
+}
+
+double Autopilot::Chance() {
+    // SplitMix64: the same numbers on every machine and library, unlike the standard distributions.
+    std::uint64_t z = (whims += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+bool Autopilot::Buys(const Screen::Row& row) const {
+    return settings.style != Style::Weak || row.title != "POWER";
+}
 
 Autopilot::Autopilot(PathQuery path) : Autopilot(std::move(path), Settings{}) {}
 
-Autopilot::Autopilot(PathQuery path, Settings settings) : path(std::move(path)), settings(settings) {}
+Autopilot::Autopilot(PathQuery path, Settings settings)
+    : path(std::move(path)), settings(settings), whims(settings.seed) {}
 
 bool Autopilot::Seen(const Screen::Thing& hero, const Screen::Thing& thing) const {
     return Flat(hero.position, thing.position) <= settings.sightRadius &&
@@ -101,7 +147,7 @@ const Screen::Thing* Autopilot::PointedAt(const Screen& screen) const {
 std::optional<std::string> Autopilot::ChoosePurchase(const Screen& screen) {
     std::optional<int> cheapest;
     for (const Screen::Row& row : screen.rows) {
-        if (row.price && (!cheapest || *row.price < *cheapest)) {
+        if (row.price && Buys(row) && (!cheapest || *row.price < *cheapest)) {
             cheapest = row.price;
         }
     }
@@ -115,7 +161,7 @@ std::optional<std::string> Autopilot::ChoosePurchase(const Screen& screen) {
         return std::find(order.begin(), order.end(), row.title) - order.begin();
     };
     for (const Screen::Row& row : screen.rows) {
-        if (!row.interactable || row.button.empty()) {
+        if (!row.interactable || row.button.empty() || !Buys(row)) {
             continue;
         }
         if (screen.tutorText == kUpgradeText && row.title == "POWER") {
@@ -140,8 +186,10 @@ std::optional<Autopilot::Goal> Autopilot::ChooseGoal(const Screen& screen, const
             return t.kind == Kind::Bandit && t.pose == pose && Seen(hero, t) && !carriedOnce.contains(t.id);
         };
     };
-    // Out of a danger zone before anything else: the blast comes where it is marked.
-    for (const Screen::Zone& zone : screen.zones) {
+    // Out of a danger zone before anything else: the blast comes where it is marked. The weak player
+    // does not see it coming.
+    static const std::vector<Screen::Zone> kUnseen;
+    for (const Screen::Zone& zone : settings.style == Style::Weak ? kUnseen : screen.zones) {
         const float distance = Flat(hero.position, zone.position);
         if (distance < zone.radius + kZoneMargin && std::abs(hero.position.y - zone.position.y) < 2.0f) {
             glm::vec3 away = hero.position - zone.position;
@@ -150,7 +198,7 @@ std::optional<Autopilot::Goal> Autopilot::ChooseGoal(const Screen& screen, const
                 away = glm::vec3(0, 0, 1);  // dropped right on him: any way out
             }
             const glm::vec3 out = zone.position + glm::normalize(away) * (zone.radius + 2.0f * kZoneMargin);
-            return Goal{glm::vec3(out.x, hero.position.y, out.z), 0.2f, "step out of a danger zone"};
+            return Goal{glm::vec3(out.x, hero.position.y, out.z), 0.2f, "step out of a danger zone", true};
         }
     }
     // The hook takes him up only while the boss is open: beaten up there, he must deliver once more
@@ -159,12 +207,22 @@ std::optional<Autopilot::Goal> Autopilot::ChooseGoal(const Screen& screen, const
         hookRefused = false;
     }
     // Asked to upgrade, or with the boss open, he goes there first, fighting only what comes at
-    // him and picking up only the beaten next to him.
+    // him and picking up only the beaten next to him. The weak player, who buys no power, answers
+    // the call only while another row is to be had (or before he has seen the prices).
     const bool bossOpen = (screen.tutorText == kBossText || screen.progress >= 0.999f) && !hookRefused;
-    // The guide arrow is followed the same way: the tutorial leads there.
+    const bool affordable = cheapestPrice && screen.coins && *screen.coins >= *cheapestPrice &&
+                            (!leftPanelWith || *screen.coins != *leftPanelWith);
+    const bool askedToUpgrade =
+        screen.tutorText == kUpgradeText && (settings.style != Style::Weak || !cheapestPrice || affordable);
+    // The guide arrow is followed the same way: the tutorial leads there (not the weak player to a
+    // shop with nothing for him).
+    const Screen::Thing* pointed = PointedAt(screen);
+    if (pointed != nullptr && pointed->kind == Kind::Upgrade && screen.tutorText == kUpgradeText &&
+        !askedToUpgrade) {
+        pointed = nullptr;
+    }
     // Up on the roof only the boss counts.
-    const bool focused =
-        !onRoof && (screen.tutorText == kUpgradeText || bossOpen || PointedAt(screen) != nullptr);
+    const bool focused = !onRoof && (askedToUpgrade || bossOpen || pointed != nullptr);
     if (const Screen::Thing* foe = Nearest(screen, hero, bandit(Pose::Standing));
         foe != nullptr && (!focused || Flat(hero.position, foe->position) < kCloseFight)) {
         return Goal{foe->position, 1.1f, "fight " + foe->id};
@@ -202,9 +260,7 @@ std::optional<Autopilot::Goal> Autopilot::ChooseGoal(const Screen& screen, const
             return Goal{police->position, 1.5f, "deliver to " + police->id};
         }
     }
-    const bool affordable = cheapestPrice && screen.coins && *screen.coins >= *cheapestPrice &&
-                            (!leftPanelWith || *screen.coins != *leftPanelWith);
-    if (screen.tutorText == kUpgradeText || affordable) {
+    if (askedToUpgrade || affordable) {
         if (const Screen::Thing* shop = point(Kind::Upgrade)) {
             return Goal{shop->position, 1.5f, "upgrade at " + shop->id};
         }
@@ -228,7 +284,7 @@ std::optional<Autopilot::Goal> Autopilot::ChooseGoal(const Screen& screen, const
             return Goal{tower->position, 0.5f, "climb at " + tower->id};
         }
     }
-    if (const Screen::Thing* pointed = PointedAt(screen)) {
+    if (pointed != nullptr) {
         return Goal{pointed->position, 1.5f, "follow the arrow to " + pointed->id};
     }
     // Nothing to do in sight: wait for bandits at the spawn points, one after another.
@@ -307,7 +363,8 @@ void Autopilot::WatchProgress(const Screen& screen) {
     for (const Screen::Thing& thing : screen.things) {
         if (thing.kind == Kind::Bandit && thing.pose == Pose::Standing) {
             ++standing;
-        } else if (thing.kind == Kind::Bandit && thing.pose == Pose::Lying && !carriedOnce.contains(thing.id)) {
+        } else if (thing.kind == Kind::Bandit && thing.pose == Pose::Lying &&
+                   !carriedOnce.contains(thing.id)) {
             ++lying;
         }
     }
@@ -350,7 +407,8 @@ Autopilot::Input Autopilot::Decide(const Screen& screen) {
             carriedOnce.insert(thing.id);
         }
     }
-    if (carried < lastCarried) {
+    unloading = carried < lastCarried;
+    if (unloading) {
         stackFull = false;  // unloading: room again
     }
     lastCarried = carried;
@@ -387,7 +445,12 @@ Autopilot::Input Autopilot::Decide(const Screen& screen) {
         }
         leftPanelWith = screen.coins;
     }
-    const std::optional<Goal> goal = ChooseGoal(screen, *hero);
+    std::optional<Goal> goal = ChooseGoal(screen, *hero);
+    if (settings.style == Style::Wander) {
+        if (std::optional<Goal> whimsical = Whim(screen, *hero, goal)) {
+            goal = std::move(whimsical);
+        }
+    }
     if (!goal) {
         intent = "find something to do";
         return input;
@@ -395,6 +458,48 @@ Autopilot::Input Autopilot::Decide(const Screen& screen) {
     intent = goal->what;
     input.stick = Steer(screen, hero->position, *goal);
     return input;
+}
+
+std::optional<Autopilot::Goal> Autopilot::Whim(const Screen& screen, const Screen::Thing& hero,
+                                               const std::optional<Goal>& goal) {
+    // On the roof, and out of a blast's way, his mind is on it.
+    if (hero.position.y > kRoofHeight || (goal && goal->urgent)) {
+        whim.reset();
+        return std::nullopt;
+    }
+    const auto somewhereNear = [&] {
+        const float angle = static_cast<float>(Chance()) * glm::two_pi<float>();
+        const float distance = kDetourDistance + static_cast<float>(Chance()) * kDetourDistanceMore;
+        return hero.position + glm::vec3(std::cos(angle), 0.0f, std::sin(angle)) * distance;
+    };
+    if (nextWhim < 0.0) {
+        nextWhim = screen.time + kWhimEvery + Chance() * kWhimEveryMore;
+    }
+    if (!whim && unloading && screen.Carried() > 0 && Chance() < kLeaveUnloading) {
+        whim = Goal{somewhereNear(), 0.8f, "walk away from the police while unloading"};
+        whimIdle = false;
+        whimUntil = screen.time + kDetourSeconds;
+    } else if (!whim && screen.time >= nextWhim) {
+        if (Chance() < 0.5) {
+            whim = Goal{hero.position, 0.0f, "stand idle"};
+            whimIdle = true;
+            whimUntil = screen.time + kIdleSeconds + Chance() * kIdleSecondsMore;
+        } else {
+            whim = Goal{somewhereNear(), 0.8f, "take a detour"};
+            whimIdle = false;
+            whimUntil = screen.time + kDetourSeconds;
+        }
+        nextWhim = screen.time + kWhimEvery + Chance() * kWhimEveryMore;
+    }
+    // A detour ends where it leads; standing idle, when he has stood long enough.
+    if (whim &&
+        (screen.time >= whimUntil || (!whimIdle && Flat(hero.position, whim->position) <= whim->reach))) {
+        whim.reset();
+    }
+    if (whim && whimIdle) {
+        whim->position = hero.position;  // where he stands: the stick at rest
+    }
+    return whim;
 }
 
 void Autopilot::ForgetLevel() {
@@ -413,6 +518,9 @@ void Autopilot::ForgetLevel() {
     corners.clear();
     pathGoal = glm::vec3(1e9f);
     pathTime = -1e9;
+    whim.reset();
+    nextWhim = -1.0;
+    unloading = false;
 }
 
 std::string Autopilot::Describe() const {

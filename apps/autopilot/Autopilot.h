@@ -12,6 +12,13 @@
 // no hero is on the screen it waits, and it forgets what it knew of the level that went (the bodies
 // it carried, the spawn point it waited at, its way, a boss that would not open), keeping what it
 // learned of the game (the prices the upgrade panel showed).
+//
+// It plays in one of three styles. The strong player is the one above. The weak one never buys
+// power (another row does for the tutorial's first purchase) and walks straight at the boss,
+// through his danger zones. The wanderer plays as the strong one but for his whims: now and then he
+// stands idle a while or walks off somewhere nearby, and at the police point he may walk away before
+// his stack is unloaded (he comes back with the rest); his whims come from the run's seed, so that a
+// seed plays one game.
 
 #include <array>
 #include <cstdint>
@@ -22,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "autopilot/Screen.h"
@@ -30,6 +38,12 @@ namespace TheGame::Autopilot {
 
 class Autopilot {
 public:
+    /// How well the autopilot plays (see above).
+    enum class Style { Strong, Weak, Wander };
+    /// The style's name ("strong", "weak", "wander"), and the style of a name.
+    static const char* StyleName(Style style);
+    static std::optional<Style> StyleNamed(std::string_view name);
+
     /// The corners of a walkable way from one point toward another, start first; empty when the
     /// ground knows none (the autopilot then heads straight for its goal).
     using PathQuery = std::function<std::vector<glm::vec3>(const glm::vec3& from, const glm::vec3& to)>;
@@ -45,6 +59,9 @@ public:
         double pathInterval = 0.5;
         /// Seconds the autopilot waits at a spawn point for bandits before it tries the next one.
         double spawnWait = 12.0;
+        Style style = Style::Strong;
+        /// Where the wanderer's whims come from: the run's seed.
+        std::uint64_t seed = 0;
     };
 
     /// What the autopilot does with the controls this frame.
@@ -72,9 +89,19 @@ private:
         /// Close enough: the autopilot stops within this distance (on the ground plane).
         float reach = 1.0f;
         std::string what;
+        /// Out of a danger zone: no whim delays it.
+        bool urgent = false;
     };
 
     std::optional<Goal> ChooseGoal(const Screen& screen, const Screen::Thing& hero);
+    /// The wanderer's whim of the moment, in place of `goal`: standing idle, a detour, or walking
+    /// away from the police while the stack unloads. None when he follows the goal.
+    std::optional<Goal> Whim(const Screen& screen, const Screen::Thing& hero,
+                             const std::optional<Goal>& goal);
+    /// A number in [0, 1) from the wanderer's own sequence.
+    double Chance();
+    /// Whether a panel row is one this style buys.
+    bool Buys(const Screen::Row& row) const;
     /// The level in play went (loading screen, no hero): what was known of it no longer holds.
     void ForgetLevel();
     std::optional<std::string> ChoosePurchase(const Screen& screen);
@@ -140,6 +167,15 @@ private:
     double lastProgress = 0.0;
     bool started = false;
     bool stuck = false;
+
+    /// The wanderer's sequence, his whim under way and until when, and when the next comes.
+    std::uint64_t whims = 0;
+    std::optional<Goal> whim;
+    bool whimIdle = false;
+    double whimUntil = 0.0;
+    double nextWhim = -1.0;
+    /// The stack unloaded by one body since the last look.
+    bool unloading = false;
 
     std::string intent = "looking at the screen";
     double time = 0.0;

@@ -27,6 +27,7 @@ std::variant<PlayOptions, int> ParsePlayOptions(int argc, const char* const* arg
         app.add_option("--record", options.record,
                        "Write what the player did (joystick values and button presses by game time) to this "
                        "file, as an input script that thegame-sim --input replays");
+    shared.pilotStyle->needs(shared.autopilot);
     record->excludes(shared.input);
     record->excludes(shared.autopilot);
     Session::AddFrameTime(app, options.frameTime,

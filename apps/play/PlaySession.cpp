@@ -49,7 +49,7 @@ bool PlaySession::Load(std::ostream& err) {
     }
     applier = std::make_unique<Session::InputApplier>(*context);
     if (options.autopilot) {
-        drive = std::make_unique<Session::PilotDrive>(*context);
+        drive = std::make_unique<Session::PilotDrive>(*context, options.pilotStyle, options.seed);
     }
     // A recording that cannot be written is known before anyone plays.
     if (!options.record.empty()) {

@@ -1,5 +1,8 @@
 #include "play/WorldScene.h"
 
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
 #include <optional>
@@ -12,6 +15,8 @@
 #include "platform/render/MeshCatalogue.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SkinnedMeshRenderer.h"
+#include "play/PersonFigure.h"
+#include "play/PoseSet.h"
 
 namespace TheGame::Play {
 
@@ -153,6 +158,158 @@ void AddShape(const Engine::ColliderShape& shape, const glm::mat4& world, Primit
     }
 }
 
+/// A collider of a unit: on the unit's own node, or on one of its bones.
+struct UnitShape {
+    const Engine::Collider* collider;
+    Engine::Node* unit;
+    bool onUnit;
+};
+
+/// The colours a unit wears beyond its outfit: a cloak, the first further worn mesh that is not an
+/// outline shell.
+std::optional<Engine::Color> CloakOf(const Engine::Node& unit, Engine::MeshCatalogue& catalogue) {
+    std::optional<Engine::Color> cloak;
+    int worn = 0;
+    const std::function<void(const Engine::Node&)> walk = [&](const Engine::Node& node) {
+        if (!node.ActiveInHierarchy() || cloak) {
+            return;
+        }
+        for (const Engine::Behaviour* behaviour : node.Behaviours()) {
+            const auto* renderer = dynamic_cast<const Engine::SkinnedMeshRenderer*>(behaviour);
+            if (renderer == nullptr || !renderer->IsActiveAndEnabled() || !renderer->HasMesh()) {
+                continue;
+            }
+            if (worn++ > 0 && renderer->SharedMesh().find("outline") == std::string::npos && !cloak) {
+                cloak = catalogue.ColorOf(renderer->SharedMesh());
+            }
+        }
+        for (const Engine::Node* child : node.Children()) {
+            walk(*child);
+        }
+    };
+    walk(unit);
+    return cloak;
+}
+
+/// The bones of a ragdoll laid out as a person: hips (a box), a spine above them, the head on the
+/// spine, an arm on each side of it (capsules across), a leg on each side below the hips.
+std::optional<PersonJoints> JointsOfBones(const std::vector<const UnitShape*>& shapes) {
+    const Engine::Collider* hips = nullptr;
+    for (const UnitShape* placed : shapes) {
+        if (!placed->onUnit && placed->collider->Shape().kind == Engine::ColliderShape::Kind::Box) {
+            hips = placed->collider;
+            break;
+        }
+    }
+    if (hips == nullptr) {
+        return std::nullopt;
+    }
+    const Engine::Node* hipsNode = &hips->GetNode();
+    const Engine::Collider* spine = nullptr;
+    const Engine::Collider* head = nullptr;
+    std::array<const Engine::Collider*, 2> arms{};
+    std::array<const Engine::Collider*, 2> legs{};
+    for (const UnitShape* placed : shapes) {
+        const Engine::ColliderShape shape = placed->collider->Shape();
+        const Engine::Node& node = placed->collider->GetNode();
+        if (placed->onUnit || node.Parent() == nullptr ||
+            shape.kind != Engine::ColliderShape::Kind::Capsule) {
+            continue;
+        }
+        if (node.Parent() == hipsNode && shape.axis == 1) {
+            if (shape.center.y > 0.0f) {
+                spine = placed->collider;
+            } else {
+                legs[node.LocalPosition().x < 0.0f ? 0 : 1] = placed->collider;
+            }
+        }
+    }
+    if (spine == nullptr) {
+        return std::nullopt;
+    }
+    for (const UnitShape* placed : shapes) {
+        const Engine::ColliderShape shape = placed->collider->Shape();
+        const Engine::Node& node = placed->collider->GetNode();
+        if (placed->onUnit || node.Parent() != &spine->GetNode()) {
+            continue;
+        }
+        if (shape.kind == Engine::ColliderShape::Kind::Sphere) {
+            head = placed->collider;
+        } else if (shape.kind == Engine::ColliderShape::Kind::Capsule && shape.axis == 0) {
+            arms[shape.center.x < 0.0f ? 0 : 1] = placed->collider;
+        }
+    }
+    if (head == nullptr || arms[0] == nullptr || arms[1] == nullptr || legs[0] == nullptr ||
+        legs[1] == nullptr) {
+        return std::nullopt;
+    }
+    const auto at = [](const Engine::Collider* collider, const glm::vec3& local) {
+        return glm::vec3(collider->GetNode().WorldMatrix() * glm::vec4(local, 1.0f));
+    };
+    PersonJoints joints;
+    joints.pelvis = at(hips, hips->Shape().center);
+    joints.head = at(head, head->Shape().center + glm::vec3(0.0f, 0.02f, 0.0f));
+    for (std::size_t i = 0; i < 2; ++i) {
+        const glm::vec3 reach = arms[i]->Shape().center * 2.0f;
+        joints.shoulder[i] = at(arms[i], glm::vec3(0.0f));
+        joints.elbow[i] = at(arms[i], reach * 0.5f);
+        joints.hand[i] = at(arms[i], reach * 1.15f);
+        const glm::vec3 down = legs[i]->Shape().center * 2.0f;
+        joints.hip[i] = at(legs[i], glm::vec3(0.0f));
+        joints.knee[i] = at(legs[i], down * 0.5f);
+        joints.foot[i] = at(legs[i], down * 1.6f);
+    }
+    joints.chest = (joints.shoulder[0] + joints.shoulder[1]) * 0.5f;
+    joints.forward = glm::normalize(glm::vec3(hipsNode->WorldMatrix()[2]));
+    return joints;
+}
+
+/// How long a hit lights a person up.
+constexpr float kFlashSeconds = 0.15f;
+
+/// Draws a character as a person: standing in the pose of his animation controller's state while
+/// the controller is on and no bone of his hangs loose, else laid along his bones. False when the
+/// unit is no person the window can draw so (no controller, or bones it cannot lay one along).
+bool DrawPerson(Engine::Node& unit, const Engine::Color& outfit, bool limp,
+                const std::vector<const UnitShape*>& shapes, Engine::MeshCatalogue& catalogue,
+                std::vector<Primitive>& out) {
+    const auto* animator = unit.GetBehaviour<Engine::Animator>();
+    if (animator == nullptr) {
+        return false;
+    }
+    PersonLook look = PersonLook::Wearing(outfit);
+    look.cloak = CloakOf(unit, catalogue);
+    const Engine::ColliderShape* own = nullptr;
+    Engine::ColliderShape ownShape;
+    for (const UnitShape* placed : shapes) {
+        if (placed->onUnit && placed->collider->Shape().kind == Engine::ColliderShape::Kind::Capsule) {
+            ownShape = placed->collider->Shape();
+            own = &ownShape;
+            break;
+        }
+    }
+    // As tall as his capsule (a little less: the capsule is his room to move), as broad as it is wide.
+    const float height = own != nullptr ? own->height * 0.95f : PersonFigure::kHeight;
+    const float build = own != nullptr ? std::clamp(own->radius / 0.4f, 0.8f, 1.5f) : 1.0f;
+    const Engine::MotionState& motion = animator->Motion();
+    if (motion.Current() == Engine::MotionState::Motion::Hit && motion.Seconds() < kFlashSeconds) {
+        look = look.Flashed(0.75f * (1.0f - motion.Seconds() / kFlashSeconds));
+    }
+    if (!limp && animator->IsOn()) {
+        const PersonJoints joints =
+            PersonFigure::Posed(unit.WorldMatrix(), height, build, PoseSet::Of(motion));
+        PersonFigure::Add(joints, look, Primitive::Role::Unit, out);
+        return true;
+    }
+    std::optional<PersonJoints> joints = JointsOfBones(shapes);
+    if (!joints) {
+        return false;
+    }
+    joints->build = build;
+    PersonFigure::Add(*joints, look, Primitive::Role::Bone, out);
+    return true;
+}
+
 }  // namespace
 
 std::vector<Primitive> WorldScene::Collect(Engine::Context& context) {
@@ -167,11 +324,6 @@ std::vector<Primitive> WorldScene::Collect(Engine::Context& context) {
         bool standsOnItsOwn = false;  // its own node has a shown collider
     };
     // The colliders of units, to be placed once every unit's look is known.
-    struct UnitShape {
-        const Engine::Collider* collider;
-        Engine::Node* unit;
-        bool onUnit;
-    };
     std::vector<UnitShape> unitShapes;
     std::map<const Engine::Node*, UnitLook> units;
     const auto lookOf = [&](Engine::Node& unit) -> UnitLook& {
@@ -248,15 +400,32 @@ std::vector<Primitive> WorldScene::Collect(Engine::Context& context) {
         }
         unitShapes.push_back({collider, unit, unit == &node});
     }
+    // Each unit's colliders, gathered by unit in the order they were met.
+    std::map<const Engine::Node*, std::vector<const UnitShape*>> shapesOf;
+    std::vector<Engine::Node*> unitOrder;
     for (const UnitShape& placed : unitShapes) {
-        const UnitLook& look = lookOf(*placed.unit);
-        const bool asBones = look.limp || !look.standsOnItsOwn;
-        if (placed.onUnit == asBones) {
-            continue;  // a standing unit hides its bones inside it; a limp one has left its body shape
+        auto& list = shapesOf[placed.unit];
+        if (list.empty()) {
+            unitOrder.push_back(placed.unit);
         }
-        const Engine::Node& node = placed.collider->GetNode();
-        AddShape(placed.collider->Shape(), node.WorldMatrix(),
-                 placed.onUnit ? Primitive::Role::Unit : Primitive::Role::Bone, look.color, out);
+        list.push_back(&placed);
+    }
+    for (Engine::Node* unit : unitOrder) {
+        const UnitLook& look = lookOf(*unit);
+        const std::vector<const UnitShape*>& shapes = shapesOf[unit];
+        if (DrawPerson(*unit, look.color, look.limp, shapes, catalogue, out)) {
+            continue;
+        }
+        // Not a person the window can pose: the colliders themselves.
+        const bool asBones = look.limp || !look.standsOnItsOwn;
+        for (const UnitShape* placed : shapes) {
+            if (placed->onUnit == asBones) {
+                continue;  // a standing unit hides its bones inside it; a limp one has left its body shape
+            }
+            const Engine::Node& node = placed->collider->GetNode();
+            AddShape(placed->collider->Shape(), node.WorldMatrix(),
+                     placed->onUnit ? Primitive::Role::Unit : Primitive::Role::Bone, look.color, out);
+        }
     }
     return out;
 }

@@ -7,8 +7,21 @@
 
 namespace TheGame::Session {
 
-PilotDrive::PilotDrive(Engine::Context& context)
-    : context(context), screen(context), pilot(Autopilot::PathOverNavigation(context)) {}
+namespace {
+
+Autopilot::Autopilot::Settings SettingsFor(Autopilot::Autopilot::Style style, std::uint64_t seed) {
+    Autopilot::Autopilot::Settings settings;
+    settings.style = style;
+    settings.seed = seed;
+    return settings;
+}
+
+}  // namespace
+
+PilotDrive::PilotDrive(Engine::Context& context, Autopilot::Autopilot::Style style, std::uint64_t seed)
+    : context(context),
+      screen(context),
+      pilot(Autopilot::PathOverNavigation(context), SettingsFor(style, seed)) {}
 
 std::vector<InputScript::Event> PilotDrive::Drive() {
     std::vector<InputScript::Event> events;

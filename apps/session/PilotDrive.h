@@ -24,7 +24,8 @@ namespace TheGame::Session {
 
 class PilotDrive {
 public:
-    explicit PilotDrive(Engine::Context& context);
+    /// The autopilot playing in `style`, its whims from `seed` (the run's).
+    PilotDrive(Engine::Context& context, Autopilot::Autopilot::Style style, std::uint64_t seed);
 
     /// The autopilot looks at the screen every this many frames: a player reacts a few times a tenth
     /// of a second, not every frame.

@@ -52,6 +52,17 @@ SessionFlags AddSessionFlags(CLI::App& app, SessionOptions& options) {
                                    "Let the autopilot play, deciding from what the screen shows (instead "
                                    "of --input)")
                           ->excludes(flags.input);
+    using Autopilot::Autopilot;
+    flags.pilotStyle =
+        app.add_option_function<std::string>(
+               "--pilot-style",
+               [&options](const std::string& name) { options.pilotStyle = *Autopilot::StyleNamed(name); },
+               "How well the autopilot plays: strong (the default: buys what it can, power first, and keeps "
+               "out of the boss's danger zones), weak (never buys power, walks straight at the boss) or "
+               "wander (as strong, but takes detours, stands idle now and then and may leave the police "
+               "point before the stack is unloaded, by the run's seed)")
+            ->check(CLI::IsMember({"strong", "weak", "wander"}))
+            ->excludes(flags.input);
     return flags;
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "autopilot/Autopilot.h"
+
 namespace TheGame::Session {
 
 struct SessionOptions {
@@ -24,6 +26,8 @@ struct SessionOptions {
     std::string input;
     /// The autopilot plays, deciding from what the screen shows, instead of scripted input.
     bool autopilot = false;
+    /// How well the autopilot plays: strong, weak or wander.
+    Autopilot::Autopilot::Style pilotStyle = Autopilot::Autopilot::Style::Strong;
 };
 
 /// The shared flags' options, for the exclusions a program adds.
@@ -31,9 +35,11 @@ struct SessionFlags {
     CLI::Option* startSave = nullptr;
     CLI::Option* input = nullptr;
     CLI::Option* autopilot = nullptr;
+    CLI::Option* pilotStyle = nullptr;
 };
 
-/// Declares --scene, --seed, --assets, --data-dir, --start-save, --input and --autopilot.
+/// Declares --scene, --seed, --assets, --data-dir, --start-save, --input, --autopilot and
+/// --pilot-style.
 SessionFlags AddSessionFlags(CLI::App& app, SessionOptions& options);
 
 /// Declares --frame-time: the seconds of game time one frame plays, from 0.0001 to 1 (a NaN or an

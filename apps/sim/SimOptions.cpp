@@ -23,7 +23,9 @@ std::uint64_t SimOptions::FrameCount() const {
     if (frames) {
         return *frames;
     }
-    const double total = seconds.value_or(until.empty() ? kDefaultSeconds : kUntilSeconds);
+    const double total = seconds.value_or(until.empty()     ? kDefaultSeconds
+                                          : until == "pass" ? kUntilSeconds * passes
+                                                            : kUntilSeconds);
     // A frame time that does not divide the span evenly plays the frame that crosses its end.
     return static_cast<std::uint64_t>(std::ceil(total / frameTime - 1e-9));
 }
@@ -101,10 +103,18 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
            "--until", options.until,
            "End the run once it is reached: boss (the stage's goal reached, the boss opened), tutorial (the "
            "tutorial completed), stage (the next stage completed; after the level's last one, on through the "
-           "win screen to the next level) or level (the next level loaded through the win screen; the level "
-           "loaded again after a stage does not count); without --frames or --seconds the run may last an "
-           "hour of game time. Not reached: exit code 3")
-        ->check(CLI::IsMember({"boss", "tutorial", "stage", "level"}));
+           "win screen to the next level), level (the next level loaded through the win screen; the level "
+           "loaded again after a stage does not count) or pass (the win screen's next button pressed "
+           "--passes times, and the level it leads to loaded: --until pass --passes 2 plays the city, the "
+           "docks and the city again); without --frames or --seconds the run may last an hour of game time "
+           "(an hour a pass). Not reached: exit code 3")
+        ->check(CLI::IsMember({"boss", "tutorial", "stage", "level", "pass"}));
+    auto* passes =
+        app.add_option("--passes", options.passes,
+                       "The passes through the win screen that --until pass waits for (default 1)")
+            ->transform(DecimalIn(SimOptions::kMaxPasses,
+                                  fmt::format("a number of passes from 1 to {}", SimOptions::kMaxPasses)))
+            ->check(CLI::Range(1, SimOptions::kMaxPasses));
     app.add_flag("--story", options.story,
                  "The timeline tells only the story (spawns, fights, deliveries, purchases, tutor texts, the "
                  "boss, stages, levels) and ends with a summary");
@@ -120,6 +130,9 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
                  "At the end, print the progress record's text as it is stored under \"DATA\"");
     app.add_flag("--list-types", options.listTypes,
                  "Print every type scene files can name, with its settings and their defaults, and exit");
+    app.add_flag("--schema", options.schema,
+                 "Print the JSON Schema (draft 2020-12) of scene and template files, written from the types "
+                 "the loader knows, and exit (assets/scene.schema.json is its output)");
     app.add_flag("--bake-navigation", options.bakeNavigation,
                  "Bake the navigation tiles of every level, with each number of completed stages, into the "
                  "files under the assets folder that the levels' navigation surfaces name, and exit");
@@ -142,8 +155,9 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
                               fmt::format("a number of jobs from 1 to {}", SimOptions::kMaxJobs)))
         ->check(CLI::Range(1u, SimOptions::kMaxJobs))
         ->needs(sweepOption);
-    for (const char* single : {"--trace", "--watch", "--print-save", "--data-dir", "--reset", "--seed",
-                               "--list-types", "--until", "--story", "--bake-navigation"}) {
+    for (const char* single :
+         {"--trace", "--watch", "--print-save", "--data-dir", "--reset", "--seed", "--list-types", "--schema",
+          "--until", "--passes", "--story", "--bake-navigation"}) {
         sweepOption->excludes(app.get_option(single));
     }
     try {
@@ -153,6 +167,14 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
         return 0;
     } catch (const CLI::ParseError& e) {
         err << "thegame-sim: " << e.what() << " (see --help)\n";
+        return 2;
+    }
+    if (passes->count() > 0 && options.until != "pass") {
+        err << "thegame-sim: --passes counts the passes of --until pass (see --help)\n";
+        return 2;
+    }
+    if (shared.pilotStyle->count() > 0 && !options.autopilot && sweep.empty()) {
+        err << "thegame-sim: --pilot-style is the style of --autopilot or --sweep (see --help)\n";
         return 2;
     }
     if (!sweep.empty()) {

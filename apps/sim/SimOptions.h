@@ -25,6 +25,8 @@ struct SimOptions : Session::SessionOptions {
     std::vector<std::string> watch;
     bool printSave = false;
     bool listTypes = false;
+    /// Print the JSON Schema of scene and template files and exit (see Engine::SceneSchema).
+    bool schema = false;
     /// Bake the levels' navigation tiles into the assets folder and exit (see NavigationBaker).
     bool bakeNavigation = false;
     /// The balance sweep's seeds (--sweep); empty for a single run.
@@ -32,15 +34,19 @@ struct SimOptions : Session::SessionOptions {
     /// Worker processes of the sweep (--jobs; default: one per core).
     unsigned jobs = 0;
     /// The run ends once this is reached: "boss" (the stage's goal reached: the boss opened), "tutorial"
-    /// (the tutorial completed), "stage" (the next stage
-    /// completed), "level" (the next level's scene loaded); empty: it plays its length.
+    /// (the tutorial completed), "stage" (the next stage completed), "level" (the next level's scene
+    /// loaded), "pass" (the win screen's next button pressed `passes` times, and the level it leads to
+    /// loaded); empty: it plays its length.
     std::string until;
+    /// The passes through the win screen of --until pass (--passes).
+    int passes = 1;
+    static constexpr int kMaxPasses = 1000;
     /// The timeline tells only the story: units spawned and beaten, bodies stacked and delivered,
     /// purchases, tutor texts, the boss, stages, tiles and levels, then a summary.
     bool story = false;
 
     /// Game seconds played when --until is given without --frames or --seconds: long enough for any
-    /// goal, as a stuck autopilot ends the run long before.
+    /// goal (for each pass, with --until pass), as a stuck autopilot ends the run long before.
     static constexpr double kUntilSeconds = 3600.0;
 
     /// Game seconds played when neither --frames nor --seconds is given.

@@ -16,6 +16,7 @@
 #include "platform/core/Context.h"
 #include "platform/diagnostics/TypeName.h"
 #include "platform/scenedata/SceneManager.h"
+#include "platform/scenedata/SceneSchema.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "progress/DataManager.h"
 #include "progress/DataText.h"
@@ -55,7 +56,7 @@ public:
 
 private:
     /// Where --until ends the run, read once from its word rather than compared with it each frame.
-    enum class Until { Anywhere, Boss, Tutorial, Stage, OtherLevel };
+    enum class Until { Anywhere, Boss, Tutorial, Stage, OtherLevel, Pass };
     static Until UntilOf(const std::string& word) {
         if (word.empty()) {
             return Until::Anywhere;
@@ -63,6 +64,7 @@ private:
         return word == "boss"       ? Until::Boss
                : word == "tutorial" ? Until::Tutorial
                : word == "stage"    ? Until::Stage
+               : word == "pass"     ? Until::Pass
                                     : Until::OtherLevel;
     }
     /// An exit code that ends the run at once, or nothing to go on.
@@ -154,6 +156,9 @@ private:
     int firstLevel = -1;
     bool otherLevelLoaded = false;
     int startStage = 0;
+    /// The passes through the win screen when the run started, and when a level scene last loaded.
+    int startPass = 0;
+    int passAtLevelLoad = 0;
     bool bossOpened = false;
     /// The win screen has been shown in this run.
     bool winShown = false;
@@ -210,6 +215,10 @@ Simulation::Outcome Simulation::Setup() {
         ListTypes(context->Service<Engine::TypeRegistry>(), out);
         return 0;
     }
+    if (options.schema) {
+        out << Engine::SceneSchema::Write(context->Service<Engine::TypeRegistry>());
+        return 0;
+    }
     if (!loader.LoadAssets(*context)) {
         return 2;
     }
@@ -226,7 +235,7 @@ Simulation::Outcome Simulation::OpenProgress() {
 Simulation::Outcome Simulation::LoadInput() {
     applier = std::make_unique<Session::InputApplier>(*context);
     if (options.autopilot) {
-        drive = std::make_unique<Session::PilotDrive>(*context);
+        drive = std::make_unique<Session::PilotDrive>(*context, options.pilotStyle, options.seed);
     }
     if (!options.input.empty()) {
         std::vector<Engine::JsonError> errors;
@@ -269,6 +278,7 @@ void Simulation::Listen() {
             } else if (index != firstLevel) {
                 otherLevelLoaded = true;
             }
+            passAtLevelLoad = DataManager::Current(*context).currentPass;
         }
         RunEvent event;
         event.type = "scene";
@@ -363,6 +373,7 @@ void Simulation::Play() {
     const float frameTime = static_cast<float>(options.frameTime);
     const std::uint64_t frames = options.FrameCount();
     startStage = DataManager::Current(*context).currentStage;
+    startPass = DataManager::Current(*context).currentPass;
     for (std::uint64_t i = 0; i < frames && !sceneFailed; ++i) {
         ApplyDueInput(context->Time().time + static_cast<double>(frameTime));
         Pilot();
@@ -416,6 +427,9 @@ bool Simulation::Reached() const {
             // After the level's last stage the player goes on through the win screen.
             return DataManager::Current(*context).currentStage > startStage &&
                    (!winShown || otherLevelLoaded);
+        case Until::Pass:
+            // The next button pressed so many times, and the level it leads to loaded.
+            return passAtLevelLoad - startPass >= options.passes;
         case Until::Anywhere:
         case Until::OtherLevel:
             break;
@@ -478,6 +492,10 @@ int Simulation::Finish() {
     if (options.story && options.trace.empty()) {
         PrintSummary(wallSeconds);
     }
+    // Also after a stuck run, when a player most wants to see where his game stands.
+    if (options.printSave) {
+        out << Data::DataText::Write(DataManager::Current(*context)) << '\n';
+    }
     if (stuck) {
         err << "thegame-sim: the autopilot is stuck: nothing moved on for "
             << fmt::format("{:.0f}", Autopilot::Autopilot::Settings{}.stuckSeconds) << " s of game time; "
@@ -485,13 +503,12 @@ int Simulation::Finish() {
         return 3;
     }
     if (until != Until::Anywhere && !Reached()) {
-        err << fmt::format("thegame-sim: --until {} was not reached in {:.1f} s of game time", options.until,
+        err << fmt::format("thegame-sim: --until {}{} was not reached in {:.1f} s of game time",
+                           options.until,
+                           until == Until::Pass ? fmt::format(" --passes {}", options.passes) : "",
                            context->Time().time)
             << (drive ? "; " + drive->Pilot().Describe() : std::string()) << '\n';
         return 3;
-    }
-    if (options.printSave) {
-        out << Data::DataText::Write(DataManager::Current(*context)) << '\n';
     }
     // A full disk or a closed pipe must not pass for a finished run.
     out.flush();

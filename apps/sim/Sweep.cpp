@@ -181,9 +181,12 @@ void PrintSweepTable(const SimOptions& options, const SweepOptions& sweep,
                      const std::vector<RunSummary::Result>& results,
                      const std::vector<SweepFailure>& failures, std::ostream& out) {
     const std::size_t runs = results.size();
-    out << fmt::format(
-        "{} runs, {} failed; {}\n", runs, failures.size(),
-        options.input.empty() ? std::string("the autopilot plays") : "scripted input " + options.input);
+    out << fmt::format("{} runs, {} failed; {}\n", runs, failures.size(),
+                       !options.input.empty() ? "scripted input " + options.input
+                       : options.pilotStyle == Autopilot::Autopilot::Style::Strong
+                           ? std::string("the autopilot plays")
+                           : fmt::format("the autopilot plays, in the {} style",
+                                         Autopilot::Autopilot::StyleName(options.pilotStyle)));
     out << fmt::format("{:<22}{:>9}{:>9}{:>9}{:>9}{:>9}{:>9}\n", "game seconds to", "reached", "min", "p10",
                        "p50", "p90", "max");
     const auto milestone = [&](const std::string& name, auto pick) {

@@ -1,13 +1,15 @@
 // The autopilot's choices from a screen made by hand: what it presses, where it steers, when it
 // stands still, and when it calls a run stuck.
 
-#include "autopilot/Autopilot.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <glm/geometric.hpp>
 #include <string>
 #include <vector>
+
+#include "autopilot/Autopilot.h"
 
 namespace {
 namespace THEGAME_FILE_ID {
@@ -52,7 +54,9 @@ Screen::Row Row(std::string title, int price, bool interactable) {
 
 // Straight lines: the ground has no obstacles.
 Autopilot Straight() {
-    return Autopilot([](const glm::vec3& from, const glm::vec3& to) { return std::vector<glm::vec3>{from, to}; });
+    return Autopilot([](const glm::vec3& from, const glm::vec3& to) {
+        return std::vector<glm::vec3>{from, to};
+    });
 }
 
 // The stick's direction as a point of the compass on the ground (x east, z north).
@@ -72,10 +76,14 @@ TEST(AutopilotChoice, GoesWhereTheScreenCalls) {
         glm::vec2 heading;
     };
     const std::vector<Case> cases = {
-        {"the tutor text sends him to the upgrade point", [](Screen& s) { s.tutorText = "Upgrade the power"; },
+        {"the tutor text sends him to the upgrade point",
+         [](Screen& s) { s.tutorText = "Upgrade the power"; },
          {1, 0}},
         {"a bandit in sight is fought first",
-         [](Screen& s) { s.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 0, -8})); }, {0, -1}},
+         [](Screen& s) {
+             s.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 0, -8}));
+         },
+         {0, -1}},
         {"asked to upgrade, he leaves a bandit farther off for later",
          [](Screen& s) {
              s.tutorText = "Upgrade the power";
@@ -107,13 +115,20 @@ TEST(AutopilotChoice, GoesWhereTheScreenCalls) {
          },
          {0, 1}},
         {"a beaten bandit is picked up",
-         [](Screen& s) { s.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 0, -8}, Pose::Lying)); },
+         [](Screen& s) {
+             s.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 0, -8}, Pose::Lying));
+         },
          {0, -1}},
         {"with a body on his back and nothing in sight he heads for the police",
-         [](Screen& s) { s.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 1.7f, -0.5f}, Pose::Carried)); },
+         [](Screen& s) {
+             s.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 1.7f, -0.5f}, Pose::Carried));
+         },
          {-1, 0}},
         {"a bandit beyond sight is left alone: he waits at the spawn point",
-         [](Screen& s) { s.things.push_back(Thing("bandit#1", Kind::Bandit, {40, 0, 0})); }, {0, 1}},
+         [](Screen& s) {
+             s.things.push_back(Thing("bandit#1", Kind::Bandit, {40, 0, 0}));
+         },
+         {0, 1}},
         {"the guide arrow points at the upgrade point",
          [](Screen& s) {
              s.arrowShown = true;
@@ -151,7 +166,8 @@ TEST(AutopilotChoice, BuysWhatItCanAffordAndStandsStillWhileBuying) {
     Screen screen = Yard();
     screen.panelOpen = true;
     screen.tutorText = "Upgrade the power";
-    screen.rows = {Row("POWER", 15, true), Row("SPEED", 10, true), Row("STACK", 15, true), Row("INCOME", 30, false)};
+    screen.rows = {Row("POWER", 15, true), Row("SPEED", 10, true), Row("STACK", 15, true),
+                   Row("INCOME", 30, false)};
     Autopilot::Input input = pilot.Decide(screen);
     EXPECT_EQ(input.presses, std::vector<std::string>{"POWER_buy"}) << "the tutorial asks for power";
     EXPECT_EQ(input.stick, glm::vec2(0.0f));
@@ -270,6 +286,102 @@ TEST(AutopilotStuck, ProgressOnTheScreenRestartsTheClock) {
     screen.time = 220.0;
     pilot.Decide(screen);
     EXPECT_TRUE(pilot.Stuck());
+}
+
+Autopilot Styled(Autopilot::Style style, std::uint64_t seed = 0) {
+    Autopilot::Settings settings;
+    settings.style = style;
+    settings.seed = seed;
+    return Autopilot(
+        [](const glm::vec3& from, const glm::vec3& to) {
+            return std::vector<glm::vec3>{from, to};
+        },
+        settings);
+}
+
+TEST(AutopilotStyle, TheWeakPlayerNeverBuysPowerAndWalksStraightAtTheBoss) {
+    // The tutorial's first purchase: power for the strong player, another row for the weak one.
+    Screen shop = Yard();
+    shop.panelOpen = true;
+    shop.tutorText = "Upgrade the power";
+    shop.rows = {Row("POWER", 15, true), Row("SPEED", 15, true)};
+    Autopilot strong = Styled(Autopilot::Style::Strong);
+    Autopilot weak = Styled(Autopilot::Style::Weak);
+    EXPECT_EQ(strong.Decide(shop).presses, std::vector<std::string>{"POWER_buy"});
+    EXPECT_EQ(weak.Decide(shop).presses, std::vector<std::string>{"SPEED_buy"});
+    // Power alone to be had: he presses nothing, walks off and earns more rather than waiting at the
+    // shop the tutor text and the arrow call him to.
+    shop.time += 1.0;
+    shop.rows = {Row("POWER", 15, true), Row("SPEED", 35, false)};
+    EXPECT_TRUE(weak.Decide(shop).presses.empty());
+    shop.time += 1.0;
+    shop.panelOpen = false;
+    shop.arrowShown = true;
+    shop.arrowPosition = {0, 2.6f, 0};
+    shop.arrowDirection = {1, 0, 0};
+    shop.things.push_back(Thing("bandit#1", Kind::Bandit, {0, 0, -8}));
+    ExpectHeading(weak.Decide(shop), {0, -1});
+    ExpectHeading(strong.Decide(shop), {1, 0});
+
+    // A danger zone under him on the roof: the strong player steps out, the weak one walks on at the boss.
+    Screen roof = Yard();
+    roof.things[0].position = {24, 12, 8};
+    roof.things.push_back(Thing("boss", Kind::Bandit, {28, 12, 8}));
+    roof.zones.push_back(Screen::Zone{{24, 12, 7.5f}, 1.5f});
+    ExpectHeading(Styled(Autopilot::Style::Strong).Decide(roof), {0, 1});
+    ExpectHeading(Styled(Autopilot::Style::Weak).Decide(roof), {1, 0});
+}
+
+/// The wanderer's intents over `seconds` of looks at the screen `look` makes for each moment.
+std::vector<std::string> Intents(Autopilot& pilot, double seconds,
+                                 const std::function<Screen(double)>& look) {
+    std::vector<std::string> intents;
+    for (double time = 0.0; time < seconds; time += 0.05) {
+        pilot.Decide(look(time));
+        if (intents.empty() || intents.back() != pilot.Intent()) {
+            intents.push_back(pilot.Intent());
+        }
+    }
+    return intents;
+}
+
+TEST(AutopilotStyle, TheWandererStandsIdleTakesDetoursAndLeavesThePoliceAsHisSeedSays) {
+    const auto yard = [](double time) { return Yard(time); };
+    const auto count = [](const std::vector<std::string>& intents, const std::string& intent) {
+        return std::count(intents.begin(), intents.end(), intent);
+    };
+    Autopilot wanderer = Styled(Autopilot::Style::Wander, 7);
+    const std::vector<std::string> wandered = Intents(wanderer, 300.0, yard);
+    EXPECT_GT(count(wandered, "stand idle"), 0);
+    EXPECT_GT(count(wandered, "take a detour"), 0);
+    EXPECT_GT(count(wandered, "wait for bandits at spawn"), 2) << "and back to what he was doing";
+    Autopilot again = Styled(Autopilot::Style::Wander, 7);
+    EXPECT_EQ(Intents(again, 300.0, yard), wandered) << "one seed, one wanderer";
+    Autopilot other = Styled(Autopilot::Style::Wander, 8);
+    EXPECT_NE(Intents(other, 300.0, yard), wandered);
+    Autopilot strong = Styled(Autopilot::Style::Strong, 7);
+    EXPECT_EQ(Intents(strong, 300.0, yard), std::vector<std::string>{"wait for bandits at spawn"});
+
+    // At the police point, five bodies coming off his back one a second: now and then he walks away
+    // before the last (he comes back for the rest), never before the unloading began.
+    const auto unloading = [](double time) {
+        Screen screen = Yard(time);
+        screen.things[0].position = {-9, 0, 0};
+        for (int body = static_cast<int>(time); body < 5; ++body) {
+            screen.things.push_back(
+                Thing("bandit#" + std::to_string(body), Kind::Bandit, {-9, 1.7f, -0.5f}, Pose::Carried));
+        }
+        return screen;
+    };
+    int left = 0;
+    for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+        Autopilot pilot = Styled(Autopilot::Style::Wander, seed);
+        const std::vector<std::string> intents = Intents(pilot, 4.0, unloading);
+        EXPECT_EQ(intents.front(), "deliver to police");
+        left += count(intents, "walk away from the police while unloading") > 0 ? 1 : 0;
+    }
+    EXPECT_GT(left, 0);
+    EXPECT_LT(left, 10);
 }
 
 }  // namespace THEGAME_FILE_ID

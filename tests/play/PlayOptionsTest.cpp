@@ -54,6 +54,10 @@ TEST(PlayOptions, TakesTheRunnersLevelFlagsAndTheWindowsOwn) {
     EXPECT_EQ(std::get<PlayOptions>(Parse({"--start-save", save})).startSave, save);
     EXPECT_FALSE(std::get<PlayOptions>(Parse({})).autopilot);
     EXPECT_TRUE(std::get<PlayOptions>(Parse({"--autopilot", "--seed", "3"})).autopilot);
+    EXPECT_EQ(std::get<PlayOptions>(Parse({"--autopilot"})).pilotStyle,
+              TheGame::Autopilot::Autopilot::Style::Strong);
+    EXPECT_EQ(std::get<PlayOptions>(Parse({"--autopilot", "--pilot-style", "wander"})).pilotStyle,
+              TheGame::Autopilot::Autopilot::Style::Wander);
 }
 
 // Whole numbers are decimal, leading zeros and all: "010" is ten, not the octal eight.
@@ -83,22 +87,24 @@ TEST_P(PlayOptionsFault, EndsWithTwoAndOneLineNamingTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, PlayOptionsFault,
-    ::testing::Values(BadFlags{"ScreenshotWithoutFrames", {"--screenshot", "a.png"}, "--frames"},
-                      BadFlags{"NoFrames", {"--frames", "0"}, "--frames"},
-                      BadFlags{"FramesNoNumber", {"--frames", "many"}, "--frames"},
-                      BadFlags{"TinyWindow", {"--width", "10"}, "--width"},
-                      BadFlags{"UnknownFlag", {"--fullscreen"}, "--fullscreen"},
-                      BadFlags{"FramesInHex", {"--frames", "0x10"}, "--frames"},
-                      BadFlags{"FramesBeyondEveryNumber", {"--frames", "99999999999999999999"}, "--frames"},
-                      BadFlags{"SeedBeyondItsRange", {"--seed", "4294967296"}, "--seed"},
-                      BadFlags{"EmptyDataDirectory", {"--data-dir", ""}, "--data-dir"},
-                      BadFlags{"EmptyScene", {"--scene", ""}, "--scene"},
-                      BadFlags{
-                          "RecordWhileReplaying", {"--record", "r.json", "--input", "i.json"}, "--input"},
-                      BadFlags{"AutopilotWhileReplaying", {"--autopilot", "--input", "i.json"}, "--input"},
-                      BadFlags{"AutopilotWhileRecording", {"--record", "r.json", "--autopilot"}, "--record"},
-                      BadFlags{"FrameTimeTooLong", {"--frame-time", "2"}, "--frame-time"},
-                      BadFlags{"FrameTimeNotANumber", {"--frame-time", "nan"}, "--frame-time"}),
+    ::testing::Values(
+        BadFlags{"ScreenshotWithoutFrames", {"--screenshot", "a.png"}, "--frames"},
+        BadFlags{"NoFrames", {"--frames", "0"}, "--frames"},
+        BadFlags{"FramesNoNumber", {"--frames", "many"}, "--frames"},
+        BadFlags{"TinyWindow", {"--width", "10"}, "--width"},
+        BadFlags{"UnknownFlag", {"--fullscreen"}, "--fullscreen"},
+        BadFlags{"FramesInHex", {"--frames", "0x10"}, "--frames"},
+        BadFlags{"FramesBeyondEveryNumber", {"--frames", "99999999999999999999"}, "--frames"},
+        BadFlags{"SeedBeyondItsRange", {"--seed", "4294967296"}, "--seed"},
+        BadFlags{"EmptyDataDirectory", {"--data-dir", ""}, "--data-dir"},
+        BadFlags{"EmptyScene", {"--scene", ""}, "--scene"},
+        BadFlags{"RecordWhileReplaying", {"--record", "r.json", "--input", "i.json"}, "--input"},
+        BadFlags{"AutopilotWhileReplaying", {"--autopilot", "--input", "i.json"}, "--input"},
+        BadFlags{"AutopilotWhileRecording", {"--record", "r.json", "--autopilot"}, "--record"},
+        BadFlags{"FrameTimeTooLong", {"--frame-time", "2"}, "--frame-time"},
+        BadFlags{"FrameTimeNotANumber", {"--frame-time", "nan"}, "--frame-time"},
+        BadFlags{"PilotStyleWithoutTheAutopilot", {"--pilot-style", "weak"}, "--pilot-style"},
+        BadFlags{"UnknownPilotStyle", {"--autopilot", "--pilot-style", "best"}, "--pilot-style"}),
     [](const ::testing::TestParamInfo<BadFlags>& param) { return std::string(param.param.name); });
 
 // The flags both programs take are one declaration: what the runner refuses, the window refuses alike.

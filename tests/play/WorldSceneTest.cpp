@@ -53,6 +53,10 @@ protected:
         return session->GetContext().Service<Engine::MeshCatalogue>().ColorOf(mesh).value();
     }
     static glm::vec3 Where(const Primitive& primitive) { return glm::vec3(primitive.transform[3]); }
+    static int Count(const std::vector<Primitive>& primitives, const Engine::Color& color) {
+        return static_cast<int>(std::count_if(primitives.begin(), primitives.end(),
+                                              [&](const Primitive& p) { return p.color == color; }));
+    }
 
     TempDirectory data;
     std::unique_ptr<TheGame::Play::PlaySession> session;
@@ -79,27 +83,34 @@ TEST_F(WorldSceneTest, TheYardIsItsGroundAndItsObstacles) {
     EXPECT_EQ(obstacles.size(), 4u);
 }
 
-TEST_F(WorldSceneTest, TheStandingHeroIsHisCapsuleInTheColourOfHisOutfit) {
+TEST_F(WorldSceneTest, TheStandingHeroIsAPersonInHisOutfitAndCloakWhereHeStands) {
     const auto units = Of(Primitive::Role::Unit);
-    ASSERT_EQ(units.size(), 3u);  // a cylinder and its two caps
     EXPECT_TRUE(Of(Primitive::Role::Bone).empty());
+    // Torso, shoulders, both parts of both arms: the outfit; one cloak down his back.
+    EXPECT_GE(Count(units, CatalogueColor("hero_body_0")), 7);
+    EXPECT_EQ(Count(units, CatalogueColor("hero_cloak_0")), 1);
+    float top = 0.0f;
     for (const Primitive& primitive : units) {
-        EXPECT_EQ(primitive.color, CatalogueColor("hero_body_0"));
-        EXPECT_NEAR(Where(primitive).x, 0.0f, 1e-3f);
-        EXPECT_NEAR(Where(primitive).z, 0.0f, 1e-3f);
+        EXPECT_LT(glm::length(glm::vec2(Where(primitive).x, Where(primitive).z)), 0.8f);
+        top = std::max(top, Where(primitive).y);
     }
+    EXPECT_GT(top, 1.5f) << "his head";
+    EXPECT_LT(top, 2.1f);
     EXPECT_NE(CatalogueColor("hero_body_0"), WorldScene::kGround);
 }
 
 TEST_F(WorldSceneTest, ANewOutfitRecoloursTheHero) {
     TheGame::Data::DataManager::Current().currentUpgradeLevel.SetValue(2);
     session->Frame(1.0f / 60);
-    for (const Primitive& primitive : Of(Primitive::Role::Unit)) {
-        EXPECT_EQ(primitive.color, CatalogueColor("hero_body_2"));
-    }
+    const auto units = Of(Primitive::Role::Unit);
+    // Nothing of the old outfit is left but, where the new cloak is of its colour, the cloak.
+    EXPECT_EQ(Count(units, CatalogueColor("hero_body_0")),
+              CatalogueColor("hero_cloak_2") == CatalogueColor("hero_body_0") ? 1 : 0);
+    EXPECT_GE(Count(units, CatalogueColor("hero_body_2")), 7);
+    EXPECT_EQ(Count(units, CatalogueColor("hero_cloak_2")), 1);
 }
 
-TEST_F(WorldSceneTest, ALimpHeroLiesAsHisBonesInsteadOfHisCapsule) {
+TEST_F(WorldSceneTest, ALimpHeroLiesAlongHisBonesInsteadOfStanding) {
     Engine::Node* hero = session->Hero();
     ASSERT_NE(hero, nullptr);
     TheGame::Components::Ragdoll* ragdoll = nullptr;
@@ -110,15 +121,14 @@ TEST_F(WorldSceneTest, ALimpHeroLiesAsHisBonesInsteadOfHisCapsule) {
     }
     EXPECT_TRUE(Of(Primitive::Role::Unit).empty());
     const auto bones = Of(Primitive::Role::Bone);
-    // Hips box, spine and four limbs as capsules, the head as a sphere.
-    EXPECT_EQ(std::count_if(bones.begin(), bones.end(),
-                            [](const Primitive& p) { return p.shape == Primitive::Shape::Box; }),
-              1);
-    EXPECT_EQ(std::count_if(bones.begin(), bones.end(),
-                            [](const Primitive& p) { return p.shape == Primitive::Shape::Cylinder; }),
-              5);
+    EXPECT_GE(Count(bones, CatalogueColor("hero_body_0")), 7);
+    // Each part lies near the bone it follows: nothing of him is farther from his hips than a man is tall.
+    const Engine::Node* hipsNode =
+        session->GetContext().Service<Engine::SceneManager>().FindNode("hero_hips");
+    ASSERT_NE(hipsNode, nullptr);
+    const glm::vec3 hips = hipsNode->Position();
     for (const Primitive& primitive : bones) {
-        EXPECT_EQ(primitive.color, CatalogueColor("hero_body_0"));
+        EXPECT_LT(glm::length(Where(primitive) - hips), 2.5f);
     }
 }
 
@@ -233,16 +243,16 @@ TEST_F(WorldSceneOfTheCityTest, TheBodiesOnTheHerosBackStayBanditsAndHeStandsUnd
         const glm::vec3 at(primitive.transform[3]);
         const bool onHim = glm::length(glm::vec2(at.x - hero.x, at.z - hero.z)) < 1.5f;
         if (primitive.role == Primitive::Role::Unit && onHim) {
-            EXPECT_EQ(primitive.color, CatalogueColor("hero_body_0"));
-            ++heroShapes;
+            EXPECT_NE(primitive.color, CatalogueColor("bandit_body"));
+            heroShapes += primitive.color == CatalogueColor("hero_body_0") ? 1 : 0;
         }
         if (primitive.role == Primitive::Role::Bone && onHim) {
-            EXPECT_EQ(primitive.color, CatalogueColor("bandit_body")) << "a bone at height " << at.y;
-            carriedBones += at.y > 1.5f ? 1 : 0;
+            EXPECT_NE(primitive.color, CatalogueColor("hero_body_0")) << "a bone at height " << at.y;
+            carriedBones += at.y > 1.5f && primitive.color == CatalogueColor("bandit_body") ? 1 : 0;
         }
     }
-    EXPECT_EQ(heroShapes, 3) << "the hero's capsule: a cylinder and its two caps";
-    EXPECT_GT(carriedBones, 6) << "the bodies on his back";
+    EXPECT_GE(heroShapes, 7) << "the hero standing in his outfit";
+    EXPECT_GT(carriedBones, 6) << "the bodies on his back, in the bandits' red";
 }
 
 TEST_F(WorldSceneOfTheCityTest, TheGuideArrowIsAnArrowOverTheHerosHeadPointingWhereHeMustGo) {

@@ -83,6 +83,18 @@ struct Picture {
     return ::testing::AssertionSuccess();
 }
 
+/// How many pixels within `radius` (a square) of `at` pass `test`.
+template <typename Test>
+int Around(const Picture& picture, glm::vec2 at, float radius, Test test) {
+    int count = 0;
+    for (float y = at.y - radius; y <= at.y + radius; y += 1.0f) {
+        for (float x = at.x - radius; x <= at.x + radius; x += 1.0f) {
+            count += test(picture.At(glm::vec2(x, y))) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 /// Runs the program (for 300 frames unless a test says otherwise) and reads its screenshot.
 class Screenshot : public ::testing::Test {
 protected:
@@ -277,8 +289,11 @@ TEST_F(Screenshot, ShowsTheGroundAndTheHeroWhereTheCameraPutsThem) {
     // Nobody touched the stick: the hero stands where the level puts him.
     const auto camera = TheGame::Play::FollowCamera::Behind(glm::vec3(0.0f), size);
 
-    const glm::vec2 chest = *camera.Project(glm::vec3(0.0f, 1.0f, -0.2f), size);
-    EXPECT_TRUE(Shows(picture.At(chest), Engine::Color::FromHex("#2f6fd0").value())) << "the hero's chest";
+    const glm::vec2 chest = *camera.Project(glm::vec3(0.0f, 1.1f, 0.0f), size);
+    EXPECT_GE(Around(picture, chest, 10.0f,
+                     [](const glm::vec3& p) { return Shows(p, Engine::Color::FromHex("#2f6fd0").value()); }),
+              15)
+        << "the hero's back and shoulders";
     for (const glm::vec3 ground : {glm::vec3(3, 0, 2), glm::vec3(-3, 0, -2), glm::vec3(2, 0, -4)}) {
         const glm::vec2 at = *camera.Project(ground, size);
         EXPECT_TRUE(Shows(picture.At(at), TheGame::Play::WorldScene::kGround))
@@ -350,9 +365,14 @@ TEST_F(ScreenshotOfTheCity, ShowsTheHeroWhereTheCameraPutsHimTheSavedCoinsAndAnE
         session->GetContext().Service<Engine::MeshCatalogue>().ColorOf("hero_body_0").value();
     // The camera may see him through an obstacle it has faded, so the pixel need only be nearer his
     // colour than the ground's, the obstacles' or the sky's.
-    EXPECT_TRUE(NearestIs(picture.At(chest), outfit,
-                          {TheGame::Play::WorldScene::kGround, TheGame::Play::WorldScene::kObstacle,
-                           Engine::Color{0.62f, 0.74f, 0.86f, 1.0f}}))
+    EXPECT_GE(Around(picture, chest, 8.0f,
+                     [&](const glm::vec3& p) {
+                         return NearestIs(
+                             p, outfit,
+                             {TheGame::Play::WorldScene::kGround, TheGame::Play::WorldScene::kObstacle,
+                              Engine::Color{0.62f, 0.74f, 0.86f, 1.0f}});
+                     }),
+              8)
         << "the hero's chest at " << chest.x << ", " << chest.y;
 
     // The coin label shows the saved coins.

@@ -116,7 +116,8 @@ TEST(AutopilotRun, NothingToDoEndsStuckSayingWhere) {
                 {"type": "Movement"}, {"type": "Control", "joystick": "joystick"}, {"type": "Mask", "mask": 0}]}]},
         {"id": "joystick", "behaviours": [{"type": "Joystick"}]}
     ]})");
-    const AutopilotResult result = Play(data, {"--scene", scene.string(), "--seconds", "300", "--story"});
+    const AutopilotResult result =
+        Play(data, {"--scene", scene.string(), "--seconds", "300", "--story", "--print-save"});
     EXPECT_EQ(result.code, 3);
     EXPECT_EQ(result.err.rfind(
                   "thegame-sim: the autopilot is stuck: nothing moved on for 120 s of game time; at 120.", 0),
@@ -126,14 +127,18 @@ TEST(AutopilotRun, NothingToDoEndsStuckSayingWhere) {
               std::string::npos)
         << result.err;
     EXPECT_NE(result.out.find("STUCK: "), std::string::npos) << result.out;
+    // Where the game stands is printed all the same: a stuck player most wants to see it.
+    EXPECT_NE(result.out.find(R"({"currentPass":0,"currentLevel":0,"currentStage":0,)"), std::string::npos)
+        << result.out;
 }
 
 TEST(AutopilotRun, AGoalNotReachedInTheRunsLengthFails) {
     TempDirectory data;
-    const AutopilotResult result = Play(data, {"--seconds", "3", "--until", "tutorial"});
+    const AutopilotResult result = Play(data, {"--seconds", "3", "--until", "tutorial", "--print-save"});
     EXPECT_EQ(result.code, 3);
     EXPECT_NE(result.err.find("--until tutorial was not reached in 3.0 s of game time"), std::string::npos)
         << result.err;
+    EXPECT_NE(result.out.find(R"("tutorialCompleted":{"value":false})"), std::string::npos) << result.out;
 }
 
 }  // namespace THEGAME_FILE_ID

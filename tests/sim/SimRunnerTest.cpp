@@ -420,7 +420,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"SecondsOfTooManyFrames",
                {"--seconds", "1000000000", "--frame-time", "0.0001"},
                "more than the 1000000000 a run may play"},
-        BadRun{"SeedBeyondItsRange", {"--seed", "4294967296"}, "--seed"}),
+        BadRun{"SeedBeyondItsRange", {"--seed", "4294967296"}, "--seed"},
+        BadRun{"UnknownPilotStyle", {"--autopilot", "--pilot-style", "clumsy"}, "--pilot-style"},
+        BadRun{"PilotStyleWithoutTheAutopilot", {"--pilot-style", "weak"}, "--pilot-style"},
+        BadRun{"PassesWithoutUntilPass", {"--until", "level", "--passes", "2"}, "--passes"},
+        BadRun{"NoPasses", {"--until", "pass", "--passes", "0"}, "--passes"}),
     [](const testing::TestParamInfo<BadRun>& param) { return param.param.name; });
 
 TEST_F(SimRunner, ABadBuildListOrSettingsOrConfigurationExitsWithTwo) {
@@ -654,6 +658,44 @@ TEST_F(SimRunner, TheLevelLoadedAgainAfterAStageIsNoNextLevel) {
             R"(unload name="stage" buildIndex=1)", R"(scene name="stage" buildIndex=1)",
             R"(loading shown=true again=false)"};
         EXPECT_EQ(records, expected);
+    }
+}
+
+TEST_F(SimRunner, UntilPassEndsOnceTheNextButtonHasLedOnSoManyTimes) {
+    // Two levels of the test's own at their last stage: the first is completed in frame 3, the
+    // second in frame 20; the input presses the win screen's next button in frames 6 and 30.
+    SceneAssets assets;
+    CopyShippedAssets(assets);
+    assets.Write("scenes/first.json", kLevelScene);
+    assets.Write("scenes/second.json",
+                 Replaced(kLevelScene, R"("completeAtFrame": 3)", R"("completeAtFrame": 20)"));
+    assets.Write("build_list.json",
+                 R"({"scenes": ["scenes/base.json", "scenes/first.json", "scenes/second.json"]})");
+    const std::string input = scenes
+                                  .Write("next.json", R"({"events": [{"time": 0.1, "press": "hud_win_next"},
+                                                 {"time": 0.5, "press": "hud_win_next"}]})")
+                                  .string();
+    struct Case {
+        const char* passes;
+        int code;
+        std::vector<std::string> levels;
+    };
+    const std::string first = R"(scene name="first" buildIndex=1)";
+    const std::string second = R"(scene name="second" buildIndex=2)";
+    for (const Case& run : {Case{"1", 0, {first, second}}, Case{"2", 0, {first, second, first}},
+                            Case{"3", 3, {first, second, first}}}) {
+        StoreProgress(Replaced(kFreshRecord, "\"currentStage\":0", "\"currentStage\":2"));
+        const std::string trace = (scenes.Root() / "trace.jsonl").string();
+        const Result result = Run({"--assets", assets.Root().string(), "--frames", "60", "--input", input,
+                                   "--until", "pass", "--passes", run.passes, "--trace", trace});
+        EXPECT_EQ(result.code, run.code) << run.passes << ": " << result.err;
+        std::vector<std::string> levels = Records(TempDirectory::ReadFile(trace), {"scene"});
+        levels.erase(levels.begin());  // the base
+        EXPECT_EQ(levels, run.levels) << run.passes;
+        if (run.code == 3) {
+            EXPECT_NE(result.err.find("--until pass --passes 3 was not reached"), std::string::npos)
+                << result.err;
+        }
     }
 }
 

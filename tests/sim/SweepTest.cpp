@@ -214,6 +214,18 @@ TEST(Sweep, TheTableShowsHowManyReachedEachMilestoneItsSpreadTheStuckSeedsAndThe
     std::ostringstream autopilot;
     TheGame::Sim::PrintSweepTable(TheGame::Sim::SimOptions{}, sweep, results, {}, autopilot);
     EXPECT_TRUE(autopilot.str().starts_with("4 runs, 0 failed; the autopilot plays\n")) << autopilot.str();
+
+    // A sweep of another style says which; its runs play in it.
+    const char* argv[] = {"thegame-sim", "--sweep", "1-20", "--pilot-style", "weak"};
+    std::ostringstream ignored;
+    const auto parsed = TheGame::Sim::ParseOptions(5, argv, ignored, ignored);
+    ASSERT_TRUE(std::holds_alternative<TheGame::Sim::SimOptions>(parsed)) << ignored.str();
+    const TheGame::Sim::SimOptions& weak = std::get<TheGame::Sim::SimOptions>(parsed);
+    EXPECT_EQ(weak.pilotStyle, TheGame::Autopilot::Autopilot::Style::Weak);
+    std::ostringstream styled;
+    TheGame::Sim::PrintSweepTable(weak, sweep, results, {}, styled);
+    EXPECT_TRUE(styled.str().starts_with("4 runs, 0 failed; the autopilot plays, in the weak style\n"))
+        << styled.str();
 }
 
 // The real program, as a designer runs it.

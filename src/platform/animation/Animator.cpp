@@ -120,8 +120,10 @@ void Animator::Record(Request request) {
     }
 }
 
-void Animator::OnFrame(float /*frameTime*/) {
-    // The controller's evaluation of this frame consumes the triggers it has seen.
+void Animator::OnFrame(float frameTime) {
+    // The controller's evaluation of this frame moves it between its states, then consumes the
+    // triggers it has seen.
+    motion.Evaluate(*this, frameTime);
     for (Parameter& p : parameters) {
         if (p.kind == Kind::Trigger) {
             p.boolValue = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/animation/AnimatorParameter.h"
+#include "platform/animation/MotionState.h"
 #include "platform/scene/Behaviour.h"
 
 namespace Engine {
@@ -64,6 +65,9 @@ public:
 
     /// On: the controller drives the pose.
     bool IsOn() const { return Enabled(); }
+    /// The state the controller's evaluations have put the character in (the pose to draw while it
+    /// is on); it holds still while the controller is off.
+    const MotionState& Motion() const { return motion; }
 
     /// The kept requests, oldest first.
     const std::deque<Request>& Requests() const { return requests; }
@@ -96,6 +100,7 @@ private:
     void Record(Request request);
 
     std::vector<Parameter> parameters;
+    MotionState motion;
     std::deque<Request> requests;
     std::uint64_t requestCount = 0;
     // The context's service, taken in OnCreate; a context keeps its services until after its last

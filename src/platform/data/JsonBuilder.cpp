@@ -62,4 +62,8 @@ std::string JsonBuilder::Dump() const {
     return node->json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+std::string JsonBuilder::DumpIndented(int indent) const {
+    return node->json.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 }  // namespace Engine

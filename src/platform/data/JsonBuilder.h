@@ -38,6 +38,9 @@ public:
 
     /// Compact JSON text. Bytes of a string that are not UTF-8 are written as U+FFFD.
     std::string Dump() const;
+    /// The same, laid out for reading: one member or element a line, indented by `indent` spaces a
+    /// level.
+    std::string DumpIndented(int indent) const;
 
 private:
     struct Node;

@@ -73,7 +73,13 @@ std::shared_ptr<const SceneDocument> SceneParser::Parse(const JsonValue& root, b
         return nullptr;
     }
     for (const std::string& name : root.MemberNames()) {
-        if (name != "nodes" && !IsComment(name)) {
+        if (name == "$schema") {
+            // The schema an editor checks the file against (assets/scene.schema.json); the loader
+            // checks the file itself.
+            if (!root.Member(name)->IsString()) {
+                WrongType(*root.Member(name), "a string (the path of the scene schema)");
+            }
+        } else if (name != "nodes" && !IsComment(name)) {
             Fault(*root.Member(name),
                   fmt::format("unknown field \"{}\" of a scene file{}", name, DidYouMean(name, {"nodes"})));
         }

@@ -60,6 +60,14 @@ public:
         return *this;
     }
 
+    /// One line of what the last field means, shown by --list-types and in the scene schema.
+    TypeBuilder& Doc(std::string text) {
+        if (!info->fields.empty()) {
+            info->fields.back().doc = std::move(text);
+        }
+        return *this;
+    }
+
     /// The last field must be set in scene data.
     TypeBuilder& Required() {
         if (!info->fields.empty()) {

@@ -31,6 +31,9 @@ struct FieldInfo {
     std::string name;
     ValueType type;
     bool required = false;
+    /// One line of what the setting means, for --list-types and the scene schema; empty when the
+    /// name says it all.
+    std::string doc;
     /// Required only while the object sets the bool field `requiredWhenField` to `requiredWhenValue`
     /// (a building's roof, needed in move mode); empty for none.
     std::string requiredWhenField;

@@ -51,6 +51,19 @@ public:
     template <typename T>
     TypeBuilder<T> Struct(std::string name);
 
+    /// The names of an enum's values, the value i named by names[i] (a MaskType's kinds), for
+    /// --list-types and the scene schema. Scene data still writes the value's number.
+    template <typename E>
+    void EnumNames(std::vector<std::string> names) {
+        static_assert(std::is_enum_v<E>, "EnumNames<E> needs an enum type");
+        enumNames[typeid(E)] = std::move(names);
+    }
+    /// The names of the enum's values; null when none were given.
+    const std::vector<std::string>* EnumNames(std::type_index type) const {
+        auto found = enumNames.find(type);
+        return found != enumNames.end() ? &found->second : nullptr;
+    }
+
     /// The type registered under a name, or null.
     std::shared_ptr<const TypeInfo> Find(std::string_view name) const;
     std::shared_ptr<const TypeInfo> Find(std::type_index type) const;
@@ -75,6 +88,7 @@ private:
     std::vector<std::shared_ptr<TypeInfo>> types;
     std::unordered_map<std::string, std::size_t> byName;
     std::unordered_map<std::type_index, std::size_t> byType;
+    std::unordered_map<std::type_index, std::vector<std::string>> enumNames;
 };
 
 template <typename T>
