@@ -668,7 +668,7 @@ TEST_F(SimRunner, UntilPassEndsOnceTheNextButtonHasLedOnSoManyTimes) {
     CopyShippedAssets(assets);
     assets.Write("scenes/first.json", kLevelScene);
     assets.Write("scenes/second.json",
-                 Replaced(kLevelScene, R"("completeAtFrame": 3)", R"("completeAtFrame": 20)"));
+                 ReplaceOnce(kLevelScene, R"("completeAtFrame": 3)", R"("completeAtFrame": 20)"));
     assets.Write("build_list.json",
                  R"({"scenes": ["scenes/base.json", "scenes/first.json", "scenes/second.json"]})");
     const std::string input = scenes
@@ -684,7 +684,7 @@ TEST_F(SimRunner, UntilPassEndsOnceTheNextButtonHasLedOnSoManyTimes) {
     const std::string second = R"(scene name="second" buildIndex=2)";
     for (const Case& run : {Case{"1", 0, {first, second}}, Case{"2", 0, {first, second, first}},
                             Case{"3", 3, {first, second, first}}}) {
-        StoreProgress(Replaced(kFreshRecord, "\"currentStage\":0", "\"currentStage\":2"));
+        StoreProgress(ReplaceOnce(kFreshRecord, "\"currentStage\":0", "\"currentStage\":2"));
         const std::string trace = (scenes.Root() / "trace.jsonl").string();
         const Result result = Run({"--assets", assets.Root().string(), "--frames", "60", "--input", input,
                                    "--until", "pass", "--passes", run.passes, "--trace", trace});
