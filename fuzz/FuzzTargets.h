@@ -22,6 +22,8 @@ int Settings(const std::uint8_t* data, std::size_t size);   // project_settings.
 int Meshes(const std::uint8_t* data, std::size_t size);     // the mesh catalogue
 int Input(const std::uint8_t* data, std::size_t size);      // a scripted input file
 int Options(const std::uint8_t* data, std::size_t size);    // thegame-sim's command line
+int NavBake(const std::uint8_t* data, std::size_t size);    // a navigation bake (*.navbake)
+int StartSave(const std::uint8_t* data, std::size_t size);  // the file of --start-save
 
 struct NamedTarget {
     const char* name;  // also its folder under fuzz/corpus/ and its program fuzz_<name>
@@ -29,9 +31,19 @@ struct NamedTarget {
 };
 
 inline constexpr NamedTarget kTargets[] = {
-    {"json", Json},     {"prefs", Prefs},       {"saved_data", SavedData}, {"config", Config},
-    {"scene", Scene},   {"template", Template}, {"build_list", BuildList}, {"settings", Settings},
-    {"meshes", Meshes}, {"input", Input},       {"options", Options},
+    {"json", Json},
+    {"prefs", Prefs},
+    {"saved_data", SavedData},
+    {"config", Config},
+    {"scene", Scene},
+    {"template", Template},
+    {"build_list", BuildList},
+    {"settings", Settings},
+    {"meshes", Meshes},
+    {"input", Input},
+    {"options", Options},
+    {"navbake", NavBake},
+    {"start_save", StartSave},
 };
 
 }  // namespace Fuzz

@@ -307,10 +307,20 @@ std::vector<TileJob> GatherTiles(const NavMeshSource& source, const rcConfig& ba
     return jobs;
 }
 
-/// The bake's tile of a job the cache lacks, when it holds exactly this input; else notes why not.
-std::optional<NavTile> BakedTile(TileJob& job, const NavTileBake& bake) {
+/// The bake's tile of a job the cache lacks, when it holds exactly this input and the mesh can take
+/// it (no more than `maxPolygons`; the bake checked the rest); else notes why not.
+std::optional<NavTile> BakedTile(TileJob& job, const NavTileBake& bake, int maxPolygons) {
     const NavTileBake::Key key = NavMeshBuilder::BakeKey(job.input);
     if (const NavTileBake::Tile* baked = bake.Find(key)) {
+        dtMeshHeader header{};
+        if (baked->data.size() >= sizeof(header)) {
+            std::memcpy(&header, baked->data.data(), sizeof(header));
+            if (header.polyCount > maxPolygons) {
+                job.bakeMiss = fmt::format("its tile ({}, {}) holds {} polygons, more than the {} a tile may",
+                                           job.tx, job.ty, header.polyCount, maxPolygons);
+                return std::nullopt;
+            }
+        }
         job.fromBake = true;
         NavTile tile;
         tile.data = baked->data;
@@ -327,7 +337,7 @@ int BuildTiles(std::vector<TileJob*>& mine, const NavMeshSettings& settings, Nav
 /// each other, so a few threads share the builds; each tile comes out the same whichever thread
 /// built it. Returns how many tiles this build made.
 int BuildMissingTiles(std::vector<TileJob>& jobs, const NavMeshSettings& settings, NavTileCache& cache,
-                      const NavTileBake* bake) {
+                      const NavTileBake* bake, int maxPolygons) {
     std::vector<TileJob*> mine;
     try {
         for (TileJob& job : jobs) {
@@ -353,7 +363,7 @@ int BuildMissingTiles(std::vector<TileJob>& jobs, const NavMeshSettings& setting
         std::vector<TileJob*> unbaked;
         for (TileJob* job : mine) {
             try {
-                if (std::optional<NavTile> baked = BakedTile(*job, *bake)) {
+                if (std::optional<NavTile> baked = BakedTile(*job, *bake, maxPolygons)) {
                     cache.Keep(job->claim, std::make_shared<const NavTile>(std::move(*baked)));
                     continue;
                 }
@@ -498,7 +508,7 @@ NavMeshBuilder::Result NavMeshBuilder::Build(const NavMeshSource& source, const 
     std::vector<TileJob> jobs = GatherTiles(source, config, tilesX, tilesZ);
     NavTileCache ownCache;
     NavTileCache& tiles = cache != nullptr ? *cache : ownCache;
-    result.tilesBuilt = BuildMissingTiles(jobs, settings, tiles, bake);
+    result.tilesBuilt = BuildMissingTiles(jobs, settings, tiles, bake, params.maxPolys);
     int polygons = 0;
     for (TileJob& job : jobs) {
         if (job.corners.empty()) {

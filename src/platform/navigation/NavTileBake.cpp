@@ -8,6 +8,7 @@
 
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/navigation/NavTileCache.h"
+#include "platform/navigation/NavTileCheck.h"
 
 namespace Engine {
 
@@ -133,7 +134,8 @@ std::shared_ptr<const NavTileBake> NavTileBake::Parse(std::string_view bytes, st
         error = "corrupt: its contents do not match the checksum in its header";
         return nullptr;
     }
-    // The checksum holds: what follows can still be wrong only in a file made wrong, not damaged.
+    // The checksum holds: what follows can still be wrong in a file made wrong (by hand, or by a
+    // tool that fixed the checksum after), not damaged.
     if (count > body.size() / kTileHeadBytes) {
         error = fmt::format("corrupt: {} tiles cannot fit in {} bytes", count, body.size());
         return nullptr;
@@ -153,6 +155,15 @@ std::shared_ptr<const NavTileBake> NavTileBake::Parse(std::string_view bytes, st
         reader.Bytes(tile.data.data(), dataBytes);
         if (i > 0 && !Before(tiles[i - 1].key, tile.key)) {
             error = fmt::format("corrupt: tile {} of {} is out of order", i + 1, count);
+            return nullptr;
+        }
+        // Detour trusts every count and index in a tile: a wrong one would have it read and write
+        // out of bounds, so a tile is checked whole before anything takes it.
+        if (const std::string problem =
+                NavTileCheck::Problem(tile.data.data(), tile.data.size(), tile.key.tx, tile.key.ty);
+            !problem.empty()) {
+            error = fmt::format("corrupt: tile ({}, {}), {} of {}: {}", tile.key.tx, tile.key.ty, i + 1,
+                                count, problem);
             return nullptr;
         }
     }

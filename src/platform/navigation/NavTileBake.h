@@ -63,6 +63,8 @@ public:
 
     /// The file's tiles; null, with `error` saying what is wrong with the bytes (one line), for a
     /// file that is not a bake, is truncated or corrupt, or was made by another format or builder.
+    /// Corrupt includes a tile whose data is not a sound Detour tile of its place (NavTileCheck),
+    /// though the checksum holds.
     static std::shared_ptr<const NavTileBake> Parse(std::string_view bytes, std::string& error);
     /// The file of these tiles.
     std::string Serialize() const;

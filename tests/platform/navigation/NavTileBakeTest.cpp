@@ -2,14 +2,20 @@
 // the data a build gives whatever the file holds; a stale, damaged or missing file is built around
 // and said so in the log.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <recastnavigation/DetourNavMesh.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/Sha256.h"
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/navigation/NavMeshSource.h"
@@ -79,15 +85,16 @@ void StaticBox(Engine::Context& context, const glm::vec3& center, const glm::vec
 }
 
 // A tile without walkable ground is baked too (no data): the build need not find that out again.
-TEST(NavTileBake, ReadsBackWhatItWroteTilesWithoutDataIncluded) {
+TEST_F(BakeTest, ReadsBackWhatItWroteTilesWithoutDataIncluded) {
+    const Engine::NavTileBake yard = Bake();
+    const auto withData =
+        std::find_if(yard.Tiles().begin(), yard.Tiles().end(),
+                     [](const Engine::NavTileBake::Tile& tile) { return !tile.data.empty(); });
+    ASSERT_NE(withData, yard.Tiles().end());
+    const Engine::NavTileBake::Tile full = *withData;
     Engine::NavTileBake::Tile empty;
+    empty.key = full.key;
     empty.key.tx = -3;
-    empty.key.ty = 2;
-    empty.key.inputWords = 40;
-    empty.key.input[0] = 7;
-    Engine::NavTileBake::Tile full = empty;
-    full.key.tx = 1;
-    full.data = {1, 2, 3};
     const Engine::NavTileBake bake({full, empty, full});
     ASSERT_EQ(bake.Tiles().size(), 2u);
     EXPECT_EQ(bake.Tiles()[0].key, empty.key);
@@ -217,6 +224,166 @@ INSTANTIATE_TEST_SUITE_P(
                "made by version 99 of the navigation build"}),
     [](const ::testing::TestParamInfo<Damage>& tested) { return tested.param.name; });
 
+/// The checksum made again over the header and the body, as a tool that wrote wrong tiles would.
+void Reseal(std::string& file) {
+    Engine::Sha256 sha;
+    sha.Add(file.data(), 24);
+    sha.Add(file.data() + Engine::NavTileBake::kHeaderBytes, file.size() - Engine::NavTileBake::kHeaderBytes);
+    const Engine::Sha256::Digest digest = sha.Finish();
+    file.replace(24, digest.size(), reinterpret_cast<const char*>(digest.data()), digest.size());
+}
+
+/// Where the data of the tile of most polygons begins in the file, and its size.
+std::pair<std::size_t, std::size_t> RichestTileData(const std::string& file) {
+    constexpr std::size_t kTileHead = 4 + 4 + 4 + 32 + 32 + 4;
+    std::pair<std::size_t, std::size_t> richest{0, 0};
+    int most = 0;
+    for (std::size_t at = Engine::NavTileBake::kHeaderBytes; at + kTileHead <= file.size();) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, file.data() + at + kTileHead - 4, 4);
+        dtMeshHeader header{};
+        if (size >= sizeof header) {
+            std::memcpy(&header, file.data() + at + kTileHead, sizeof header);
+        }
+        if (size > 0 && header.polyCount > most) {
+            most = header.polyCount;
+            richest = {at + kTileHead, size};
+        }
+        at += kTileHead + size;
+    }
+    return richest;
+}
+
+template <typename T>
+void Put(std::string& file, std::size_t at, T value) {
+    std::memcpy(file.data() + at, &value, sizeof(T));
+}
+
+struct TileDamage {
+    std::string name;
+    /// Changes the tile data that begins at `data` in the file (its header read from there).
+    std::function<void(std::string& file, std::size_t data, const dtMeshHeader& header)> make;
+    std::string says;
+};
+
+void PrintTo(const TileDamage& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Where the parts of a tile begin, as Detour lays them out after the header.
+std::size_t PolygonsAt(const dtMeshHeader& h) {
+    return sizeof(dtMeshHeader) + 12 * static_cast<std::size_t>(h.vertCount);
+}
+std::size_t DetailMeshesAt(const dtMeshHeader& h) {
+    return PolygonsAt(h) + sizeof(dtPoly) * static_cast<std::size_t>(h.polyCount) +
+           sizeof(dtLink) * static_cast<std::size_t>(h.maxLinkCount);
+}
+std::size_t DetailTrianglesAt(const dtMeshHeader& h) {
+    return DetailMeshesAt(h) + sizeof(dtPolyDetail) * static_cast<std::size_t>(h.detailMeshCount) +
+           12 * static_cast<std::size_t>(h.detailVertCount);
+}
+std::size_t BoundingVolumesAt(const dtMeshHeader& h) {
+    return DetailTrianglesAt(h) + 4 * static_cast<std::size_t>(h.detailTriCount);
+}
+
+class DamagedTileTest : public BakeTest, public ::testing::WithParamInterface<TileDamage> {};
+
+// The checksum holds, but a tile is wrong: Detour would read and write out of bounds as it adds
+// the tile or answers a query; the file is refused, naming the tile and its fault.
+TEST_P(DamagedTileTest, IsRefusedThoughItsChecksumHolds) {
+    std::string file = Bake().Serialize();
+    const auto [data, size] = RichestTileData(file);
+    ASSERT_GT(size, sizeof(dtMeshHeader));
+    dtMeshHeader header{};
+    std::memcpy(&header, file.data() + data, sizeof header);
+    ASSERT_GT(header.polyCount, 1);
+    ASSERT_GT(header.bvNodeCount, 1);
+    GetParam().make(file, data, header);
+    Reseal(file);
+    std::string error;
+    EXPECT_EQ(Engine::NavTileBake::Parse(file, error), nullptr);
+    EXPECT_EQ(error.find(fmt::format("corrupt: tile ({}, {})", header.x, header.y)), 0u) << error;
+    EXPECT_NE(error.find(GetParam().says), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, DamagedTileTest,
+    ::testing::Values(TileDamage{"NotATile",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader&) { Put(f, d, 0); },
+                                 "not a navigation tile"},
+                      TileDamage{"OfAnotherPlace",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader& h) {
+                                     Put(f, d + offsetof(dtMeshHeader, x), h.x + 1);
+                                 },
+                                 "its data is of the place"},
+                      TileDamage{"ANegativeCount",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader&) {
+                                     Put(f, d + offsetof(dtMeshHeader, polyCount), -1);
+                                 },
+                                 "counts -1 polygons"},
+                      TileDamage{"MoreVerticesThanTheDataHolds",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader& h) {
+                                     Put(f, d + offsetof(dtMeshHeader, vertCount), h.vertCount + 1000);
+                                 },
+                                 "its header's counts make"},
+                      TileDamage{"NoLinks",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader&) {
+                                     Put(f, d + offsetof(dtMeshHeader, maxLinkCount), 0);
+                                 },
+                                 "no links"},
+                      TileDamage{"ACornerBeyondTheVertices",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader& h) {
+                                     Put(f, d + PolygonsAt(h) + offsetof(dtPoly, verts),
+                                         std::uint16_t{60000});
+                                 },
+                                 "polygon 0 names vertex 60000"},
+                      TileDamage{"ANeighbourBeyondThePolygons",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader& h) {
+                                     Put(f, d + PolygonsAt(h) + offsetof(dtPoly, neis), std::uint16_t{30000});
+                                 },
+                                 "polygon 0 names neighbour 29999"},
+                      TileDamage{"AnOffMeshConnectionAmongTheGround",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader& h) {
+                                     Put(f, d + PolygonsAt(h) + offsetof(dtPoly, areaAndtype),
+                                         std::uint8_t{0x40});
+                                 },
+                                 "polygon 0 is of kind 1"},
+                      TileDamage{"ADetailMeshPastTheTriangles",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader& h) {
+                                     Put(f, d + DetailMeshesAt(h) + offsetof(dtPolyDetail, triBase),
+                                         1u << 30);
+                                 },
+                                 "the detail mesh of polygon 0 reaches past"},
+                      TileDamage{"ADetailTriangleCornerBeyondThePolygon",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader& h) {
+                                     Put(f, d + DetailTrianglesAt(h), std::uint8_t{250});
+                                 },
+                                 "names corner 250"},
+                      TileDamage{"ABoundingVolumeEscapingPastTheTree",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader& h) {
+                                     Put(f, d + BoundingVolumesAt(h) + offsetof(dtBVNode, i),
+                                         -(h.bvNodeCount + 5));
+                                 },
+                                 "bounding volume 0 of"},
+                      TileDamage{"ABoundingVolumeOfNoPolygon",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader& h) {
+                                     Put(f, d + BoundingVolumesAt(h) + offsetof(dtBVNode, i),
+                                         h.polyCount + 7);
+                                 },
+                                 "names polygon"},
+                      TileDamage{"AVertexThatIsNotANumber",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader&) {
+                                     Put(f, d + sizeof(dtMeshHeader) + 4,
+                                         std::numeric_limits<float>::quiet_NaN());
+                                 },
+                                 "a vertex is not finite"},
+                      TileDamage{"BoundsTooWideForTheTree",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader& h) {
+                                     Put(f, d + offsetof(dtMeshHeader, bmax), h.bmin[0] + 1e9f);
+                                 },
+                                 "too wide"}),
+    [](const ::testing::TestParamInfo<TileDamage>& tested) { return tested.param.name; });
+
 // Whatever a file is cut to, it is refused with a reason, never read past its end.
 TEST_F(BakeTest, AFileCutAnywhereIsRefused) {
     const std::string file = Bake().Serialize();
@@ -336,6 +503,24 @@ INSTANTIATE_TEST_SUITE_P(
                                    TestSupport::TempDirectory::WriteFile(path, file);
                                },
                                "cannot be used, the tiles are built: corrupt"},
+                      // A tile made wrong under a checksum made again: it once crashed the build
+                      // inside Detour.
+                      Unusable{"ACorruptTileUnderAValidChecksum",
+                               [](const std::filesystem::path& path, const std::string& good) {
+                                   std::string file = good;
+                                   const auto [data, size] = RichestTileData(file);
+                                   dtMeshHeader header{};
+                                   std::memcpy(&header, file.data() + data, sizeof header);
+                                   for (std::size_t i = 0; i < 3; ++i) {
+                                       Put(file,
+                                           data + PolygonsAt(header) + sizeof(dtPoly) * i +
+                                               offsetof(dtPoly, verts),
+                                           std::uint16_t{65000});
+                                   }
+                                   Reseal(file);
+                                   TestSupport::TempDirectory::WriteFile(path, file);
+                               },
+                               "cannot be used, the tiles are built: corrupt: tile ("},
                       Unusable{"ADirectory",
                                [](const std::filesystem::path& path, const std::string&) {
                                    std::filesystem::create_directories(path);
