@@ -10,6 +10,7 @@
 #include "sim/SimOptions.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Play::ParsePlayOptions;
 using TheGame::Play::PlayOptions;
@@ -151,4 +152,5 @@ TEST(PlayOptions, RefusesWhatTheRunnerRefusesOfTheFlagsBothTake) {
     }
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace
