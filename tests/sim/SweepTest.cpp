@@ -404,6 +404,32 @@ TEST(Sweep, TheProgramsWorkersGiveWhatEachSeedGivesPlayedAlone) {
     }
 }
 
+TEST(Sweep, OnATerminalTheProgramShowsItsProgressOnOneLineAndInCiNone) {
+    TempDirectory files;
+    // Standard error on a terminal of its own (script's), the table in a file.
+    TempDirectory::WriteFile(files.Path() / "sweep.sh", std::string("'") + THEGAME_SIM_PROGRAM +
+                                                            "' --assets '" + kAssets.string() +
+                                                            "' --frames 2 --jobs 2 --sweep 1-3 >'" +
+                                                            (files.Path() / "table").string() + "'\n");
+    for (const std::string& environment : {std::string("env -u CI TERM=xterm"), std::string("env CI=true")}) {
+        SCOPED_TRACE(environment);
+        const std::string command = environment + " script -qec \"sh '" +
+                                    (files.Path() / "sweep.sh").string() + "'\" /dev/null </dev/null >'" +
+                                    (files.Path() / "terminal").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string terminal = TempDirectory::ReadFile(files.Path() / "terminal");
+        EXPECT_TRUE(TempDirectory::ReadFile(files.Path() / "table").starts_with("3 runs, 0 failed"));
+        if (environment.starts_with("env -u CI")) {
+            EXPECT_TRUE(terminal.starts_with("\rsweep: 0/3 runs\x1b[K")) << terminal;
+            EXPECT_NE(terminal.find("\rsweep: 3/3 runs, "), std::string::npos) << terminal;
+            EXPECT_TRUE(terminal.ends_with("\r\x1b[K")) << terminal;        // and cleared at the end
+            EXPECT_EQ(terminal.find('\n'), std::string::npos) << terminal;  // one line, rewritten
+        } else {
+            EXPECT_EQ(terminal, "");
+        }
+    }
+}
+
 TEST(Sweep, ARunEndsOnceNothingHasAdvancedForTheStuckTime) {
     TheGame::Sim::SimOptions options;
     options.assets = kAssets.string();
