@@ -7,6 +7,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 struct BadCatalogue {
     const char* name;
@@ -122,4 +123,5 @@ INSTANTIATE_TEST_SUITE_P(
                      "expected the name of a sprite"}),
     [](const ::testing::TestParamInfo<BadCatalogue>& param) { return std::string(param.param.name); });
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

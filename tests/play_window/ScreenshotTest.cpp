@@ -29,6 +29,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 
@@ -552,4 +553,5 @@ TEST_F(ScreenshotOfClosedShapes, ShowTheirOuterFacesMirroredOrNot) {
     EXPECT_GT(Lit({0.0f, 1.0f, 3.0f}), 0.8f) << "the ball's near side";
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace
