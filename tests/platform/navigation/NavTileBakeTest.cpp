@@ -321,6 +321,22 @@ INSTANTIATE_TEST_SUITE_P(
                                          1u << 30);
                                  },
                                  "the detail mesh of polygon 0 reaches past"},
+                      // Detour seeks the point of a polygon nearest to another on its detail triangles'
+                      // outline.
+                      TileDamage{"ADetailMeshWithoutTriangles",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader& h) {
+                                     Put(f, d + DetailMeshesAt(h) + offsetof(dtPolyDetail, triCount),
+                                         std::uint8_t{0});
+                                 },
+                                 "the detail mesh of polygon 0 has no triangle on its outline"},
+                      TileDamage{"NoDetailTriangleOnTheOutline",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader& h) {
+                                     for (std::size_t tri = 0;
+                                          tri < static_cast<std::size_t>(h.detailTriCount); ++tri) {
+                                         Put(f, d + DetailTrianglesAt(h) + 4 * tri + 3, std::uint8_t{0});
+                                     }
+                                 },
+                                 "has no triangle on its outline"},
                       TileDamage{"ADetailTriangleCornerBeyondThePolygon",
                                  [](std::string& f, std::size_t d, const dtMeshHeader& h) {
                                      Put(f, d + DetailTrianglesAt(h), std::uint8_t{250});
@@ -346,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "a vertex is not finite"},
                       TileDamage{"BoundsTooWideForTheTree",
                                  [](std::string& f, std::size_t d, const dtMeshHeader& h) {
-                                     Put(f, d + offsetof(dtMeshHeader, bmax), h.bmin[0] + 1e9f);
+                                     Put(f, d + offsetof(dtMeshHeader, bmax), h.bmin[0] + 1e5f);
                                  },
                                  "too wide"}),
     [](const ::testing::TestParamInfo<TileDamage>& tested) { return tested.param.name; });
