@@ -1,15 +1,23 @@
 #pragma once
 
 // What the balance sweep keeps of one run: when the player reached each milestone of the first
-// level, how often the hero died, what he earned, and whether the run got stuck.
+// level, how often the hero died, what he earned and bought, the stage he reached, and whether the
+// run got stuck.
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/data/JsonError.h"
 #include "sim/RunEvent.h"
+
+namespace Engine {
+class JsonValue;
+}  // namespace Engine
 
 namespace TheGame::Sim {
 
@@ -33,6 +41,11 @@ public:
         /// it).
         std::int64_t coins = 0;
         std::int64_t coinsEarned = 0;
+        /// When each level of each upgrade row was first bought ({"POWER", 2}: the power row's second
+        /// level).
+        std::map<std::pair<std::string, int>, double> purchases;
+        /// The stages of the level completed at the end (SetStage): the run was playing the next one.
+        int stage = 0;
         /// Game time played, and the last moment anything above advanced (an arrest, a coin, a stage).
         double played = 0.0;
         double lastProgress = 0.0;
@@ -44,9 +57,13 @@ public:
         /// player gave up.
         bool Stuck(double quiet) const { return !levelEnd && (gaveUp || played - lastProgress >= quiet); }
 
-        /// One line of text that FromLine reads back (the sweep's workers send their results so).
-        std::string ToLine() const;
-        static std::optional<Result> FromLine(const std::string& line);
+        /// One line of compact JSON that FromJson reads back exactly (the sweep's workers send their
+        /// results so, and a shard of a sweep writes them so).
+        std::string ToJson() const;
+        /// The result a ToJson text holds; nothing, with a line in `errors` for each fault, for a
+        /// value that is not one.
+        static std::optional<Result> FromJson(const Engine::JsonValue& value,
+                                              std::vector<Engine::JsonError>& errors);
         bool operator==(const Result& other) const = default;
     };
 
@@ -57,6 +74,8 @@ public:
     void SetCoins(std::int64_t coins) { result.coins = coins; }
     /// The game time the run has reached, told after each frame: a quiet frame has no event to say so.
     void SetPlayed(double time) { result.played = std::max(result.played, time); }
+    /// The stages completed in the record now.
+    void SetStage(int stage) { result.stage = stage; }
     void GaveUp() { result.gaveUp = true; }
 
     const Result& Get() const { return result; }

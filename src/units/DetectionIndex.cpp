@@ -58,6 +58,8 @@ constexpr std::uint32_t kStray = 1u << 30;
 constexpr std::uint32_t kLoose = 2u << 30;
 constexpr std::uint32_t kListBits = 3u << 30;
 constexpr std::uint32_t kNowhere = ~0u;
+// Up to so many strays, a query tests them all rather than look for them in its cells.
+constexpr std::size_t kFewStrays = 16;
 
 }  // namespace
 
@@ -485,8 +487,8 @@ void DetectionIndex::Look(const DetectionQuery& query) {
                     Examine(entries[i], query);
                 }
             }
-            if (strayHead.empty()) {
-                continue;
+            if (strays.size() <= kFewStrays) {
+                continue;  // walked below
             }
             for (std::int64_t column = x0; column <= x1; ++column) {
                 for (std::int32_t i = strayHead[rowStart + static_cast<std::size_t>(column)]; i >= 0;
@@ -495,6 +497,15 @@ void DetectionIndex::Look(const DetectionQuery& query) {
                         Examine(strays[static_cast<std::size_t>(i)], query);
                     }
                 }
+            }
+        }
+    }
+    if (strays.size() <= kFewStrays) {
+        // Fewer than a look at their buckets would cost: the test of place decides alone.
+        for (const Entry& stray : strays) {
+            if (!stray.away &&
+                std::find(seenKinds.begin(), seenKinds.end(), stray.bucket / cells) != seenKinds.end()) {
+                Examine(stray, query);
             }
         }
     }

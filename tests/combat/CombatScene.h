@@ -116,6 +116,11 @@ protected:
     Engine::Node& joystickNode = context.CreateNode("joystick");
     Engine::Joystick& joystick = joystickNode.AddBehaviour<Engine::Joystick>();
 
+    /// The animators keep their latest requests, for the tests to read.
+    CombatScene() {
+        context.Service<Engine::AnimatorWatch>().SetKeptRequests(Engine::Animator::kKeptRequests);
+    }
+
     TheGame::Data::Data& Progress() { return TheGame::Data::DataManager::Current(); }
 
     /// The components of a fighter, in the order scene data lists them, on a new node (registered at

@@ -14,7 +14,21 @@ class AnimatorTest : public ::testing::Test {
 protected:
     Engine::Context context;
     Animator& animator = context.CreateNode("character").AddBehaviour<Animator>();
+
+    AnimatorTest() { context.Service<Engine::AnimatorWatch>().SetKeptRequests(Animator::kKeptRequests); }
 };
+
+TEST(AnimatorKeeping, AGameKeepsNoRequestsUnlessItsContextAsks) {
+    Engine::Context context;
+    Animator& animator = context.CreateNode("character").AddBehaviour<Animator>();
+    animator.SetFloat("MovementAxisY", 1.0f);
+    EXPECT_TRUE(animator.Requests().empty());
+    EXPECT_EQ(animator.RequestCount(), 1u);
+    context.Service<Engine::AnimatorWatch>().SetKeptRequests(Animator::kKeptRequests);
+    animator.SetFloat("MovementAxisY", 2.0f);
+    ASSERT_EQ(animator.Requests().size(), 1u);
+    EXPECT_EQ(animator.Requests().front().floatValue, 2.0f);
+}
 
 TEST_F(AnimatorTest, KeepsTheValuesItIsSent) {
     const Engine::AnimatorParameter speed("MovementAxisY");

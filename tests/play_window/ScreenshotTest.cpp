@@ -303,7 +303,7 @@ TEST_F(Screenshot, ShowsTheGroundAndTheHeroWhereTheCameraPutsThem) {
     EXPECT_TRUE(Shows(picture.At(crate), TheGame::Play::WorldScene::kObstacle)) << "crate A";
 }
 
-TEST_F(Screenshot, IsNoBlankPictureAndCarriesTheDebugOverlay) {
+TEST_F(Screenshot, IsNoBlankPictureAndCarriesTheDebugOverlayOnlyWhenAsked) {
     std::set<int> colours;
     for (int y = 0; y < picture.height; y += 4) {
         for (int x = 0; x < picture.width; x += 4) {
@@ -313,10 +313,31 @@ TEST_F(Screenshot, IsNoBlankPictureAndCarriesTheDebugOverlay) {
         }
     }
     EXPECT_GT(colours.size(), 50u);
-    // The overlay's dark panel over the sky in the top left corner, the plain sky to its right.
-    const glm::vec3 panel = picture.At(glm::vec2(14, 14));
-    const glm::vec3 sky = picture.At(glm::vec2(kWidth - 10, 10));
-    EXPECT_LT(panel.x + panel.y + panel.z, 0.6f * (sky.x + sky.y + sky.z));
+    const auto brightness = [&](glm::vec2 at) {
+        const glm::vec3 p = picture.At(at);
+        return p.x + p.y + p.z;
+    };
+    // Without --overlay the top left corner is the sky, as bright as the sky to its right.
+    const float sky = brightness(glm::vec2(kWidth - 10, 10));
+    EXPECT_GT(brightness(glm::vec2(14, 14)), 0.9f * sky);
+    // With it, the overlay's dark panel.
+    Take(std::string("--overlay --scene '") + THEGAME_SOURCE_DIR + "/tests/play/data/yard_level.json'");
+    EXPECT_LT(brightness(glm::vec2(14, 14)), 0.6f * sky);
+}
+
+/// Without a display there is no window: the program says so and fails, rather than playing unseen.
+TEST(ScreenshotWithoutDisplay, TheWindowFailsWithAClearError) {
+    TempDirectory directory;
+    const std::string out = (directory.Path() / "out.txt").string();
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '") +
+                                THEGAME_PLAY_PROGRAM + "' --assets '" + THEGAME_SOURCE_DIR +
+                                "/assets' --data-dir '" + directory.Path().string() +
+                                "' --frames 3 --no-vsync > '" + out + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(TempDirectory::ReadFile(out).find("no display to open a window on"), std::string::npos)
+        << TempDirectory::ReadFile(out);
 }
 
 /// The shipped level from a fresh save, 300 frames of 0.02 s into it (past the loading screen). What the

@@ -2,8 +2,9 @@
 // (assets/input/boss_sequence.json) from a player in the middle of the tutorial
 // (assets/saves/mid_tutorial.json: first arrest and first upgrade done, power level 2): the stage's
 // goal of bandits is beaten and delivered, the tutor text sends the hero to the skyscraper, the hook
-// pulls him up, he beats the boss, jumps down from the roof's edge and carries the boss's body to
-// the police, which completes the stage and the tutorial and opens the next tile.
+// pulls him up onto the roof's ledge, he beats the boss, jumps down from a gap in the roof's parapet
+// and carries the boss's body to the police, which completes the stage and the tutorial and opens
+// the next tile. Wherever he stands, something is under his feet.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "game/RegisterGameTypes.h"
+#include "platform/Engine.h"
 #include "platform/data/JsonDocument.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/scenedata/SceneManager.h"
+#include "platform/scenedata/TypeRegistry.h"
+#include "progress/GameConfigLoader.h"
 #include "sim/SimRunner.h"
+#include "support/InMemoryProgress.h"
 #include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
@@ -88,7 +96,9 @@ protected:
                                             "--input",
                                             (kAssets / "input/boss_sequence.json").string(),
                                             "--trace",
-                                            trace};
+                                            trace,
+                                            "--watch",
+                                            "hero"};
         std::vector<const char*> argv;
         for (const std::string& arg : args) {
             argv.push_back(arg.c_str());
@@ -173,7 +183,9 @@ TEST_F(BossSequence, TheStagesGoalOfBanditsIsDeliveredBeforeTheBossOpens) {
     int bandits = 0;
     for (const BossRecord* delivery : Of("delivery")) {
         if (delivery->frame <= open->frame) {
-            EXPECT_EQ(delivery->Text("node").rfind("bandit#", 0), 0u) << delivery->Text("node");
+            // Spawned bandits, or the guard by the police point.
+            const std::string node = delivery->Text("node");
+            EXPECT_TRUE(node.rfind("bandit#", 0) == 0 || node == "guard") << node;
             ++bandits;
         }
     }
@@ -203,8 +215,10 @@ TEST_F(BossSequence, TheHookAimsStraightUpAndTheClimbAndTheJumpKeepXAndZ) {
     EXPECT_FLOAT_EQ(top.z, bottom.z);
     EXPECT_LT(top.y, 12.0f);
     EXPECT_GT(top.y, 12.0f * 0.98f);
-    // The hook shoots at the skyscraper's trigger unit, (21.5, 0, 8), within the hero's reach of it.
-    EXPECT_LT(glm::distance(bottom, glm::vec3(21.5f, 0, 8)), 2.5f);
+    // The hook shoots at the skyscraper's trigger unit against the west face, (23, 0, 8), within the
+    // hero's reach of it (1.8): under the roof's ledge, which reaches out to 20.5.
+    EXPECT_LE(glm::distance(bottom, glm::vec3(23, 0, 8)), 1.8f + 1e-4f);
+    EXPECT_GT(bottom.x, 20.5f + 0.4f);
     // 0.5 s of frame time for the shot; then 51 frames of climb.
     EXPECT_EQ(climbs[0]->frame - hooks[0]->frame, 30);
     EXPECT_EQ(climbs[1]->frame - climbs[0]->frame, 51);
@@ -220,7 +234,11 @@ TEST_F(BossSequence, TheHookAimsStraightUpAndTheClimbAndTheJumpKeepXAndZ) {
     EXPECT_GE(ground.y, 0.0f);
     EXPECT_LT(ground.y, 12.0f * 0.02f);
     EXPECT_EQ(jumps[1]->frame - jumps[0]->frame, 51);
-    // Clear of the skyscraper's walls (its footprint is x 23..33, z 3..13; the hero's capsule 0.4).
+    // From a gap in the parapet, down beside the west face, clear of the skyscraper's walls (its
+    // footprint is x 23..33, z 3..13; the hero's capsule 0.4).
+    EXPECT_LT(glm::min(glm::distance(edge, glm::vec3(20.65f, 12, 5)),
+                       glm::distance(edge, glm::vec3(20.65f, 12, 11))),
+              1.8f + 0.15f);
     EXPECT_FALSE(ground.x > 22.6f && ground.x < 33.4f && ground.z > 2.6f && ground.z < 13.4f);
 }
 
@@ -250,6 +268,45 @@ TEST_F(BossSequence, TheBossesBodyCompletesTheStageAndTheTutorialWithOneSave) {
     const std::string stored = prefs.Root().Member("DATA")->GetString().value_or("");
     EXPECT_NE(stored.find(R"("currentStage":1,"tutorialCompleted":{"value":true})"), std::string::npos)
         << stored;
+}
+
+// Wherever the hero stands above the ground (on the roof), a collider of the scenery is under his
+// feet: the hook lands him on the roof, the parapet keeps him on it, and the jump takes him down
+// from its edge. The climb and the jump carry him through the air, which is what they are for.
+TEST_F(BossSequence, TheHeroNeverStandsAboveEmptyGround) {
+    Engine::Context context;
+    auto config = TheGame::Configurations::GameConfigLoader::ReadFile(kAssets / "config/game_config.json");
+    ASSERT_TRUE(config.Ok());
+    auto store = TestSupport::UseInMemoryProgress(*config.config);
+    TheGame::RegisterGameTypes(context.Service<Engine::TypeRegistry>());
+    auto& scenes = context.Service<Engine::SceneManager>();
+    scenes.SetAssetRoot(kAssets);
+    const auto loaded = scenes.LoadSceneFile(kAssets / "scenes/city.json", Engine::LoadSceneMode::Single);
+    ASSERT_TRUE(loaded.Ok()) << loaded.errors.front().ToString();
+    context.Step(1.0f / 60.0f);
+    auto& physics = context.Service<Engine::PhysicsWorld>();
+
+    bool carried = false;  // by the climb or the jump
+    int onTheRoof = 0;
+    for (const BossRecord& record : *records) {
+        if (record.type == "climb" || record.type == "jump") {
+            carried = record.Text("phase") == "start";
+        }
+        if (record.type != "position" || record.Text("node") != "hero" || carried) {
+            continue;
+        }
+        const glm::vec3 feet = record.Place("value");
+        if (feet.y <= 0.5f) {
+            continue;
+        }
+        ++onTheRoof;
+        const auto hit = physics.LineCast(feet + glm::vec3(0, 0.25f, 0), feet - glm::vec3(0, 0.3f, 0),
+                                          Engine::LayerBit(0));
+        ASSERT_TRUE(hit.has_value()) << "nothing under the hero at (" << feet.x << ", " << feet.y << ", "
+                                     << feet.z << "), frame " << record.frame;
+        EXPECT_NEAR(hit->point.y, feet.y, 0.3f) << "frame " << record.frame;
+    }
+    EXPECT_GT(onTheRoof, 60) << "the fight on the roof was watched";
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ using TestSupport::TempDirectory;
 using TheGame::Levels::LevelManager;
 
 constexpr float kFrame = 1.0f / 60.0f;
-// Beside the skyscraper's trigger unit (21.5, 0, 8), off the building's west face.
-const glm::vec3 kAtTheSkyscraper(20.5f, 0.0f, 8.0f);
+// Beside the skyscraper's trigger unit (23, 0, 8) against its west face, under the roof's ledge.
+const glm::vec3 kAtTheSkyscraper(22.0f, 0.0f, 8.0f);
 constexpr float kRoofHeight = 12.0f;
 
 /// What a loaded level amounts to in the engine: a level that went and left something behind shows

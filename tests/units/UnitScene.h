@@ -16,6 +16,7 @@
 #include "framework/UnitController.h"
 #include "framework/UnitView.h"
 #include "platform/Engine.h"
+#include "platform/animation/Animator.h"
 #include "progress/DataManager.h"
 #include "progress/GameConfig.h"
 #include "support/InMemoryProgress.h"
@@ -61,6 +62,9 @@ protected:
     Engine::Node& controllers = context.CreateNode("controllers");
     TheGame::Controllers::UnitController& unitController =
         controllers.AddBehaviour<TheGame::Controllers::UnitController>();
+
+    /// The animators keep their latest requests, for the tests to read.
+    UnitScene() { context.Service<Engine::AnimatorWatch>().SetKeptRequests(Engine::Animator::kKeptRequests); }
 
     TheGame::Data::Data& Progress() { return TheGame::Data::DataManager::Current(); }
 

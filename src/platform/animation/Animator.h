@@ -42,10 +42,10 @@ public:
         bool operator==(const Request& other) const = default;
     };
 
-    /// How many of the most recent requests each animator keeps in Requests() unless its context
-    /// says otherwise (AnimatorWatch::SetKeptRequests); older ones are dropped (RequestCount() still
-    /// counts them). About a second of a unit's requests (names of parameters fit in the string
-    /// itself), so that a crowd stays small; a full history is the watcher's to keep.
+    /// How many of the most recent requests each animator keeps in Requests() when its context
+    /// asks it to keep them (AnimatorWatch::SetKeptRequests; tests do, the game keeps none); older
+    /// ones are dropped (RequestCount() still counts them). About a second of a unit's requests;
+    /// a full history is the watcher's to keep.
     static constexpr std::size_t kKeptRequests = 128;
 
     void SetFloat(const AnimatorParameter& parameter, float value);
@@ -119,14 +119,15 @@ public:
         }
     }
 
-    /// 0 keeps none: a run that nobody inspects afterwards (the runner, whose trace hears every
-    /// request through the watcher) need not hold any. Takes effect at each animator's next request.
+    /// 0, at first, keeps none: a game that nobody inspects afterwards (the runner's trace hears
+    /// every request through the watcher) need not hold any, and a crowd of ten thousand would
+    /// hold some 80 MB of them. Takes effect at each animator's next request.
     std::size_t KeptRequests() const { return keptRequests; }
     void SetKeptRequests(std::size_t count) { keptRequests = count; }
 
 private:
     Animator::Watcher watcher;
-    std::size_t keptRequests = Animator::kKeptRequests;
+    std::size_t keptRequests = 0;
 };
 
 }  // namespace Engine

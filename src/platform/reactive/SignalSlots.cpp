@@ -5,7 +5,9 @@
 namespace Engine {
 
 Subscription SignalSlots::Connect(std::shared_ptr<Slot> slot, Ref<Object> owner, bool bound) {
-    CompactIfIdle();
+    if (slots.size() >= 2 * compactedSize + 8) {
+        CompactIfIdle();
+    }
     slot->owner = owner;
     slot->bound = bound;
     slots.push_back(slot);
@@ -53,6 +55,7 @@ void SignalSlots::CompactIfIdle() {
         return;
     }
     std::erase_if(slots, [](const std::shared_ptr<Slot>& slot) { return !slot->Active(); });
+    compactedSize = slots.size();
 }
 
 }  // namespace Engine

@@ -44,6 +44,10 @@ private:
     void CompactIfIdle();
 
     std::vector<std::shared_ptr<Slot>> slots;
+    // A link is compacted away only when it is walked: every emit walks them all; a link added
+    // walks them only once the list has doubled since, so that ten thousand links cost as many
+    // steps, not their square.
+    std::size_t compactedSize = 0;
     int depth = 0;
 };
 
