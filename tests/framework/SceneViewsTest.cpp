@@ -94,10 +94,10 @@ TEST_F(SceneViews, ANullEntryInAViewsComponentsIsALoadFaultNamingTheFileAndPoint
         {"id": "hero", "behaviours": [{"type": "UnitView", "components": [{"type": "Tagged"}, null]}]}]})"),
                                              Engine::LoadSceneMode::Single);
     ASSERT_EQ(result.errors.size(), 1u);
-    EXPECT_EQ(result.errors[0].ToString(),
-              (assets.Root() / "level.json").generic_string() +
-                  ": /nodes/1/behaviours/0/components/1: a list of components holds no null entries; remove "
-                  "this one");
+    EXPECT_EQ(result.errors[0].ToString(), (assets.Root() / "level.json").generic_string() +
+                                               ":3: node \"hero\": /nodes/1/behaviours/0/components/1: a "
+                                               "list of components holds no null entries; remove "
+                                               "this one");
     EXPECT_EQ(scenes.FindNode("hero"), nullptr) << "nothing is built";
     context.Step(0.02f);
 }

@@ -406,7 +406,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"MissingAssetsFolder", {"--assets", "@nowhere"}, "--assets"},
         BadRun{"TypoInASceneNamesIt",
                {"--scene", "@typo.json"},
-               "typo.json: /nodes/0/behaviours/0/type: unknown type \"UIVeiw\"; did you mean \"UIView\"?"},
+               "typo.json:1: node \"hud\": /nodes/0/behaviours/0/type: unknown type \"UIVeiw\"; did you mean "
+               "\"UIView\"?"},
         BadRun{"SceneThatIsNotJson", {"--scene", "@not_json.json"}, "not_json.json: not JSON"},
         BadRun{"SceneThatIsMissing", {"--scene", "@missing.json"}, "missing.json: cannot be read"},
         BadRun{"SceneWithMoreAfterANul",
