@@ -43,6 +43,7 @@
 #endif
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using namespace TheGame::Components;
 
@@ -492,4 +493,5 @@ BENCHMARK(CrowdHeap)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

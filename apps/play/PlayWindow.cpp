@@ -254,6 +254,7 @@ void PlayWindow::Render() {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     DrawLines();
+    DrawMarkers();
     DrawBursts();
     DrawWidgets();
     DrawOverlay();
@@ -385,6 +386,36 @@ void PlayWindow::DrawWidgets() {
     }
     if (view.gameCamera) {
         draw->PopClipRect();
+    }
+}
+
+void PlayWindow::DrawMarkers() {
+    // Each stands this high over its mesh, this wide (world units), bobbing gently.
+    constexpr float kHeight = 2.3f;
+    constexpr float kSize = 1.1f;
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    const float now = static_cast<float>(session.GetContext().Time().time);
+    for (const Marker& marker : world.Markers()) {
+        const glm::vec3 at = marker.at + glm::vec3(0.0f, kHeight + 0.12f * std::sin(now * 2.5f), 0.0f);
+        const float depth = (view.world.view * glm::vec4(at, 1.0f)).z;
+        const std::optional<glm::vec2> centre = view.world.Project(at, view.size);
+        if (!centre || depth <= 0.1f) {
+            continue;
+        }
+        const float pixels = kSize * view.world.projection[1][1] * view.size.y * 0.5f / depth;
+        WidgetItem item;
+        item.kind = WidgetItem::Kind::Image;
+        item.min = view.origin + *centre - glm::vec2(pixels * 0.5f);
+        item.max = item.min + glm::vec2(pixels);
+        item.color = Engine::Color{1.0f, 1.0f, 1.0f, 1.0f};
+        item.text = marker.sprite;
+        // A soft shadow on the ground under it, so that it reads as standing over its place.
+        if (const std::optional<glm::vec2> ground = view.world.Project(marker.at, view.size)) {
+            draw->AddLine(ImVec2(view.origin.x + centre->x, view.origin.y + centre->y + pixels * 0.5f),
+                          ImVec2(view.origin.x + ground->x, view.origin.y + ground->y),
+                          IM_COL32(255, 255, 255, 110), std::max(1.5f, pixels * 0.06f));
+        }
+        DrawSprite(*draw, item);
     }
 }
 

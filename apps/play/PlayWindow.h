@@ -50,6 +50,7 @@ private:
     void Render();
     void DrawWidgets();
     void DrawLines();
+    void DrawMarkers();
     void DrawBursts();
     void DrawOverlay();
     void DrawStickThumb(glm::vec2 axes);

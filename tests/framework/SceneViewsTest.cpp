@@ -16,6 +16,7 @@
 #include "support/SceneAssets.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 TestSupport::Recorder* recorder = nullptr;  // the running test's
 
@@ -138,4 +139,5 @@ TEST_F(SceneViews, EveryRegisteredTypeIsSoundAndTheViewsTakeComponentsOnly) {
     EXPECT_EQ(errors[0].pointer, "/nodes/0/behaviours/0/components/0/type");
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 using TheGame::Play::PlayOptions;
@@ -315,4 +316,5 @@ TEST(PlaySession, TheStickShownIsTheScriptsUnderAnInputScriptAndThePlayersWithou
     EXPECT_EQ(played->ShownStick(), glm::vec2(1.0f, 0.0f));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

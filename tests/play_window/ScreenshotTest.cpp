@@ -29,6 +29,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 
@@ -188,16 +189,16 @@ TEST_F(ScreenshotOfTheHud, DrawsTheWidgetsWhereTheGamePlacesThemOnItsScreen) {
 class ScreenshotOfTheSprites : public Screenshot {
 protected:
     // A landscape screen of 2000 by 1000 units fills the 640 by 360 window's width: 0.32 pixels a unit,
-    // 20 pixels of dark window above and below it. Each image is 300 units square, 96 pixels.
+    // 20 pixels of dark window above and below it. Each image is 240 units square, some 77 pixels.
     static constexpr float kScale = 0.32f;
-    static constexpr float kSize = 300.0f;
+    static constexpr float kSize = 240.0f;
 
     void SetUp() override {
         std::string images;
         for (std::size_t i = 0; i < Looks().size(); ++i) {
             images +=
                 fmt::format(R"(,{{"id": "look{}", "position": [{}, 550, 0], "behaviours": [{{"type": "Image",
-                "sprite": "{}", "size": [300, 300]}}]}})",
+                "sprite": "{}", "size": [240, 240]}}]}})",
                             i, Column(i), Looks()[i].name);
         }
         const std::filesystem::path scene = directory.Path() / "sprites.json";
@@ -208,11 +209,11 @@ protected:
                 {{"id": "backdrop", "position": [1000, 500, 0],
                  "behaviours": [{{"type": "Image", "size": [2000, 1000], "color": "#202020"}}]}}{},
                 {{"id": "tinted", "position": [{}, 200, 0], "behaviours": [{{"type": "Image",
-                 "sprite": "icon_income", "color": "#8080ff", "size": [300, 300]}}]}},
+                 "sprite": "icon_income", "color": "#8080ff", "size": [240, 240]}}]}},
                 {{"id": "half", "position": [{}, 200, 0], "behaviours": [{{"type": "Image",
-                 "sprite": "icon_income", "fillAmount": 0.5, "size": [300, 300]}}]}},
+                 "sprite": "icon_income", "fillAmount": 0.5, "size": [240, 240]}}]}},
                 {{"id": "unknown", "position": [{}, 200, 0], "behaviours": [{{"type": "Image",
-                 "sprite": "no_such_sprite", "color": "#40a040", "size": [300, 300]}}]}}
+                 "sprite": "no_such_sprite", "color": "#40a040", "size": [240, 240]}}]}}
             ]}}
         ]}})",
                                                     images, Column(0), Column(1), Column(2)));
@@ -222,7 +223,7 @@ protected:
     static const std::vector<TheGame::Play::SpriteLook>& Looks() {
         return TheGame::Play::SpriteAtlas::Looks();
     }
-    static float Column(std::size_t i) { return 180.0f + 330.0f * static_cast<float>(i); }
+    static float Column(std::size_t i) { return 150.0f + 280.0f * static_cast<float>(i); }
     /// Where a point of an image's square (0..1, y down) centred at (x, y) screen units shows in the window.
     static glm::vec2 At(float x, float y, glm::vec2 inSquare) {
         const glm::vec2 corner(x - kSize / 2, y + kSize / 2);
@@ -552,4 +553,5 @@ TEST_F(ScreenshotOfClosedShapes, ShowTheirOuterFacesMirroredOrNot) {
     EXPECT_GT(Lit({0.0f, 1.0f, 3.0f}), 0.8f) << "the ball's near side";
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -18,6 +18,7 @@
 
 namespace NavigationBakeTests {
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::kAssets;
 using TheGame::Sim::NavigationBaker;
@@ -107,5 +108,6 @@ TEST(ShippedNavigationBake, ACityBakeWithAWrongTileUnderAValidChecksumIsBuiltAro
         << written.substr(0, 2000);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace
 }  // namespace NavigationBakeTests

@@ -22,6 +22,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using SimTests::Quoted;
 using SimTests::RunSimProgram;
@@ -220,4 +221,6 @@ TEST(SweepReport, ABrowserRendersTheChartsSideBySideWithTheNumbersOfTheTextTable
     EXPECT_GT(right, 2000);
 }
 
+
+}  // namespace THEGAME_FILE_ID
 }  // namespace

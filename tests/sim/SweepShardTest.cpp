@@ -18,6 +18,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using SimTests::Quoted;
 using SimTests::RunSimProgram;
@@ -217,4 +218,6 @@ TEST(SweepShard, AMergedSweepExitsAsTheWholeOneWouldWhenRunsFailed) {
     }
 }
 
+
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -23,6 +23,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 using TheGame::Sim::RunEvent;
@@ -462,4 +463,5 @@ TEST(Sweep, ABadSceneFailsEveryRunWithItsReasonAndTheExitCodeOfBadInput) {
     }
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/UI_Gameplay.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Components::UI_Gameplay;
 
@@ -165,4 +166,5 @@ TEST_F(GameplayHud, TheNextButtonsListenerEndsWithTheHud) {
     EXPECT_EQ(next.ListenerCount(), 0u);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

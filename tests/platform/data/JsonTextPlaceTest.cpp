@@ -5,6 +5,7 @@
 #include "platform/data/JsonTextPlace.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::JsonTextPlace;
 
@@ -36,4 +37,5 @@ TEST(JsonTextPlace, FindsTheLineOfAValueByItsPointerThroughStringsThatLookLikeSy
     }
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

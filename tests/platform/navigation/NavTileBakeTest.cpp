@@ -28,6 +28,7 @@
 
 namespace NavigationTests {
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::PolygonsAt;
 using TestSupport::Put;
@@ -514,5 +515,6 @@ TEST_F(SurfaceBakeTest, ABakeOutsideTheAssetFolderIsNotRead) {
         << lines[0];
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace
 }  // namespace NavigationTests

@@ -13,6 +13,7 @@
 
 namespace NavigationTests {
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Status = Engine::NavigationPath::Status;
 
@@ -326,5 +327,6 @@ TEST_F(UpdateTest, TheContextQueriesThroughTheSurfaceTheStartLiesOn) {
     EXPECT_EQ(navigation.SurfaceNear({-5, 0, 0}), nullptr) << "a hidden surface is not walked";
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace
 }  // namespace NavigationTests

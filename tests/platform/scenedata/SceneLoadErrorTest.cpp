@@ -12,6 +12,7 @@
 #include "support/SceneAssets.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 struct Expected {
     std::string file;     // the faulty file, under the assets folder
@@ -462,4 +463,5 @@ TEST(SceneLoadErrors, ABrokenTemplateNamedTwiceIsReportedOnce) {
     EXPECT_EQ(second.errors[0].ToString(), first.errors[0].ToString());
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace
