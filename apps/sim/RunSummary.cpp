@@ -31,6 +31,14 @@ void RunSummary::Write(const RunEvent& event) {
         result.deaths += hero != nullptr && *hero ? 1 : 0;
         return;
     }
+    if (event.type == "win") {
+        const bool* shown = As<bool>(event, "shown");
+        if (shown != nullptr && *shown && !result.levelComplete) {
+            result.levelComplete = event.time;
+            Advanced(event.time);
+        }
+        return;
+    }
     if (event.type == "purchase") {
         const std::string* row = As<std::string>(event, "row");
         const std::int64_t* level = As<std::int64_t>(event, "level");
@@ -71,10 +79,10 @@ void RunSummary::Write(const RunEvent& event) {
             result.stages.try_emplace(stage, event.time);
         }
         Advanced(event.time);
-    } else if (*field == "currentPass" && *value > *previous && !result.levelEnd) {
+    } else if (*field == "currentPass" && *value > *previous && !result.passed) {
         // A completed level raises the pass; the saved level alone also changes when a fresh
         // player's level 0 is first named (the reload after a stage saves the level in play).
-        result.levelEnd = event.time;
+        result.passed = event.time;
         Advanced(event.time);
     }
 }
@@ -95,7 +103,8 @@ std::string RunSummary::Result::ToJson() const {
         stageTimes.Add(Engine::JsonBuilder::Object().Set("stage", count).Set("time", at));
     }
     json.Set("stages", std::move(stageTimes));
-    time("levelEnd", levelEnd);
+    time("levelComplete", levelComplete);
+    time("passed", passed);
     json.Set("deaths", deaths).Set("coins", coins).Set("coinsEarned", coinsEarned);
     Engine::JsonBuilder bought = Engine::JsonBuilder::Array();
     for (const auto& [what, at] : purchases) {
@@ -125,7 +134,8 @@ std::optional<RunSummary::Result> RunSummary::Result::FromJson(const Engine::Jso
     };
     time("firstArrest", read.firstArrest);
     time("tutorialEnd", read.tutorialEnd);
-    time("levelEnd", read.levelEnd);
+    time("levelComplete", read.levelComplete);
+    time("passed", read.passed);
     const auto list = [&reader, &errors](std::string_view name, auto readOne) {
         const std::optional<Engine::JsonValue> items = reader.RequiredMember(name);
         if (items && !items->IsArray()) {

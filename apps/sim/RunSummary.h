@@ -33,8 +33,11 @@ public:
         std::optional<double> tutorialEnd;
         /// When the number of completed stages first reached each count (1, 2, ...).
         std::map<int, double> stages;
-        /// The first level complete (currentPass rose: the win screen moved on to the next level).
-        std::optional<double> levelEnd;
+        /// The first level complete: its last stage done, the win screen shown.
+        std::optional<double> levelComplete;
+        /// The first pass: the win screen's next button took the player on to the next level
+        /// (currentPass rose). The sweep's runs end here.
+        std::optional<double> passed;
         /// Each time the hero died.
         int deaths = 0;
         /// Coins at the end (SetCoins), and every coin earned on the way (spending does not count against
@@ -53,9 +56,9 @@ public:
         /// The player gave up: the autopilot saw nothing move on for its own stuck time.
         bool gaveUp = false;
 
-        /// Stuck: the level is not complete, and nothing advanced in the last `quiet` seconds or the
+        /// Stuck: the level is not passed, and nothing advanced in the last `quiet` seconds or the
         /// player gave up.
-        bool Stuck(double quiet) const { return !levelEnd && (gaveUp || played - lastProgress >= quiet); }
+        bool Stuck(double quiet) const { return !passed && (gaveUp || played - lastProgress >= quiet); }
 
         /// One line of compact JSON that FromJson reads back exactly (the sweep's workers send their
         /// results so, and a shard of a sweep writes them so).
@@ -79,8 +82,8 @@ public:
     void GaveUp() { result.gaveUp = true; }
 
     const Result& Get() const { return result; }
-    /// The run has nothing left to show: its first level is complete.
-    bool Done() const { return result.levelEnd.has_value(); }
+    /// The run has nothing left to show: it has passed its first level.
+    bool Done() const { return result.passed.has_value(); }
 
 private:
     void Advanced(double time) { result.lastProgress = time; }

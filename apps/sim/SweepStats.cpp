@@ -77,7 +77,9 @@ SweepStats SweepStats::Of(const SweepSet& set, double stuckAfter) {
                 return found != r.stages.end() ? std::optional(found->second) : std::nullopt;
             }));
     }
-    stats.milestones.push_back(row("level complete", [](const RunSummary::Result& r) { return r.levelEnd; }));
+    stats.milestones.push_back(
+        row("level complete", [](const RunSummary::Result& r) { return r.levelComplete; }));
+    stats.milestones.push_back(row("pass", [](const RunSummary::Result& r) { return r.passed; }));
 
     const auto count = [](auto field) {
         return [field](const RunSummary::Result& r) { return std::optional(static_cast<double>(r.*field)); };
@@ -105,7 +107,7 @@ SweepStats SweepStats::Of(const SweepSet& set, double stuckAfter) {
     }
 
     for (const RunSummary::Result& result : results) {
-        if (!result.levelEnd) {
+        if (!result.passed) {
             stats.unfinished.push_back({result.seed, result.Stuck(stuckAfter), result.gaveUp,
                                         result.stage + 1, result.played, result.lastProgress});
         }

@@ -55,7 +55,8 @@ SweepSet MadeUpRuns(int configuration, int seeds) {
             result.stage = 2;  // out of time on the third stage
         } else {
             result.stages[3] = result.played;
-            result.levelEnd = result.played;
+            result.levelComplete = result.played - 1.0;
+            result.passed = result.played;
         }
         set.results.push_back(result);
     }

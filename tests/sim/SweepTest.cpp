@@ -140,11 +140,18 @@ TEST(Sweep, ASummaryKeepsTheFirstTimeOfEachMilestoneTheHerosDeathsAndTheCoinsEar
     // no advance; the pass rising with the win screen's next level is.
     summary.Write(Value(71.5, "currentLevel", std::int64_t{1}, std::int64_t{0}));
     EXPECT_FALSE(summary.Done());
+    RunEvent win;
+    win.time = 71.8;
+    win.type = "win";
+    win.Set("shown", true);
+    summary.Write(win);
+    EXPECT_FALSE(summary.Done());  // the level is complete; its pass is the next button's
     summary.Write(Value(72.0, "currentPass", std::int64_t{1}, std::int64_t{0}));
     summary.Write(Value(72.0, "currentLevel", std::int64_t{2}, std::int64_t{1}));
     EXPECT_TRUE(summary.Done());
     EXPECT_EQ(summary.Get().tutorialEnd, 71.0);
-    EXPECT_EQ(summary.Get().levelEnd, 72.0);
+    EXPECT_EQ(summary.Get().levelComplete, 71.8);
+    EXPECT_EQ(summary.Get().passed, 72.0);
     EXPECT_FALSE(summary.Get().Stuck(0.0));  // a complete level is never stuck
 }
 
@@ -162,7 +169,8 @@ TEST(Sweep, AResultReadsBackFromItsJsonExactlyAndABrokenOneIsRefusedSayingWhy) {
     RunSummary::Result result;
     result.seed = 4294967295u;
     result.firstArrest = 1.0 / 3.0;
-    result.levelEnd = 123.456;
+    result.levelComplete = 120.0;
+    result.passed = 123.456;
     result.stages = {{1, 0.1}, {4, 99.99}};
     result.purchases = {{{"POWER", 1}, 0.1 + 0.2}, {{"STACK \"x\"", 3}, 7.0}};
     result.deaths = 3;
@@ -232,7 +240,8 @@ TEST(Sweep, TheTableShowsEachMilestoneThePurchasesTheUnfinishedSeedsAndTheFailur
     results[1].stages = {{1, 50.0}};
     results[1].stage = 1;
     results[2].stages = {{1, 60.0}, {2, 70.0}};
-    results[2].levelEnd = 80.0;
+    results[2].levelComplete = 79.0;
+    results[2].passed = 80.0;
     results[2].purchases[{"STACK", 1}] = 30.0;
     results[3].lastProgress = 30.0;  // quiet for 70 s
     results[0].lastProgress = 95.0;  // farming until the time was up: not stuck, and not complete either
@@ -261,7 +270,8 @@ TEST(Sweep, TheTableShowsEachMilestoneThePurchasesTheUnfinishedSeedsAndTheFailur
     EXPECT_EQ(row("stage 2"), "stage 2                     1/4     70.0     70.0     70.0     70.0     70.0");
     EXPECT_EQ(row("stage 3"), "(none)");
     EXPECT_EQ(row("level complete"),
-              "level complete              1/4     80.0     80.0     80.0     80.0     80.0");
+              "level complete              1/4     79.0     79.0     79.0     79.0     79.0");
+    EXPECT_EQ(row("pass"), "pass                        1/4     80.0     80.0     80.0     80.0     80.0");
     EXPECT_EQ(row("deaths"), "deaths                                 0        0        1        3        3");
     EXPECT_EQ(row("coins at the end"),
               "coins at the end                       0        0      100      300      300");
@@ -392,6 +402,32 @@ TEST(Sweep, TheProgramsWorkersGiveWhatEachSeedGivesPlayedAlone) {
         EXPECT_TRUE(table.starts_with(c.header + "\n")) << table;
         // Not on a terminal: no progress line.
         EXPECT_EQ(TempDirectory::ReadFile(files.Path() / "err"), "");
+    }
+}
+
+TEST(Sweep, OnATerminalTheProgramShowsItsProgressOnOneLineAndInCiNone) {
+    TempDirectory files;
+    // Standard error on a terminal of its own (script's), the table in a file.
+    TempDirectory::WriteFile(files.Path() / "sweep.sh", std::string("'") + THEGAME_SIM_PROGRAM +
+                                                            "' --assets '" + kAssets.string() +
+                                                            "' --frames 2 --jobs 2 --sweep 1-3 >'" +
+                                                            (files.Path() / "table").string() + "'\n");
+    for (const std::string& environment : {std::string("env -u CI TERM=xterm"), std::string("env CI=true")}) {
+        SCOPED_TRACE(environment);
+        const std::string command = environment + " script -qec \"sh '" +
+                                    (files.Path() / "sweep.sh").string() + "'\" /dev/null </dev/null >'" +
+                                    (files.Path() / "terminal").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string terminal = TempDirectory::ReadFile(files.Path() / "terminal");
+        EXPECT_TRUE(TempDirectory::ReadFile(files.Path() / "table").starts_with("3 runs, 0 failed"));
+        if (environment.starts_with("env -u CI")) {
+            EXPECT_TRUE(terminal.starts_with("\rsweep: 0/3 runs\x1b[K")) << terminal;
+            EXPECT_NE(terminal.find("\rsweep: 3/3 runs, "), std::string::npos) << terminal;
+            EXPECT_TRUE(terminal.ends_with("\r\x1b[K")) << terminal;        // and cleared at the end
+            EXPECT_EQ(terminal.find('\n'), std::string::npos) << terminal;  // one line, rewritten
+        } else {
+            EXPECT_EQ(terminal, "");
+        }
     }
 }
 
