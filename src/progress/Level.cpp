@@ -85,8 +85,10 @@ Engine::Routine Level::ReloadForNextStage(float delay) {
 void Level::Describe(Engine::TypeRegistry& registry) {
     registry.Behaviour<Level>("Level")
         .Field("Environment", &Level::Environment)
+        .Doc("Where the stage tiles are made.")
         .Required()
         .Field("StageReloadDelay", &Level::StageReloadDelay)
+        .Doc("Seconds from a completed stage to the level loading again for the next.")
         .Range(0.0, 600.0);
 }
 
