@@ -93,6 +93,7 @@ std::shared_ptr<const SceneDocument> SceneParser::Parse(const JsonValue& root, b
         WrongType(*nodes, "an array of nodes");
         return nullptr;
     }
+    parsingTemplate = isTemplate;
     IndexNodes(*nodes);
     std::vector<NodeSpec> roots = ParseNodes(*nodes);
     if (isTemplate && nodes->Size() != 1) {
@@ -102,7 +103,7 @@ std::shared_ptr<const SceneDocument> SceneParser::Parse(const JsonValue& root, b
     if (errors.size() != errorsAtStart || chain.failed.size() != failedAtStart) {
         return nullptr;
     }
-    return std::make_shared<const SceneDocument>(root.Source(), std::move(roots));
+    return std::make_shared<const SceneDocument>(root.Source(), std::move(roots), std::move(outerReferences));
 }
 
 // ---- Pass 1: the ids of the file, what sits on each, and the templates it includes.
@@ -280,6 +281,7 @@ std::optional<NodeSpec> SceneParser::ParseNode(const JsonValue& node) {
                 if (WithinDepth(member, depth - 1 + found->second->Depth())) {
                     nodeSpec.include = found->second;
                 }
+                CheckOuterReferences(member, *found->second);
             }
         } else {
             Fault(member, fmt::format("unknown field \"{}\" of a node{}", name,
