@@ -47,10 +47,12 @@ struct ReferenceSpec {
     bool (*accepts)(ValueType::Thrower) = nullptr;
 };
 
-/// A reference of a template to a node of the file that includes it ("../joystick"): that file
-/// must hold the node, and, for a behaviour reference, one behaviour on it of the kind named.
+/// A reference of a template to a node of the file that includes it ("../joystick", or
+/// "../camera_rig/main_camera" into a template instance of that file): that file must hold the node, and, for
+/// a behaviour reference, one behaviour on it of the kind named.
 struct OuterReference {
-    std::string id;
+    /// As the including file names it ("camera_rig/main_camera").
+    std::vector<std::string> path;
     /// Where, in the template, the reference is written.
     std::string pointer;
     bool toBehaviour = false;

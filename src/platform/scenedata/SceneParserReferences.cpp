@@ -201,24 +201,21 @@ std::optional<ReferenceSpec> SceneParser::ParsePath(const JsonValue& value) {
 
 void SceneParser::CheckOuterReferences(const JsonValue& at, const SceneDocument& included) {
     for (const OuterReference& outer : included.OuterReferences()) {
+        const std::string path = JoinPath(outer.path, outer.path.size());
         const std::string where =
-            fmt::format("template \"{}\" names \"../{}\" (at {})", included.Path(), outer.id, outer.pointer);
-        auto own = ids.find(outer.id);
-        if (own == ids.end()) {
+            fmt::format("template \"{}\" names \"../{}\" (at {})", included.Path(), path, outer.pointer);
+        if (ids.find(outer.path.front()) == ids.end()) {
             std::vector<std::string_view> names;
             for (const auto& [id, entry] : ids) {
                 names.push_back(id);
             }
             std::sort(names.begin(), names.end());
             Fault(at, fmt::format("{}: no node with id \"{}\" in this file, which includes it{}", where,
-                                  outer.id, DidYouMean(outer.id, names)));
+                                  outer.path.front(), DidYouMean(outer.path.front(), names)));
             continue;
         }
-        if (!outer.toBehaviour) {
-            continue;
-        }
-        std::optional<Target> target = FindTarget(at, {outer.id});
-        if (!target) {
+        std::optional<Target> target = FindTarget(at, outer.path);
+        if (!target || !outer.toBehaviour) {
             continue;
         }
         std::size_t count = 0;
@@ -229,7 +226,7 @@ void SceneParser::CheckOuterReferences(const JsonValue& at, const SceneDocument&
             }
         }
         if (count != 1) {
-            Fault(at, fmt::format("{}: node \"{}\" of this file holds {} {}", where, outer.id,
+            Fault(at, fmt::format("{}: node \"{}\" of this file holds {} {}", where, path,
                                   count == 0 ? "no" : std::to_string(count), outer.what));
         }
     }

@@ -206,7 +206,8 @@ std::optional<ValueSpec> SceneParser::ParseReference(const JsonValue& value, con
                                      value.GetString().value_or("")));
             return std::nullopt;
         }
-        if (reference->path.size() != 2 || reference->path[1] == "..") {
+        if (reference->path.size() < 2 ||
+            std::find(reference->path.begin() + 1, reference->path.end(), "..") != reference->path.end()) {
             Fault(value, fmt::format("\"{}\" is not a node of the including file; write \"../id\"",
                                      value.GetString().value_or("")));
             return std::nullopt;
@@ -215,8 +216,8 @@ std::optional<ValueSpec> SceneParser::ParseReference(const JsonValue& value, con
         reference->outer = true;
         reference->toBehaviour = type.kind == FieldKind::Behaviour;
         reference->accepts = reference->toBehaviour ? type.accepts : nullptr;
-        outerReferences.push_back(OuterReference{reference->path.front(), value.Pointer(),
-                                                 reference->toBehaviour, reference->accepts,
+        outerReferences.push_back(OuterReference{reference->path, value.Pointer(), reference->toBehaviour,
+                                                 reference->accepts,
                                                  reference->toBehaviour ? TypeName(type) : std::string()});
         return ValueSpec{std::move(*reference)};
     }

@@ -1,6 +1,7 @@
 #include "platform/scenedata/TemplateLibrary.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <system_error>
@@ -18,7 +19,7 @@ std::string OnlyIncluded(const std::string& key, const SceneDocument& document) 
     return fmt::format(
         "template \"{}\" names nodes of the file that includes it (\"../{}\" at {}), so it can "
         "only be included as a node of a file",
-        key, first.id, first.pointer);
+        key, fmt::join(first.path, "/"), first.pointer);
 }
 
 }  // namespace
