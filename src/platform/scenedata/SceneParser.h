@@ -91,6 +91,8 @@ private:
     /// Notes a fault unless `number` lies in the type's range.
     bool InRange(const JsonValue& at, const ValueType& type, double number);
     std::optional<ValueSpec> ParseObject(const JsonValue& value, const ValueType& type);
+    /// Every behaviour of the file's own nodes finds what its type needs in the scene.
+    void CheckSceneNeeds(const std::string& source, const std::vector<NodeSpec>& roots);
     /// Every component of a list has the partners its type needs in the same list.
     bool CheckPartners(const JsonValue& list, const std::vector<ValueSpec>& items);
     std::optional<ValueSpec> ParseStruct(const JsonValue& value, const ValueType& type);
