@@ -19,6 +19,7 @@
 #include "sim/SimRunner.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 // A fresh data directory for each run, removed after it.
 class FreshDirectory {
@@ -101,4 +102,5 @@ void CityFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(CityFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

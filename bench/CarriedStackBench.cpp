@@ -19,6 +19,7 @@
 #include "platform/scenedata/SceneManager.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 constexpr float kCarryFrame = 0.02f;  // one fixed step per frame
 
@@ -108,4 +109,5 @@ BENCHMARK(CarriedStackAndPile)
     ->Args({0, 10})
     ->Unit(benchmark::kMicrosecond);
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/Engine.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 struct Ping {};
 
@@ -72,4 +73,5 @@ void EngineFrameIdle(benchmark::State& state) {
 }
 BENCHMARK(EngineFrameIdle)->Arg(100)->Arg(1000)->Arg(10000)->Complexity();
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

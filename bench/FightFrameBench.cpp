@@ -34,6 +34,7 @@
 #include "units/UnitDetector.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using namespace TheGame::Components;
 
@@ -108,4 +109,5 @@ BENCHMARK(FightFrame)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity();
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

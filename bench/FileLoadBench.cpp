@@ -17,6 +17,7 @@
 #include "platform/storage/PreferenceStore.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 // A directory of the benchmark's own, removed at the end.
 class BenchDirectory {
@@ -189,4 +190,5 @@ THEGAME_GROWING(TemplateOfManyNodes);
 THEGAME_GROWING(NodeOfManyMembers);
 THEGAME_GROWING(PrefsOfManyKeys);
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/data/JsonDocument.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 std::string WideObject(std::int64_t members) {
     std::string text = "{";
@@ -53,4 +54,5 @@ void RefuseDeepNesting(benchmark::State& state) {
 }
 BENCHMARK(RefuseDeepNesting)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -33,6 +33,7 @@
 #include "session/LevelLoader.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 constexpr float kFrameTime = 1.0f / 60.0f;
 
@@ -330,4 +331,5 @@ void AgentsWalking(benchmark::State& state) {
 BENCHMARK(AgentsChasing)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond)->Complexity();
 BENCHMARK(AgentsWalking)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond)->Complexity();
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/render/MeshRenderer.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 void ObstacleHiderStep(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));
@@ -52,4 +53,5 @@ void ObstacleHiderStep(benchmark::State& state) {
 }
 BENCHMARK(ObstacleHiderStep)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond)->Complexity();
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -20,6 +20,7 @@
 #include "progress/GameConfigLoader.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Data::DataManager;
 
@@ -149,4 +150,5 @@ void SaveToDiskFlushedInTheFrame(benchmark::State& state) {
 }
 BENCHMARK(SaveToDiskFlushedInTheFrame)->Unit(benchmark::kMicrosecond);
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/scene/Node.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 constexpr float kStep = 0.02f;  // one fixed step per frame
 constexpr int kBonesPerSkeleton = 10;
@@ -111,4 +112,5 @@ BENCHMARK(QuietBodiesStep)
     ->Apply(QuietBodiesSizes)
     ->Unit(benchmark::kMicrosecond);
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -43,6 +43,7 @@
 #endif
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using namespace TheGame::Components;
 
@@ -515,4 +516,5 @@ BENCHMARK(CrowdHeap)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/render/Camera.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 void ProjectUnitPositions(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));
@@ -45,4 +46,5 @@ void EvaluateFlightCurve(benchmark::State& state) {
 }
 BENCHMARK(EvaluateFlightCurve);
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

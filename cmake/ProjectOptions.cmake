@@ -81,14 +81,20 @@ function(thegame_use_precompiled_headers target owner)
   endif()
 endfunction()
 
-# Unity builds. Much of what a file costs to compile is the inline and template code of the headers
-# it shares with its neighbours (std::function, the scene registration, GoogleTest's machinery),
-# which each file would instantiate, instrument and optimise again; compiled together, the files of
-# a batch do it once. A batch holds files of one folder only (a large folder is split into batches of
-# about THEGAME_UNITY_BATCH_SIZE), so a file added to a folder changes the batches of that folder
-# alone, and a helper in a file's anonymous namespace needs a name that no other file of its folder
-# uses. The dev preset compiles file by file: a change rebuilds only its own file, and a file that
-# forgets to include what it uses fails there.
+# Unity builds. Much of what a test file costs to compile is the inline and template code of the
+# headers it shares with its neighbours (GoogleTest's machinery, std::function, the scene
+# registration), which each file would instantiate, instrument and optimise again; compiled
+# together, the files of a batch do it once, which takes more than half off the test programs'
+# compile time. A batch holds files of one folder only (a large folder is split into batches of
+# about THEGAME_UNITY_BATCH_SIZE). The test programs and the benchmarks are built so: each of their
+# files keeps everything of its own (helpers and tests alike) in
+#     namespace { namespace THEGAME_FILE_ID { ... } }
+# a namespace whose name the build makes unique to the file, so that no file's helper can clash
+# with a neighbour's, whatever the batches; outside a unity build it is `file_local`. The libraries
+# and programs, where a file's helpers serve member functions defined outside any such namespace,
+# gain less and are compiled file by file in every build.
+target_compile_definitions(thegame_options INTERFACE THEGAME_FILE_ID=file_local)
+
 function(thegame_unity_build target)
   if(NOT THEGAME_UNITY_BUILD)
     return()
@@ -120,7 +126,9 @@ function(thegame_unity_build target)
       math(EXPR index "${index} + 1")
     endforeach()
   endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # The unity source redefines THEGAME_FILE_ID before each file it includes.
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ON UNITY_BUILD_MODE GROUP UNITY_BUILD_UNIQUE_ID THEGAME_FILE_ID)
 endfunction()
 
 # g++ takes a file that a unity batch includes for a header, and warns of types of its anonymous

@@ -35,13 +35,14 @@ in vec3 worldPosition;
 in vec3 worldNormal;
 uniform vec4 color;
 uniform int checker;
+uniform int lit;
 uniform vec3 eye;
 out vec4 fragment;
 void main() {
     vec3 n = normalize(worldNormal);
     vec3 sun = normalize(vec3(0.35, 0.85, -0.4));
     float light = 0.45 + 0.55 * max(dot(n, sun), 0.0) + 0.1 * n.y;
-    vec3 shade = color.rgb * light;
+    vec3 shade = lit != 0 ? color.rgb * (1.05 + 0.1 * n.y) : color.rgb * light;
     if (checker != 0) {
         // Two-unit squares, a few percent apart: enough to see motion, not enough to hide the hue.
         vec2 cell = floor(worldPosition.xz * 0.5);
@@ -207,6 +208,7 @@ std::string GlRenderer::Init() {
     uniformViewProjection = glGetUniformLocation(program, "viewProjection");
     uniformColor = glGetUniformLocation(program, "color");
     uniformChecker = glGetUniformLocation(program, "checker");
+    uniformLit = glGetUniformLocation(program, "lit");
     uniformEye = glGetUniformLocation(program, "eye");
 
     std::vector<float> vertices;
@@ -281,6 +283,7 @@ void GlRenderer::DrawOne(const Primitive& primitive) {
     }
     glUniform4f(uniformColor, primitive.color.r, primitive.color.g, primitive.color.b, primitive.color.a);
     glUniform1i(uniformChecker, primitive.role == Primitive::Role::Ground ? 1 : 0);
+    glUniform1i(uniformLit, primitive.lit ? 1 : 0);
     glBindVertexArray(mesh.vertexArray);
     glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
 }

@@ -54,6 +54,7 @@ private:
     int uniformViewProjection = -1;
     int uniformColor = -1;
     int uniformChecker = -1;
+    int uniformLit = -1;
     int uniformEye = -1;
     Mesh meshes[5];
     // The face culling state DrawOne last set, and the draw order, kept between frames.

@@ -36,6 +36,9 @@ std::variant<PlayOptions, int> ParsePlayOptions(int argc, const char* const* arg
     app.add_option("--width", options.width, "Width of the window in pixels")->check(CLI::Range(160, 7680));
     app.add_option("--height", options.height, "Height of the window in pixels")
         ->check(CLI::Range(120, 4320));
+    app.add_flag("--overlay", options.overlay,
+                 "Show the debug overlay (frame time, game time, seed, stick) from the start; F3 shows and "
+                 "hides it");
     app.add_flag("!--no-vsync", options.vsync,
                  "Draw frames as fast as the machine can, not at the display's rate");
     try {

@@ -31,6 +31,9 @@ struct PlayOptions : Session::SessionOptions {
     std::optional<int> height;
     /// Waits for the display's refresh between frames (off: as fast as the machine draws).
     bool vsync = true;
+    /// Shows the debug overlay (frame time, game time, seed, the stick, the autopilot's intent) from
+    /// the start; F3 shows and hides it.
+    bool overlay = false;
 };
 
 /// The options, or the exit code when the program ends here: 0 after --help, 2 after a bad flag

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/core/Context.h"
@@ -59,6 +60,23 @@ bool PlaySession::Load(std::ostream& err) {
                                            std::error_code(errno, std::generic_category()).message()));
         }
     }
+    // So is a screenshot: the file is tried now (and taken away again when it was not there before),
+    // rather than found unwritable once the session has been played.
+    if (!options.screenshot.empty()) {
+        std::error_code ignored;
+        const bool existed = std::filesystem::exists(options.screenshot, ignored);
+        std::ofstream probe(options.screenshot, std::ios::binary | std::ios::app);
+        const int failure = errno;
+        const bool writable = static_cast<bool>(probe);
+        probe.close();
+        if (writable && !existed) {
+            std::filesystem::remove(options.screenshot, ignored);
+        }
+        if (!writable) {
+            return loader.Fail(fmt::format("{}: the screenshot cannot be written: {}", options.screenshot,
+                                           std::error_code(failure, std::generic_category()).message()));
+        }
+    }
     if (!loader.LoadLevel(*context, level)) {
         return false;
     }
@@ -81,6 +99,15 @@ Engine::Joystick* PlaySession::PlayerJoystick() {
         joystickPath.clear();
     }
     return pad;
+}
+
+glm::vec2 PlaySession::ShownStick() {
+    if (drive || script) {
+        if (const Engine::Joystick* pad = PlayerJoystick()) {
+            return glm::vec2(pad->Horizontal(), pad->Vertical());
+        }
+    }
+    return stick.Axes();
 }
 
 void PlaySession::Press(std::string buttonNode) {

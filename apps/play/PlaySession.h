@@ -66,6 +66,9 @@ public:
     Engine::Joystick* PlayerJoystick();
     std::uint64_t FixedSteps() const { return fixedSteps; }
     const InputRecorder& Recorder() const { return recorder; }
+    /// The stick as the game has it: the joystick's axes when the autopilot or an --input script works
+    /// it, the player's stick (keys and mouse) otherwise.
+    glm::vec2 ShownStick();
     /// The autopilot playing the session (--autopilot); null when the player plays.
     const Autopilot::Autopilot* Pilot() const { return drive ? &drive->Pilot() : nullptr; }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <numeric>
 #include <optional>
 #include <string_view>
@@ -28,6 +29,10 @@
 namespace TheGame::Play {
 
 namespace {
+
+// Debian's DejaVu Sans Bold (fonts-dejavu-core), rendered once at this size.
+constexpr const char* kGameFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr float kGameFontPixels = 64.0f;
 
 std::optional<StickInput::Key> StickKey(SDL_Scancode code) {
     switch (code) {
@@ -54,6 +59,17 @@ std::unique_ptr<PlayWindow> PlayWindow::Open(PlaySession& session, std::string& 
     std::unique_ptr<PlayWindow> self(new PlayWindow(session));
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = fmt::format("no window can be opened: {}", SDL_GetError());
+        return nullptr;
+    }
+    // Without a display SDL falls back to drawing off screen, where nobody sees the window: that is
+    // no window at all, unless SDL_VIDEODRIVER asked for it.
+    const std::string_view driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
+        error = fmt::format(
+            "no display to open a window on ($DISPLAY and $WAYLAND_DISPLAY name none; SDL could only draw "
+            "off screen, with its \"{}\" driver)",
+            driver);
         return nullptr;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -94,6 +110,16 @@ std::unique_ptr<PlayWindow> PlayWindow::Open(PlaySession& session, std::string& 
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // nothing of the window's layout is written beside the game
     ImGui::StyleColorsDark();
+    // The overlay keeps Dear ImGui's own small font; the game's text is set large in a bold face,
+    // drawn at every size from one big rendering of it.
+    ImGui::GetIO().Fonts->AddFontDefault();
+    if (std::filesystem::is_regular_file(kGameFontFile)) {
+        ImFontConfig config;
+        config.OversampleH = 2;
+        config.OversampleV = 2;
+        self->gameFont = ImGui::GetIO().Fonts->AddFontFromFileTTF(kGameFontFile, kGameFontPixels, &config);
+    }
+    self->overlay = options.overlay;
     self->imgui =
         ImGui_ImplSDL2_InitForOpenGL(self->window, self->glContext) && ImGui_ImplOpenGL3_Init("#version 330");
     if (!self->imgui) {
@@ -143,6 +169,9 @@ void PlayWindow::Handle(const SDL_Event& event) {
         case SDL_KEYUP:
             if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && event.type == SDL_KEYDOWN) {
                 closed = true;
+            } else if (event.key.keysym.scancode == SDL_SCANCODE_F3 && event.type == SDL_KEYDOWN &&
+                       event.key.repeat == 0) {
+                overlay = !overlay;
             } else if (const std::optional<StickInput::Key> key = StickKey(event.key.keysym.scancode)) {
                 stick.SetKey(*key, event.type == SDL_KEYDOWN);
             }
@@ -225,6 +254,7 @@ void PlayWindow::Render() {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     DrawLines();
+    DrawMarkers();
     DrawBursts();
     DrawWidgets();
     DrawOverlay();
@@ -291,6 +321,28 @@ void DrawSprite(ImDrawList& draw, const WidgetItem& item) {
     draw.PopClipRect();
 }
 
+/// A label's text centred in its rectangle, in its colour, inside a dark outline an eighteenth of
+/// its size thick (at least a pixel and a half), so that it reads over the sky, the ground and the
+/// panels alike.
+void DrawOutlinedText(ImDrawList& draw, ImFont* font, const WidgetItem& item) {
+    if (item.text.empty()) {
+        return;
+    }
+    const float size = std::max(6.0f, item.fontPixels);
+    const char* text = item.text.c_str();
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text);
+    const ImVec2 at((item.min.x + item.max.x - extent.x) * 0.5f, (item.min.y + item.max.y - extent.y) * 0.5f);
+    const float thick = std::max(1.5f, size / 18.0f);
+    const ImU32 outline = IM_COL32(16, 18, 28, static_cast<int>(235.0f * item.color.a));
+    constexpr int kAround = 12;
+    for (int i = 0; i < kAround; ++i) {
+        const float angle = 2.0f * 3.14159265f * static_cast<float>(i) / kAround;
+        draw.AddText(font, size, ImVec2(at.x + thick * std::cos(angle), at.y + thick * std::sin(angle)),
+                     outline, text);
+    }
+    draw.AddText(font, size, at, ToImGui(item.color), text);
+}
+
 }  // namespace
 
 void PlayWindow::DrawWidgets() {
@@ -317,16 +369,9 @@ void PlayWindow::DrawWidgets() {
                 }
                 break;
             }
-            case WidgetItem::Kind::Text: {
-                ImFont* font = ImGui::GetFont();
-                const float size = std::max(6.0f, item.fontPixels);
-                const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, item.text.c_str());
-                const ImVec2 at((min.x + max.x - extent.x) * 0.5f, (min.y + max.y - extent.y) * 0.5f);
-                draw->AddText(font, size, ImVec2(at.x + 1, at.y + 1), IM_COL32(0, 0, 0, 140),
-                              item.text.c_str());
-                draw->AddText(font, size, at, ToImGui(item.color), item.text.c_str());
+            case WidgetItem::Kind::Text:
+                DrawOutlinedText(*draw, gameFont != nullptr ? gameFont : ImGui::GetFont(), item);
                 break;
-            }
             case WidgetItem::Kind::Button: {
                 // The image on the button's node draws it; the button says whether it can be pressed.
                 if (!item.interactable) {
@@ -341,6 +386,36 @@ void PlayWindow::DrawWidgets() {
     }
     if (view.gameCamera) {
         draw->PopClipRect();
+    }
+}
+
+void PlayWindow::DrawMarkers() {
+    // Each stands this high over its mesh, this wide (world units), bobbing gently.
+    constexpr float kHeight = 2.3f;
+    constexpr float kSize = 1.1f;
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    const float now = static_cast<float>(session.GetContext().Time().time);
+    for (const Marker& marker : world.Markers()) {
+        const glm::vec3 at = marker.at + glm::vec3(0.0f, kHeight + 0.12f * std::sin(now * 2.5f), 0.0f);
+        const float depth = (view.world.view * glm::vec4(at, 1.0f)).z;
+        const std::optional<glm::vec2> centre = view.world.Project(at, view.size);
+        if (!centre || depth <= 0.1f) {
+            continue;
+        }
+        const float pixels = kSize * view.world.projection[1][1] * view.size.y * 0.5f / depth;
+        WidgetItem item;
+        item.kind = WidgetItem::Kind::Image;
+        item.min = view.origin + *centre - glm::vec2(pixels * 0.5f);
+        item.max = item.min + glm::vec2(pixels);
+        item.color = Engine::Color{1.0f, 1.0f, 1.0f, 1.0f};
+        item.text = marker.sprite;
+        // A soft shadow on the ground under it, so that it reads as standing over its place.
+        if (const std::optional<glm::vec2> ground = view.world.Project(marker.at, view.size)) {
+            draw->AddLine(ImVec2(view.origin.x + centre->x, view.origin.y + centre->y + pixels * 0.5f),
+                          ImVec2(view.origin.x + ground->x, view.origin.y + ground->y),
+                          IM_COL32(255, 255, 255, 110), std::max(1.5f, pixels * 0.06f));
+        }
+        DrawSprite(*draw, item);
     }
 }
 
@@ -411,6 +486,10 @@ void PlayWindow::DrawBursts() {
 }
 
 void PlayWindow::DrawOverlay() {
+    if (!overlay) {
+        DrawStickThumb(session.Stick().Axes());
+        return;
+    }
     const std::size_t count = std::min(frameTimeCount, std::size(frameTimes));
     const float average =
         count > 0 ? std::accumulate(frameTimes, frameTimes + count, 0.0f) / static_cast<float>(count) : 0.0f;
@@ -426,13 +505,7 @@ void PlayWindow::DrawOverlay() {
                                .c_str());
     ImGui::TextUnformatted(fmt::format("game time {:.2f} s", context.Time().time).c_str());
     ImGui::TextUnformatted(fmt::format("seed {}", session.Options().seed).c_str());
-    glm::vec2 axes = session.Stick().Axes();
-    if (session.Pilot() != nullptr) {
-        // The stick the autopilot holds, as the game reads it.
-        if (const Engine::Joystick* pad = session.PlayerJoystick()) {
-            axes = glm::vec2(pad->Horizontal(), pad->Vertical());
-        }
-    }
+    const glm::vec2 axes = session.ShownStick();
     ImGui::TextUnformatted(
         fmt::format("stick {:+.2f} {:+.2f}", static_cast<double>(axes.x), static_cast<double>(axes.y))
             .c_str());
@@ -441,7 +514,10 @@ void PlayWindow::DrawOverlay() {
             fmt::format("autopilot: {}{}", pilot->Intent(), pilot->Stuck() ? " (stuck)" : "").c_str());
     }
     ImGui::End();
+    DrawStickThumb(axes);
+}
 
+void PlayWindow::DrawStickThumb(glm::vec2 axes) {
     // The thumb of the on-screen stick while it is dragged.
     if (const std::optional<glm::vec2> origin = session.Stick().DragOrigin()) {
         ImDrawList* draw = ImGui::GetBackgroundDrawList();

@@ -16,6 +16,7 @@
 #include "play/WidgetLayout.h"
 #include "play/WorldScene.h"
 
+struct ImFont;
 struct SDL_Window;
 union SDL_Event;
 
@@ -49,11 +50,17 @@ private:
     void Render();
     void DrawWidgets();
     void DrawLines();
+    void DrawMarkers();
     void DrawBursts();
     void DrawOverlay();
+    void DrawStickThumb(glm::vec2 axes);
 
     PlaySession& session;
     SDL_Window* window = nullptr;
+    // The game's own lettering (a bold sans-serif face); null where it is not installed, and the
+    // widgets' text falls back to Dear ImGui's font.
+    ImFont* gameFont = nullptr;
+    bool overlay = false;
     void* glContext = nullptr;
     bool imgui = false;
     bool closed = false;

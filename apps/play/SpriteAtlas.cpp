@@ -66,6 +66,37 @@ std::vector<SpriteLook> MakeLooks() {
                       Box(ink, {0.34f, 0.26f}, {0.42f, 0.54f}), Box(ink, {0.34f, 0.46f}, {0.66f, 0.54f}),
                       Box(ink, {0.58f, 0.46f}, {0.66f, 0.74f}), Box(ink, {0.34f, 0.66f}, {0.66f, 0.74f})}});
 
+    // The police point: a blue shield with a gold star.
+    SpriteLook police{
+        "icon_police",
+        {Polygon({0.95f, 0.95f, 1.0f, 1.0f},
+                 {{0.1f, 0.06f}, {0.9f, 0.06f}, {0.9f, 0.55f}, {0.5f, 0.97f}, {0.1f, 0.55f}}),
+         Polygon({0.12f, 0.3f, 0.75f, 1.0f},
+                 {{0.17f, 0.12f}, {0.83f, 0.12f}, {0.83f, 0.53f}, {0.5f, 0.88f}, {0.17f, 0.53f}})}};
+    const Engine::Color gold{1.0f, 0.82f, 0.2f, 1.0f};
+    const glm::vec2 middle(0.5f, 0.47f);
+    std::vector<glm::vec2> inner;
+    for (int i = 0; i < 5; ++i) {
+        const float angle = -std::numbers::pi_v<float> / 2.0f +
+                            2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / 5.0f;
+        const float between = angle + std::numbers::pi_v<float> / 5.0f;
+        inner.push_back(middle + 0.11f * glm::vec2(std::cos(between), std::sin(between)));
+        const glm::vec2 tip = middle + 0.27f * glm::vec2(std::cos(angle), std::sin(angle));
+        const float before = angle - std::numbers::pi_v<float> / 5.0f;
+        police.shapes.push_back(
+            Polygon(gold, {middle + 0.11f * glm::vec2(std::cos(before), std::sin(before)), tip,
+                           middle + 0.11f * glm::vec2(std::cos(between), std::sin(between))}));
+    }
+    police.shapes.push_back({gold, inner});
+    looks.push_back(std::move(police));
+
+    // The upgrade point: a white arrow up on a gold badge.
+    looks.push_back({"icon_upgrade",
+                     {Disc({1.0f, 1.0f, 1.0f, 1.0f}, {0.5f, 0.5f}, 0.48f),
+                      Disc({0.95f, 0.62f, 0.08f, 1.0f}, {0.5f, 0.5f}, 0.42f),
+                      Polygon(kWhite, {{0.5f, 0.14f}, {0.8f, 0.48f}, {0.2f, 0.48f}}),
+                      Box(kWhite, {0.39f, 0.46f}, {0.61f, 0.84f})}});
+
     // The tutorial's pointer: a hand in a blue sleeve, its index finger pointing up at what to press.
     const Engine::Color skin{1.0f, 0.84f, 0.68f, 1.0f};
     looks.push_back({"tutorial_hand",

@@ -314,6 +314,7 @@ bool DrawPerson(Engine::Node& unit, const Engine::Color& outfit, bool limp,
 
 std::vector<Primitive> WorldScene::Collect(Engine::Context& context) {
     std::vector<Primitive> out;
+    markers.clear();
     Engine::MeshCatalogue& catalogue = context.Service<Engine::MeshCatalogue>();
     for (auto it = bones.begin(); it != bones.end();) {
         it = it->second.node.Alive() ? std::next(it) : bones.erase(it);
@@ -354,7 +355,11 @@ std::vector<Primitive> WorldScene::Collect(Engine::Context& context) {
                     placed[3].y += kFlatLift * static_cast<float>(MeshesAbove(node));
                 }
                 out.push_back({shape, Primitive::Role::Mesh, placed,
-                               ShownColor(*mesh, mesh->SharedMesh(), catalogue, kUnworn)});
+                               ShownColor(*mesh, mesh->SharedMesh(), catalogue, kUnworn),
+                               catalogue.IsLit(mesh->SharedMesh())});
+                if (std::string icon = catalogue.IconOf(mesh->SharedMesh()); !icon.empty()) {
+                    markers.push_back({glm::vec3(placed[3]), std::move(icon)});
+                }
             }
             continue;
         }
@@ -375,10 +380,16 @@ std::vector<Primitive> WorldScene::Collect(Engine::Context& context) {
             const float reach = top * glm::length(glm::vec3(world[1]));
             const bool ground = centre.y + reach <= kGroundTop;
             Engine::Color color = ground ? kGround : kObstacle;
+            bool lit = false;
             if (const Engine::MeshRenderer* mesh = SceneryMesh(node)) {
                 color = ShownColor(*mesh, mesh->SharedMesh(), catalogue, color);
+                lit = catalogue.IsLit(mesh->SharedMesh());
             }
+            const std::size_t first = out.size();
             AddShape(shape, world, ground ? Primitive::Role::Ground : Primitive::Role::Obstacle, color, out);
+            for (std::size_t i = first; i < out.size(); ++i) {
+                out[i].lit = lit;
+            }
             continue;
         }
         Engine::Node* unit = UnitNow(node);

@@ -7,6 +7,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/core/Ref.h"
@@ -32,6 +33,15 @@ struct Primitive {
     Role role = Role::Obstacle;
     glm::mat4 transform{1.0f};
     Engine::Color color;
+    /// Glows in its colour whatever light falls on it (the catalogue's lit meshes).
+    bool lit = false;
+};
+
+/// A sprite standing over a mesh that the catalogue gives an icon: a marker seen from afar.
+struct Marker {
+    /// The middle of the mesh it stands over, and the sprite.
+    glm::vec3 at{0.0f};
+    std::string sprite;
 };
 
 /// The rules of the plain drawing:
@@ -52,6 +62,7 @@ struct Primitive {
 /// - a shown mesh renderer on a node without a collider shows as the shape the catalogue gives its
 ///   mesh (a box when it gives none), placed, turned and sized by its node (the guide arrow, a
 ///   danger zone and its fill);
+/// - a mesh the catalogue calls lit glows in its colour; one it gives an icon has a marker over it;
 /// - hidden nodes and switched-off colliders show nothing.
 class WorldScene {
 public:
@@ -62,6 +73,8 @@ public:
     /// What to draw of the context's colliders and mesh renderers: scenery and meshes in creation
     /// order, then the units' shapes.
     std::vector<Primitive> Collect(Engine::Context& context);
+    /// The markers of the meshes the last Collect met, in creation order.
+    const std::vector<Marker>& Markers() const { return markers; }
 
 private:
     struct Bone {
@@ -70,6 +83,7 @@ private:
     };
     /// The unit each bone was first seen in, by the bone's node.
     std::map<const Engine::Node*, Bone> bones;
+    std::vector<Marker> markers;
 };
 
 }  // namespace TheGame::Play

@@ -56,9 +56,10 @@ bool LevelLoader::LoadAssets(Engine::Context& context) {
     }
     const std::filesystem::path root = assets;
     Configurations::GameConfigLoader::SetAssetRoot(context, root);
-    if (auto errors = Configurations::GameConfigLoader::LoadFile(
-            context, root / Configurations::GameConfigLoader::kAssetPath);
-        !errors.empty()) {
+    const std::filesystem::path config = configFile.empty()
+                                             ? root / Configurations::GameConfigLoader::kAssetPath
+                                             : std::filesystem::path(configFile);
+    if (auto errors = Configurations::GameConfigLoader::LoadFile(context, config); !errors.empty()) {
         return Fail(errors);
     }
     // The meshes and templates the configuration names must be there before anything is played;
@@ -68,8 +69,7 @@ bool LevelLoader::LoadAssets(Engine::Context& context) {
         return Fail(errors);
     }
     if (auto errors = Configurations::GameConfigCheck::Names(
-            Configurations::GameConfigLoader::Config(context),
-            (root / Configurations::GameConfigLoader::kAssetPath).generic_string(), scenes, meshes);
+            Configurations::GameConfigLoader::Config(context), config.generic_string(), scenes, meshes);
         !errors.empty()) {
         return Fail(errors);
     }

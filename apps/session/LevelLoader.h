@@ -42,6 +42,10 @@ public:
     LevelLoader(std::string program, std::string assets, std::ostream& err)
         : program(std::move(program)), assets(std::move(assets)), err(err) {}
 
+    /// The game configuration file to read instead of the assets folder's own (--config); empty for
+    /// that one. Its scene and mesh names are still those of the assets folder.
+    void SetConfigFile(std::string file) { configFile = std::move(file); }
+
     /// The engine of the project settings, with the game's types (and `extra`) registered.
     std::unique_ptr<Engine::Context> MakeContext(std::uint32_t seed, const ExtraTypes& extra = {});
     /// The build list, the game configuration and the mesh catalogue of the assets folder, and the
@@ -67,6 +71,7 @@ public:
 private:
     std::string program;
     std::string assets;
+    std::string configFile;
     std::ostream& err;
 };
 

@@ -80,6 +80,25 @@ std::optional<std::vector<std::uint32_t>> ParseSeeds(std::string_view text, std:
     return seeds;
 }
 
+std::optional<SimOptions::Shard> ParseShard(std::string_view text, std::string& error) {
+    const std::size_t slash = text.find('/');
+    const auto number = [](std::string_view digits, int& value) {
+        const char* end = digits.data() + digits.size();
+        return !digits.empty() &&
+               std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+               std::from_chars(digits.data(), end, value).ptr == end;
+    };
+    SimOptions::Shard shard;
+    if (slash == std::string_view::npos || !number(text.substr(0, slash), shard.index) ||
+        !number(text.substr(slash + 1), shard.count) || shard.count < 1 ||
+        shard.count > SimOptions::kMaxShards || shard.index < 1 || shard.index > shard.count) {
+        error = fmt::format("\"{}\" is not a shard: K/N, the K-th of N shards, 1 <= K <= N <= {}", text,
+                            SimOptions::kMaxShards);
+        return std::nullopt;
+    }
+    return shard;
+}
+
 std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, std::ostream& out,
                                            std::ostream& err) {
     SimOptions options;
@@ -150,6 +169,44 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
                     return ParseSeeds(text, error) ? std::string() : error;
                 },
                 "SEEDS"));
+    app.add_option(
+           "--config", options.config,
+           "Game configuration file to play instead of the assets folder's own (config/game_config.json)")
+        ->check(NotEmpty("file name"))
+        ->check(CLI::ExistingFile);
+    app.add_option("--sweep-config", options.sweepConfigs,
+                   "Play every seed of the sweep on each of these configuration files, and set their tables "
+                   "and charts side by side")
+        ->expected(1, static_cast<int>(SimOptions::kMaxSweepConfigs))
+        ->check(NotEmpty("file name"))
+        ->check(CLI::ExistingFile)
+        ->needs(sweepOption)
+        ->excludes("--config");
+    std::string shard;
+    auto* shardOption =
+        app.add_option(
+               "--shard", shard,
+               "Play only the K-th of N shares of the sweep's runs (K/N), and write them as JSON Lines for "
+               "--sweep-merge instead of a table")
+            ->check(CLI::Validator(
+                [](std::string& text) -> std::string {
+                    std::string error;
+                    return ParseShard(text, error) ? std::string() : error;
+                },
+                "K/N"))
+            ->needs(sweepOption);
+    auto* merge =
+        app.add_option(
+               "--sweep-merge", options.sweepMerge,
+               "Merge the JSON Lines of every shard of one sweep (--shard K/N) into the table (and report) "
+               "of that sweep played whole, and exit")
+            ->expected(1, -1)
+            ->check(NotEmpty("file name"))
+            ->excludes(sweepOption);
+    app.add_option("--report", options.report,
+                   "Also write the sweep's report to this file: a self-contained HTML page of charts")
+        ->check(NotEmpty("file name"))
+        ->excludes(shardOption);
     app.add_option("--jobs", options.jobs, "Worker processes of the sweep (default: one per core)")
         ->transform(DecimalIn(SimOptions::kMaxJobs,
                               fmt::format("a number of jobs from 1 to {}", SimOptions::kMaxJobs)))
@@ -159,6 +216,11 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
          {"--trace", "--watch", "--print-save", "--data-dir", "--reset", "--seed", "--list-types", "--schema",
           "--until", "--passes", "--story", "--bake-navigation"}) {
         sweepOption->excludes(app.get_option(single));
+        merge->excludes(app.get_option(single));
+    }
+    for (const char* played : {"--scene", "--frames", "--seconds", "--frame-time", "--assets", "--start-save",
+                               "--input", "--autopilot", "--pilot-style", "--config", "--jobs"}) {
+        merge->excludes(app.get_option(played));  // the shards played them; the merge only reads
     }
     try {
         app.parse(argc, argv);
@@ -177,8 +239,17 @@ std::variant<SimOptions, int> ParseOptions(int argc, const char* const* argv, st
         err << "thegame-sim: --pilot-style is the style of --autopilot or --sweep (see --help)\n";
         return 2;
     }
+    if (!options.report.empty() && sweep.empty() && options.sweepMerge.empty()) {
+        err << "thegame-sim: --report requires --sweep or --sweep-merge (see --help)\n";
+        return 2;
+    }
+    if (!shard.empty()) {
+        std::string error;
+        options.shard = ParseShard(shard, error);
+    }
     if (!sweep.empty()) {
         std::string error;
+        options.sweepText = sweep;
         options.sweepSeeds = *ParseSeeds(sweep, error);
         if (options.jobs == 0) {
             options.jobs = std::max(1u, std::thread::hardware_concurrency());

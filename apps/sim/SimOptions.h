@@ -29,8 +29,24 @@ struct SimOptions : Session::SessionOptions {
     bool schema = false;
     /// Bake the levels' navigation tiles into the assets folder and exit (see NavigationBaker).
     bool bakeNavigation = false;
-    /// The balance sweep's seeds (--sweep); empty for a single run.
+    /// A game configuration file to play instead of the assets folder's own.
+    std::string config;
+    /// The balance sweep's seeds (--sweep) as written and each of them; empty for a single run.
+    std::string sweepText;
     std::vector<std::uint32_t> sweepSeeds;
+    /// Configuration files the sweep plays each seed on (--sweep-config), side by side.
+    std::vector<std::string> sweepConfigs;
+    /// The sweep's HTML report (--report).
+    std::string report;
+    /// The share of the sweep's runs to play (--shard K/N, 1 <= K <= N): its runs go to the output as
+    /// JSON Lines instead of a table.
+    struct Shard {
+        int index = 1;
+        int count = 1;
+    };
+    std::optional<Shard> shard;
+    /// The shards' files to merge into one sweep's table (--sweep-merge).
+    std::vector<std::string> sweepMerge;
     /// Worker processes of the sweep (--jobs; default: one per core).
     unsigned jobs = 0;
     /// The run ends once this is reached: "boss" (the stage's goal reached: the boss opened), "tutorial"
@@ -58,6 +74,9 @@ struct SimOptions : Session::SessionOptions {
     static constexpr std::size_t kMaxSweepSeeds = 1'000'000;
     /// The most worker processes of a sweep.
     static constexpr unsigned kMaxJobs = 256;
+    /// The most configurations one sweep plays side by side, and the most shards it is cut into.
+    static constexpr std::size_t kMaxSweepConfigs = 8;
+    static constexpr int kMaxShards = 100'000;
 
     /// The number of frames the run plays.
     std::uint64_t FrameCount() const;
@@ -67,6 +86,10 @@ struct SimOptions : Session::SessionOptions {
 /// "7", "1,5,10-20"), in decimal; each seed once, in the order written. Nothing, with `error` saying
 /// what is wrong, for anything else.
 std::optional<std::vector<std::uint32_t>> ParseSeeds(std::string_view text, std::string& error);
+
+/// The shard a --shard text names ("3/8": the third of eight); nothing, with `error` saying what is
+/// wrong, for anything else.
+std::optional<SimOptions::Shard> ParseShard(std::string_view text, std::string& error);
 
 /// The options, or the exit code when the run ends here: 0 after --help, 2 after a bad flag (with
 /// one line on `err`).

@@ -32,6 +32,8 @@
 #include "sim/NavigationBaker.h"
 #include "sim/RewardRecorder.h"
 #include "sim/Sweep.h"
+#include "sim/SweepProgress.h"
+#include "sim/SweepShard.h"
 #include "sim/TimelineWriter.h"
 #include "sim/TraceWriter.h"
 #include "sim/TypeListing.h"
@@ -44,6 +46,12 @@ namespace {
 using Data::DataManager;
 using Engine::ShortTypeName;
 using Session::InputScript;
+
+Session::LevelLoader MakeLoader(const SimOptions& options, std::ostream& err) {
+    Session::LevelLoader loader("thegame-sim", options.assets, err);
+    loader.SetConfigFile(options.config);
+    return loader;
+}
 
 /// One run: the engine context, the loaded scenes and everything that watches them.
 class Simulation {
@@ -123,7 +131,7 @@ private:
     const RunHooks& hooks;
     const Until until;
     // The stages the desktop window shares with the runner; after the options it reads.
-    Session::LevelLoader loader{"thegame-sim", options.assets, err};
+    Session::LevelLoader loader = MakeLoader(options, err);
     std::unique_ptr<RunSink> ownSink;
     RunSink* sink = nullptr;
     std::ofstream traceFile;
@@ -673,8 +681,11 @@ int RunSim(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return *code;
     }
     const SimOptions& options = std::get<SimOptions>(parsed);
+    if (!options.sweepMerge.empty()) {
+        return SweepShard::Merge(options.sweepMerge, options.report, out, err);
+    }
     if (!options.sweepSeeds.empty()) {
-        return RunSweep(options, SweepOptions{}, out, err, extra);
+        return RunSweep(options, SweepOptions{}, out, err, extra, SweepProgress::Shown() ? &err : nullptr);
     }
     if (options.bakeNavigation) {
         NavigationBaker baker(options.assets, err);

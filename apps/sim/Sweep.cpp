@@ -18,7 +18,13 @@
 #include <system_error>
 
 #include "platform/core/Context.h"
+#include "platform/data/JsonDocument.h"
 #include "progress/DataManager.h"
+#include "session/LevelLoader.h"
+#include "sim/SweepProgress.h"
+#include "sim/SweepReport.h"
+#include "sim/SweepShard.h"
+#include "sim/SweepTable.h"
 
 namespace TheGame::Sim {
 
@@ -32,7 +38,7 @@ constexpr int kErrorLines = 3;
 [[noreturn]] void PlayOne(const SimOptions& options, const SweepOptions& sweep, std::uint32_t seed, int out,
                           const ExtraTypes& extra) {
     const SweepRun run = PlaySeed(options, sweep, seed, extra);
-    std::string message = fmt::format("{}\n{}\n", run.code, run.result.ToLine());
+    std::string message = fmt::format("{}\n{}\n", run.code, run.result.ToJson());
     std::istringstream lines(run.errors);
     std::string line;
     for (int i = 0; i < kErrorLines && std::getline(lines, line); ++i) {
@@ -52,23 +58,35 @@ constexpr int kErrorLines = 3;
     ::_exit(0);
 }
 
+/// One run of the sweep: a seed on one configuration.
+struct Job {
+    std::size_t set = 0;
+    std::uint32_t seed = 0;
+};
+
 struct Worker {
     pid_t pid = -1;
     int fd = -1;
-    std::uint32_t seed = 0;
+    Job job;
     std::string received;
 };
 
-/// What one worker's message and exit status say: a result, or a failure.
-void Collect(const Worker& worker, int status, std::vector<RunSummary::Result>& results,
-             std::vector<SweepFailure>& failures, int& refused) {
+/// What one worker's message and exit status say: a result, or a failure (`refused` when the run
+/// refused its input).
+struct Collected {
+    std::optional<RunSummary::Result> result;
     SweepFailure failure;
-    failure.seed = worker.seed;
+    bool refused = false;
+};
+
+Collected Collect(const Worker& worker, int status) {
+    Collected collected;
+    SweepFailure& failure = collected.failure;
+    failure.seed = worker.job.seed;
     if (WIFSIGNALED(status)) {
         failure.reason =
             fmt::format("the run ended on signal {} ({})", WTERMSIG(status), strsignal(WTERMSIG(status)));
-        failures.push_back(std::move(failure));
-        return;
+        return collected;
     }
     std::istringstream in(worker.received);
     std::string codeLine;
@@ -79,49 +97,39 @@ void Collect(const Worker& worker, int status, std::vector<RunSummary::Result>& 
     for (std::string line; std::getline(in, line);) {
         errors += (errors.empty() ? "" : " / ") + line;
     }
-    const std::optional<RunSummary::Result> result = RunSummary::Result::FromLine(resultLine);
+    const Engine::JsonDocument json = Engine::JsonDocument::Parse(resultLine, "a worker's result");
+    std::vector<Engine::JsonError> faults;
+    std::optional<RunSummary::Result> result;
+    if (json.Ok()) {
+        result = RunSummary::Result::FromJson(json.Root(), faults);
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !result ||
         (codeLine != "0" && codeLine != "1" && codeLine != "2")) {
         failure.reason = "the worker sent no result";
     } else if (codeLine != "0") {
         failure.reason = fmt::format("exit code {}{}{}", codeLine, errors.empty() ? "" : ": ", errors);
-        refused += codeLine == "2" ? 1 : 0;
+        collected.refused = codeLine == "2";
     } else {
-        results.push_back(*result);
-        return;
+        collected.result = std::move(result);
     }
-    failures.push_back(std::move(failure));
+    return collected;
 }
 
-std::string Seconds(double value) {
-    return fmt::format("{:.1f}", value);
-}
-
-std::string SweepNumber(double value) {
-    return value == std::floor(value) ? fmt::format("{:.0f}", value) : fmt::format("{:.1f}", value);
-}
-
-/// A row of the table: the values' percentiles, or dashes when there are none.
-std::string Row(const std::string& name, const std::string& reached, const std::vector<double>& values,
-                std::string (*show)(double)) {
-    std::string row = fmt::format("{:<22}{:>9}", name, reached);
-    for (double p : {0.0, 10.0, 50.0, 90.0, 100.0}) {
-        std::string cell = "-";
-        if (!values.empty()) {
-            cell = show(p == 0.0 ? *std::min_element(values.begin(), values.end()) : Percentile(values, p));
+/// Each configuration the sweep plays, loaded once with the assets before any run: a bad one is
+/// said once, not by every run.
+bool CheckConfigurations(const SimOptions& options, const SweepPlan& plan, std::ostream& err,
+                         const ExtraTypes& extra) {
+    bool good = true;
+    for (std::size_t set = 0; set < plan.Sets(); ++set) {
+        Session::LevelLoader loader("thegame-sim", options.assets, err);
+        loader.SetConfigFile(plan.configs.empty() ? options.config : plan.configs[set]);
+        const std::unique_ptr<Engine::Context> context = loader.MakeContext(0, extra);
+        good = context && loader.LoadAssets(*context) && good;
+        if (!context) {
+            break;  // the project settings: the same fault for every configuration
         }
-        row += fmt::format("{:>9}", cell);
     }
-    return row + '\n';
-}
-
-std::string SeedList(std::vector<std::uint32_t> seeds) {
-    std::sort(seeds.begin(), seeds.end());
-    std::string list;
-    for (std::uint32_t seed : seeds) {
-        list += (list.empty() ? "" : " ") + std::to_string(seed);
-    }
-    return list;
+    return good;
 }
 
 }  // namespace
@@ -138,6 +146,10 @@ SweepRun PlaySeed(const SimOptions& base, const SweepOptions& sweep, std::uint32
     }
     SimOptions options = base;
     options.sweepSeeds.clear();
+    options.sweepText.clear();
+    options.sweepConfigs.clear();
+    options.report.clear();
+    options.shard.reset();
     options.seed = seed;
     options.dataDir = pattern;
     options.reset = options.startSave.empty();  // a start save is stored afresh in each run's directory
@@ -155,6 +167,7 @@ SweepRun PlaySeed(const SimOptions& base, const SweepOptions& sweep, std::uint32
     hooks.done = [&summary, &sweep](Engine::Context& context) {
         summary.SetCoins(Data::DataManager::Current(context).currentCoins.Value());
         summary.SetPlayed(context.Time().time);
+        summary.SetStage(Data::DataManager::Current(context).currentStage);
         return summary.Done() || summary.Get().Stuck(sweep.stuckAfter);
     };
     std::ostringstream runOut;
@@ -171,100 +184,58 @@ SweepRun PlaySeed(const SimOptions& base, const SweepOptions& sweep, std::uint32
     return run;
 }
 
-double Percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(values.size())));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
-}
-
-void PrintSweepTable(const SimOptions& options, const SweepOptions& sweep,
-                     const std::vector<RunSummary::Result>& results,
-                     const std::vector<SweepFailure>& failures, std::ostream& out) {
-    const std::size_t runs = results.size();
-    out << fmt::format("{} runs, {} failed; {}\n", runs, failures.size(),
-                       !options.input.empty() ? "scripted input " + options.input
-                       : options.pilotStyle == Autopilot::Autopilot::Style::Strong
-                           ? std::string("the autopilot plays")
-                           : fmt::format("the autopilot plays, in the {} style",
-                                         Autopilot::Autopilot::StyleName(options.pilotStyle)));
-    out << fmt::format("{:<22}{:>9}{:>9}{:>9}{:>9}{:>9}{:>9}\n", "game seconds to", "reached", "min", "p10",
-                       "p50", "p90", "max");
-    const auto milestone = [&](const std::string& name, auto pick) {
-        std::vector<double> times;
-        for (const RunSummary::Result& result : results) {
-            if (const std::optional<double> time = pick(result)) {
-                times.push_back(*time);
-            }
-        }
-        out << Row(name, fmt::format("{}/{}", times.size(), runs), times, Seconds);
-    };
-    milestone("first arrest", [](const RunSummary::Result& r) { return r.firstArrest; });
-    milestone("end of the tutorial", [](const RunSummary::Result& r) { return r.tutorialEnd; });
-    int lastStage = 0;
-    for (const RunSummary::Result& result : results) {
-        if (!result.stages.empty()) {
-            lastStage = std::max(lastStage, result.stages.rbegin()->first);
-        }
-    }
-    for (int stage = 1; stage <= lastStage; ++stage) {
-        milestone(fmt::format("stage {}", stage),
-                  [stage](const RunSummary::Result& r) -> std::optional<double> {
-                      const auto found = r.stages.find(stage);
-                      return found != r.stages.end() ? std::optional<double>(found->second) : std::nullopt;
-                  });
-    }
-    milestone("level complete", [](const RunSummary::Result& r) { return r.levelEnd; });
-
-    out << fmt::format("{:<22}{:>9}{:>9}{:>9}{:>9}{:>9}{:>9}\n", "per run", "", "min", "p10", "p50", "p90",
-                       "max");
-    const auto spread = [&](const std::string& name, auto pick, std::string (*show)(double)) {
-        std::vector<double> values;
-        for (const RunSummary::Result& result : results) {
-            values.push_back(static_cast<double>(pick(result)));
-        }
-        out << Row(name, "", values, show);
-    };
-    spread(
-        "deaths", [](const RunSummary::Result& r) { return r.deaths; }, SweepNumber);
-    spread(
-        "coins at the end", [](const RunSummary::Result& r) { return r.coins; }, SweepNumber);
-    spread(
-        "coins earned", [](const RunSummary::Result& r) { return r.coinsEarned; }, SweepNumber);
-    spread(
-        "game seconds played", [](const RunSummary::Result& r) { return r.played; }, Seconds);
-
-    std::vector<std::uint32_t> stuck;
-    for (const RunSummary::Result& result : results) {
-        if (result.Stuck(sweep.stuckAfter)) {
-            stuck.push_back(result.seed);
-        }
-    }
-    out << fmt::format(
-        "stuck (level not complete; nothing advanced for {} s, or the autopilot gave up): {}{}\n",
-        SweepNumber(sweep.stuckAfter), stuck.size(), stuck.empty() ? "" : ": seeds " + SeedList(stuck));
-    std::vector<SweepFailure> sorted = failures;
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.seed < b.seed; });
-    for (const SweepFailure& failure : sorted) {
-        out << fmt::format("failed: seed {}: {}\n", failure.seed, failure.reason);
-    }
-}
-
 int RunSweep(const SimOptions& options, const SweepOptions& sweep, std::ostream& out, std::ostream& err,
-             const ExtraTypes& extra) {
+             const ExtraTypes& extra, std::ostream* progressOut) {
+    const SweepPlan plan = SweepPlan::Of(options, sweep);
+    if (!CheckConfigurations(options, plan, err, extra)) {
+        return 2;
+    }
+    std::vector<Job> queue;
+    for (std::size_t index = 0; index < plan.seeds.size() * plan.Sets(); ++index) {
+        if (!options.shard || SweepShard::Plays(*options.shard, index)) {
+            queue.push_back({index % plan.Sets(), plan.seeds[index / plan.Sets()]});
+        }
+    }
     const unsigned jobs = std::max(1u, options.jobs);
-    std::vector<RunSummary::Result> results;
-    std::vector<SweepFailure> failures;
+    std::vector<SweepSet> sets(plan.Sets());
+    int failed = 0;
     int refused = 0;
     std::vector<Worker> running;
     std::size_t next = 0;
+    std::size_t done = 0;
+    if (options.shard) {
+        out << SweepShard::Header(plan, *options.shard) << '\n';
+    }
     out.flush();
     err.flush();
-    while (next < options.sweepSeeds.size() || !running.empty()) {
-        while (running.size() < jobs && next < options.sweepSeeds.size()) {
-            const std::uint32_t seed = options.sweepSeeds[next++];
+    SweepProgress progress(progressOut, queue.size());
+    const auto finished = [&](const Job& job, const Collected& collected) {
+        ++done;
+        if (collected.result) {
+            sets[job.set].results.push_back(*collected.result);
+        } else {
+            sets[job.set].failures.push_back(collected.failure);
+            ++failed;
+            refused += collected.refused ? 1 : 0;
+        }
+        if (options.shard) {
+            out << SweepShard::RunLine(job.set, collected.result, collected.failure, collected.refused)
+                << '\n';
+            out.flush();
+        }
+        progress.Done(done);
+    };
+    while (next < queue.size() || !running.empty()) {
+        while (running.size() < jobs && next < queue.size()) {
+            const Job job = queue[next++];
+            SimOptions played = options;
+            if (!plan.configs.empty()) {
+                played.config = plan.configs[job.set];
+            }
             int pipeEnds[2];
             if (::pipe(pipeEnds) != 0) {
-                failures.push_back({seed, fmt::format("no pipe to a worker: {}", std::strerror(errno))});
+                finished(job, {std::nullopt,
+                               {job.seed, fmt::format("no pipe to a worker: {}", std::strerror(errno))}});
                 continue;
             }
             const pid_t pid = ::fork();
@@ -273,21 +244,23 @@ int RunSweep(const SimOptions& options, const SweepOptions& sweep, std::ostream&
                 for (const Worker& other : running) {
                     ::close(other.fd);
                 }
-                PlayOne(options, sweep, seed, pipeEnds[1], extra);
+                PlayOne(played, sweep, job.seed, pipeEnds[1], extra);
             }
             ::close(pipeEnds[1]);
             if (pid < 0) {
                 ::close(pipeEnds[0]);
-                failures.push_back({seed, fmt::format("no worker process: {}", std::strerror(errno))});
+                finished(job, {std::nullopt,
+                               {job.seed, fmt::format("no worker process: {}", std::strerror(errno))}});
                 continue;
             }
-            running.push_back({pid, pipeEnds[0], seed, {}});
+            running.push_back({pid, pipeEnds[0], job, {}});
         }
         std::vector<pollfd> watched;
         for (const Worker& worker : running) {
             watched.push_back({worker.fd, POLLIN, 0});
         }
         if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
+            progress.End();
             err << "thegame-sim: the sweep cannot wait for its workers: " << std::strerror(errno) << '\n';
             return 1;
         }
@@ -309,20 +282,30 @@ int RunSweep(const SimOptions& options, const SweepOptions& sweep, std::ostream&
             int status = 0;
             while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
             }
-            Collect(worker, status, results, failures, refused);
+            finished(worker.job, Collect(worker, status));
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
-    std::sort(results.begin(), results.end(), [](const auto& a, const auto& b) { return a.seed < b.seed; });
-    for (const SweepFailure& failure : failures) {
-        err << fmt::format("thegame-sim: seed {}: {}\n", failure.seed, failure.reason);
+    progress.End();
+    for (std::size_t set = 0; set < sets.size(); ++set) {
+        for (const SweepFailure& failure : SweepStats::Of(sets[set], plan.stuckAfter).failures) {
+            const std::string config = plan.ConfigOf(set);
+            err << fmt::format("thegame-sim: seed {}{}: {}\n", failure.seed,
+                               config.empty() ? "" : " (configuration " + config + ")", failure.reason);
+        }
     }
-    PrintSweepTable(options, sweep, results, failures, out);
+    if (!options.shard) {
+        PrintSweepTable(plan, sets, out);
+        if (!options.report.empty() && !SweepReport::Write(plan, sets, options.report, err)) {
+            return 2;
+        }
+    }
     out.flush();
-    if (failures.empty()) {
-        return 0;
+    if (!out) {
+        err << "thegame-sim: the output cannot be written\n";
+        return 2;
     }
-    return refused == static_cast<int>(options.sweepSeeds.size()) ? 2 : 1;
+    return SweepShard::ExitCode(failed, refused, queue.size());
 }
 
 }  // namespace TheGame::Sim

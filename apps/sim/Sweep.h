@@ -1,10 +1,11 @@
 #pragma once
 
-// The balance sweep (thegame-sim --sweep SEEDS --jobs N): the level played once per seed by the
-// autopilot (or the scripted input of --input), by up to N worker processes at a time, each run in a
-// process, engine context and temporary data directory of its own and from a fresh progress record;
-// then a table of percentiles of when the runs reached
-// the first level's milestones, how often the hero died, the coins, and the seeds that got stuck.
+// The balance sweep (thegame-sim --sweep SEEDS --jobs N): the level played once per seed (and per
+// configuration of --sweep-config) by the autopilot or the scripted input of --input, by up to N
+// worker processes at a time, each run in a process, engine context and temporary data directory of
+// its own and from a fresh progress record; then the table of SweepTable.h, and the page of
+// SweepReport.h with --report. With --shard K/N it plays only its share of the runs and writes them
+// as JSON Lines for --sweep-merge (SweepShard.h).
 
 #include <cstdint>
 #include <ostream>
@@ -14,29 +15,16 @@
 #include "sim/RunSummary.h"
 #include "sim/SimOptions.h"
 #include "sim/SimRunner.h"
+#include "sim/SweepPlan.h"
+#include "sim/SweepStats.h"
 
 namespace TheGame::Sim {
 
-struct SweepOptions {
-    /// A run in which nothing advanced for this long (an arrest, a coin, a stage) without completing
-    /// its level is stuck, and ends there; the autopilot gives up after as long without progress on
-    /// the screen.
-    double stuckAfter = 120.0;
-    /// Game seconds a run plays at most when the command line gives neither --frames nor --seconds.
-    double defaultSeconds = 1800.0;
-};
-
-/// A seed whose run did not finish: its exit code (or the signal that ended it) and the first lines
-/// it wrote on standard error.
-struct SweepFailure {
-    std::uint32_t seed = 0;
-    std::string reason;
-};
-
 /// One seed's run as a worker plays it, in this process: from a fresh progress in a temporary data
 /// directory of its own (removed afterwards), without trace or timeline, played by the autopilot
-/// unless the options name a scripted input, until the level is complete, the run is stuck or its
-/// time is up. A run the autopilot gave up on is a finished, stuck run.
+/// unless the options name a scripted input, on the configuration of `options.config`, until the
+/// level is complete, the run is stuck or its time is up. A run the autopilot gave up on is a
+/// finished, stuck run.
 struct SweepRun {
     int code = 1;
     RunSummary::Result result;
@@ -46,19 +34,12 @@ struct SweepRun {
 SweepRun PlaySeed(const SimOptions& options, const SweepOptions& sweep, std::uint32_t seed,
                   const ExtraTypes& extra = {});
 
-/// Plays `options.sweepSeeds` and prints the table on `out`; the failures go to `err` as well.
-/// Exit code 0 when every run finished (stuck runs finish), else 1 (2 when every run was refused as
-/// bad input, which is then the input's fault).
+/// Plays the sweep of `options` and prints its table on `out` (its shard's lines with --shard) and
+/// writes its report; the failures go to `err` as well, and the progress to `progress` (none: no
+/// progress shown). Exit code 0 when every run finished (stuck runs finish), else 1; 2 when every
+/// run was refused as bad input (which is then the input's fault), when a configuration is bad
+/// (said once, before any run) or when the report cannot be written.
 int RunSweep(const SimOptions& options, const SweepOptions& sweep, std::ostream& out, std::ostream& err,
-             const ExtraTypes& extra = {});
-
-/// The table RunSweep prints, from results in any order.
-void PrintSweepTable(const SimOptions& options, const SweepOptions& sweep,
-                     const std::vector<RunSummary::Result>& results,
-                     const std::vector<SweepFailure>& failures, std::ostream& out);
-
-/// The `p`-th percentile (0 < p <= 100) of `values` by nearest rank: the smallest value that at least
-/// p % of them do not exceed. `values` must not be empty.
-double Percentile(std::vector<double> values, double p);
+             const ExtraTypes& extra = {}, std::ostream* progress = nullptr);
 
 }  // namespace TheGame::Sim

@@ -50,6 +50,14 @@ int Options(const std::uint8_t* data, std::size_t size) {
     for (const std::string* path : {&options.assets}) {
         FUZZ_EXPECT(!path->empty(), "an empty path taken");
     }
+    if (options.shard) {
+        FUZZ_EXPECT(
+            options.shard->index >= 1 && options.shard->index <= options.shard->count &&
+                options.shard->count <= SimOptions::kMaxShards && !options.sweepSeeds.empty(),
+            "shard " + std::to_string(options.shard->index) + " of " + std::to_string(options.shard->count));
+    }
+    FUZZ_EXPECT(options.report.empty() || !options.sweepSeeds.empty() || !options.sweepMerge.empty(),
+                "a report of no sweep");
     for (const std::string& watch : options.watch) {
         FUZZ_EXPECT(!watch.empty(), "an empty node id taken");
     }

@@ -89,7 +89,16 @@ void LevelManager::CompleteCurrentStage(Engine::Context& context) {
     Data::DataManager::Save(context);
 }
 
+int LevelManager::LevelCoins(Engine::Context& context) {
+    return Of(context).levelCoins;
+}
+
+void LevelManager::EarnLevelCoins(Engine::Context& context, int coins) {
+    Of(context).levelCoins += coins;
+}
+
 void LevelManager::MarkCurrentAsComplete(Engine::Context& context) {
+    Of(context).levelCoins = 0;
     Data::Data& progress = Data::DataManager::Current(context);
     const int first = Configurations::GameConfigLoader::Config(context).DefaultSceneIndex;
     const int sceneCount = context.Service<Engine::SceneManager>().SceneCount();

@@ -67,6 +67,11 @@ public:
     /// level), then LoadNextOrReloadCurrent. The level calls it after a completed stage that leaves
     /// more stages to play.
     static void ReloadCurrent(Engine::Context& context);
+    /// The coins earned on the level in play since it was started, across the reloads of its stages;
+    /// the HUD adds what is earned and shows the sum on the win screen. It starts again from 0 when the
+    /// level is advanced (MarkCurrentAsComplete).
+    static int LevelCoins(Engine::Context& context);
+    static void EarnLevelCoins(Engine::Context& context, int coins);
 
     // The same for the engine context made last.
     static Level* Current();
@@ -86,6 +91,7 @@ private:
     Engine::Context& context;
     Engine::Ref<Level> current;
     std::vector<Engine::Ref<Objects::ObjectView>> stages;
+    int levelCoins = 0;
     Engine::ScopedSubscription sceneLoaded;
 };
 

@@ -1,5 +1,8 @@
 #include "ui/UI_Gameplay.h"
 
+#include <algorithm>
+#include <string>
+
 #include "framework/Model.h"
 #include "framework/messages/NavigateToBoss.h"
 #include "framework/messages/NavigateToHome.h"
@@ -25,7 +28,9 @@ UI_Gameplay::UI_Gameplay(const Widgets& widgets)
       loadingScreenFill(widgets.loadingScreenFill),
       winScreen(widgets.winScreen),
       winScreenNextButton(widgets.winScreenNextButton),
-      tutorText(widgets.tutorText) {}
+      tutorText(widgets.tutorText),
+      winLevelLabel(widgets.winLevelLabel),
+      winCoinsLabel(widgets.winCoinsLabel) {}
 
 void UI_Gameplay::OnInit() {
     Data::Data& progress = Data::DataManager::Current(GetContext());
@@ -51,6 +56,11 @@ void UI_Gameplay::OnInit() {
 }
 
 void UI_Gameplay::ShowCoins(int coins) {
+    if (coinsShown && coins > shownCoins) {
+        Levels::LevelManager::EarnLevelCoins(GetContext(), coins - shownCoins);
+    }
+    shownCoins = coins;
+    coinsShown = true;
     if (Engine::TextLabel* label = moneyLabel.Get()) {
         label->SetText(std::to_string(coins) + "$");
     }
@@ -72,6 +82,14 @@ void UI_Gameplay::OnEnemySell(int currentSold, int total) {
 }
 
 void UI_Gameplay::ShowWinScreen() {
+    Engine::Context& context = GetContext();
+    if (Engine::TextLabel* label = winLevelLabel.Get()) {
+        const int level = std::max(1, Data::DataManager::Current(context).currentLevel);
+        label->SetText("Level " + std::to_string(level) + " complete");
+    }
+    if (Engine::TextLabel* label = winCoinsLabel.Get()) {
+        label->SetText("+" + std::to_string(Levels::LevelManager::LevelCoins(context)) + "$");
+    }
     if (Engine::Node* screen = winScreen.Get()) {
         screen->Show();
     }
@@ -125,7 +143,9 @@ void UI_Gameplay::Describe(Engine::TypeRegistry& registry) {
         .Field("winScreenNextButton", &UI_Gameplay::winScreenNextButton)
         .Required()
         .Field("tutorText", &UI_Gameplay::tutorText)
-        .Required();
+        .Required()
+        .Field("winLevelLabel", &UI_Gameplay::winLevelLabel)
+        .Field("winCoinsLabel", &UI_Gameplay::winCoinsLabel);
 }
 
 }  // namespace TheGame::Components

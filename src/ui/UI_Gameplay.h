@@ -31,8 +31,10 @@ namespace TheGame::Components {
 /// completed. Before the first message it keeps the text the scene data gives it.
 ///
 /// The win screen waits hidden. The level shows it (ShowWinScreen) when the last stage of the level
-/// is completed; a press of its next button hides it again, advances the saved level
-/// (LevelManager::MarkCurrentAsComplete) and switches to that level's scene
+/// is completed, with its optional labels filled in: `winLevelLabel` "Level N complete" (the level in
+/// play, counted from 1) and `winCoinsLabel` the coins earned on the level, across its stages, since
+/// it was started (LevelManager::LevelCoins); a press of its next button hides it again, advances the saved
+/// level (LevelManager::MarkCurrentAsComplete) and switches to that level's scene
 /// (LevelManager::LoadNextOrReloadCurrent). A saved level of 0 or outside the build list, which the
 /// game plays as build index 1, is first taken to be the level in play, so that the level advanced
 /// from is the one just won (LevelManager::AdoptPlayedLevel).
@@ -50,6 +52,8 @@ public:
         Engine::NodeRef winScreen;
         Engine::Ref<Engine::Button> winScreenNextButton;
         Engine::Ref<Engine::TextLabel> tutorText;
+        Engine::Ref<Engine::TextLabel> winLevelLabel;
+        Engine::Ref<Engine::TextLabel> winCoinsLabel;
     };
     explicit UI_Gameplay(const Widgets& widgets);
 
@@ -87,6 +91,11 @@ private:
     Engine::NodeRef winScreen;
     Engine::Ref<Engine::Button> winScreenNextButton;
     Engine::Ref<Engine::TextLabel> tutorText;
+    Engine::Ref<Engine::TextLabel> winLevelLabel;
+    Engine::Ref<Engine::TextLabel> winCoinsLabel;
+    /// The balance last shown; a rise is coins earned on the level.
+    int shownCoins = 0;
+    bool coinsShown = false;
     /// The next button's listener, bound to the view's node and ended with this component too.
     Engine::ScopedSubscription nextLevelLink;
 };

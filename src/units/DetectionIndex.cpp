@@ -59,7 +59,7 @@ constexpr std::uint32_t kLoose = 2u << 30;
 constexpr std::uint32_t kListBits = 3u << 30;
 constexpr std::uint32_t kNowhere = ~0u;
 // Up to so many strays, a query tests them all rather than look for them in its cells.
-constexpr std::size_t kFewStrays = 16;
+constexpr std::size_t kFewStrays = 8;
 
 }  // namespace
 
@@ -305,7 +305,7 @@ bool DetectionIndex::Follow(Entry& entry, const glm::vec3& position, std::uint64
         candidate.at = kInCells | candidate.home;
         return true;
     }
-    if (strays.size() >= entries.size() / 8 + 16) {
+    if (strays.size() >= entries.size() / 16 + 4) {
         return false;  // queries would walk too many: build again
     }
     if (strayHead.empty()) {
@@ -441,9 +441,11 @@ void DetectionIndex::Look(const DetectionQuery& query) {
 
     // The kinds it sees: the buckets of no other are looked at.
     seenKinds.clear();
+    std::uint64_t seenBits = 0;  // of the first 64 kinds
     for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
         if (Sees(kinds[kind], maskBits, *query.masks)) {
             seenKinds.push_back(static_cast<std::uint32_t>(kind));
+            seenBits |= kind < 64 ? std::uint64_t{1} << kind : 0;
         }
     }
     for (const Entry& entry : loose) {
@@ -503,8 +505,10 @@ void DetectionIndex::Look(const DetectionQuery& query) {
     if (strays.size() <= kFewStrays) {
         // Fewer than a look at their buckets would cost: the test of place decides alone.
         for (const Entry& stray : strays) {
-            if (!stray.away &&
-                std::find(seenKinds.begin(), seenKinds.end(), stray.bucket / cells) != seenKinds.end()) {
+            if (!stray.away && (stray.bucket / cells < 64
+                                    ? ((seenBits >> (stray.bucket / cells)) & 1u) != 0
+                                    : std::find(seenKinds.begin(), seenKinds.end(), stray.bucket / cells) !=
+                                          seenKinds.end())) {
                 Examine(stray, query);
             }
         }

@@ -12,6 +12,7 @@
 #include "autopilot/Autopilot.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Autopilot::Autopilot;
 using TheGame::Autopilot::Screen;
@@ -383,4 +384,5 @@ TEST(AutopilotStyle, TheWandererStandsIdleTakesDetoursAndLeavesThePoliceAsHisSee
     EXPECT_LT(left, 10);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/render/MeshRenderer.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Autopilot::Screen;
 using TheGame::Autopilot::ScreenReader;
@@ -118,4 +119,5 @@ TEST_F(ScreenReaderTest, AScreenReadOverAnOlderOneHoldsWhatAFreshReadHolds) {
     EXPECT_EQ(Whole(reused), Whole(reader.Read()));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

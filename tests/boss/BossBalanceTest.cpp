@@ -24,6 +24,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Components::Health;
 
@@ -179,4 +180,5 @@ INSTANTIATE_TEST_SUITE_P(PowerLevels, BossBalanceTest,
                                            BalanceCase{"Level2FromTheSouth", 2, {27, 12, 3.8f}, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -17,8 +17,12 @@
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "support/SceneAssets.h"
+#include "support/TextEdit.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
+
+using TestSupport::ReplaceOnce;
 
 const std::filesystem::path kShippedAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
 
@@ -141,16 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"NoHealth", OwnBoss(kFight, ""), "Health"}),
     [](const auto& test) { return std::string(test.param.name); });
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    text.replace(text.find(from), from.size(), to);
-    return text;
-}
-
 TEST_F(BossSceneDataTest, AZoomTriggerNeedsACameraZoom) {
     const std::string trigger = R"({"type": "BossZoomTrigger", "cameraZoom": "camera"})";
     for (const std::string& fault : {std::string(R"({"type": "BossZoomTrigger", "cameraZoom": "hero"})"),
                                      std::string(R"({"type": "BossZoomTrigger"})")}) {
-        const auto result = Load(Replaced(Roof(OwnBoss(kFight)), trigger, fault));
+        const auto result = Load(ReplaceOnce(Roof(OwnBoss(kFight)), trigger, fault));
         ASSERT_FALSE(result.Ok()) << fault;
         const std::string text = result.errors.front().ToString();
         EXPECT_NE(text.find("/nodes/2/behaviours/1/components/4"), std::string::npos) << text;
@@ -163,4 +162,5 @@ TEST_F(BossSceneDataTest, AGoodOwnBossLoads) {
     ASSERT_TRUE(result.Ok()) << result.errors.front().ToString();
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -11,6 +11,7 @@
 #include "camera/CameraZoom.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using BossTests::Boss;
 using CombatTests::Fighter;
@@ -109,4 +110,5 @@ TEST_F(BossZoomTriggerTest, AGoneCameraIsSkipped) {
     EXPECT_TRUE(trigger->Active());
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -19,6 +19,7 @@
 #include "units/UnitScene.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Components::Building;
 using TheGame::Components::Mask;
@@ -310,4 +311,5 @@ TEST_F(BuildingSceneData, TheDesignersHooksRunOnActivateAndDeactivate) {
     EXPECT_FALSE(lights->ActiveSelf());
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/SceneAssets.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using namespace ClimbTests;
 
@@ -109,4 +110,5 @@ INSTANTIATE_TEST_SUITE_P(
                 "/nodes/2/behaviours/1/components/5", "JumpTrigger needs a Control beside it"}),
     [](const ::testing::TestParamInfo<BadData>& param) { return std::string(param.param.name); });
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/physics/BoxCollider.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using BossTests::Boss;
 using BossTests::BossScene;
@@ -336,4 +337,5 @@ TEST_F(CombatBossTest, ABeatenHeroIsPushedButKeepsHisStickBlockedUntilHeRevives)
     EXPECT_FALSE(hero.control->BlockPosition);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ClimbScene.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using namespace ClimbTests;
 
@@ -113,10 +114,6 @@ TEST_F(JumpTriggerTest, AnotherJumpNeedsAnotherDeathAndTheHeroLeavingEveryJumpPo
     EXPECT_EQ(Sent({"Hook"}).size(), 3u);
 }
 
-}  // namespace
-
-namespace {
-
 using namespace ClimbTests;
 
 class FrameRates : public ClimbScene, public ::testing::WithParamInterface<float> {};
@@ -158,10 +155,6 @@ TEST_P(FrameRates, TheClimbAndTheJumpTakeFiftyOneFramesWhateverTheFrameTime) {
 
 INSTANTIATE_TEST_SUITE_P(Fast, FrameRates, ::testing::Values(0.01f, 0.04f));
 
-}  // namespace
-
-namespace {
-
 using namespace ClimbTests;
 
 class JumpBuildingTest : public ClimbScene {
@@ -195,4 +188,5 @@ TEST_F(JumpBuildingTest, TheBuildingIsChosenInTheReadyPassAndOneMadeLaterIsNotUs
     EXPECT_LT(hero->Position().y, 0.3f);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -19,6 +19,7 @@
 #include "support/InMemoryProgress.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 const std::filesystem::path kRoofAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
 
@@ -75,4 +76,6 @@ TEST(Roof, TheParapetKeepsTheHeroOnTheRoofAndTheRoofIsUnderHimEverywhere) {
     EXPECT_GT(most.y, 12.0f);
 }
 
+
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ClimbScene.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using namespace ClimbTests;
 
@@ -221,4 +222,5 @@ TEST_F(SkyscraperBuildingTest, WithoutABuildingTheHeroClimbsAllTheSame) {
     EXPECT_GT(hero->Position().y, kHeight - 0.3f);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ClimbScene.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using namespace ClimbTests;
 
@@ -77,4 +78,5 @@ TEST_F(UnitHookTest, HideZeroesBothPointsAndTheStartNoLongerFollows) {
     EXPECT_TRUE(Near(line.GetPosition(0), {0, 0, 0}));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -18,6 +18,7 @@
 #include "units/UnitScene.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::CameraZoom;
 using TheGame::Components::CameraTarget;
@@ -191,4 +192,5 @@ TEST_F(CameraRigTest, TheCamerasProjectionMovesWithTheRig) {
         << "the world slides past";
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

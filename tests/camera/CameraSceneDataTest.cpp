@@ -33,6 +33,7 @@
 #include "units/UnitDetector.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Components::Building;
 using TheGame::Components::CameraTarget;
@@ -237,4 +238,5 @@ TEST_F(CameraSceneData, TheRigsPartsNameWhatTheyNeed) {
     EXPECT_TRUE(sound.Ok()) << sound.errors.front().ToString();
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

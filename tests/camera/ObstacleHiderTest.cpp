@@ -10,6 +10,7 @@
 #include "units/UnitScene.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::Color;
 using TheGame::Components::ObstacleHider;
@@ -163,4 +164,5 @@ TEST_F(ObstacleHiderTest, AnObstacleDestroyedWhileFadedIsForgottenAndTheNextOneF
     EXPECT_EQ(hider->LastSelected().Get(), &fence);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

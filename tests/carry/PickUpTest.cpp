@@ -21,6 +21,7 @@
 #include "units/Target.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using CombatTests::Fighter;
 using CombatTests::FighterSetup;
@@ -439,4 +440,5 @@ TEST_F(PickUpTest, WhenTheHeroDiesEverythingHeCarriesIsDestroyedUnpaid) {
     EXPECT_EQ(counter->Collected(), 0);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

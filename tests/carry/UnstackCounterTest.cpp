@@ -12,6 +12,7 @@
 #include "ui/UI_Gameplay.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Components::UI_Gameplay;
 using TheGame::Components::UnstackCounter;
@@ -119,4 +120,5 @@ TEST_F(DeliveryCounter, AStageChangeMovesTheGoalButNotTheCount) {
     EXPECT_EQ(messages, (std::vector<std::string>{"OpenBossRequest", "NavigateToBoss"}));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -4,6 +4,7 @@
 #include "combat/CombatScene.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using CombatTests::Fighter;
 using CombatTests::FighterSetup;
@@ -189,4 +190,5 @@ TEST_F(AICivilTest, AStartCornerOffTheRouteIsLoggedOnceAndCornerZeroTaken) {
     EXPECT_LT(glm::length(civilian.node->Position() - (centre + square[0])), 0.3f);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/navigation/NavigationSurface.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using CombatTests::Fighter;
 using CombatTests::FighterSetup;
@@ -173,4 +174,5 @@ TEST_F(AIMovementTest, AChasingBanditGoesAroundAWallNotThroughIt) {
     EXPECT_NEAR(Flat(track.back(), hero.node->Position()), 1.0f, 0.05f);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -18,6 +18,7 @@
 #include "support/SceneAssets.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 const std::filesystem::path kShipped = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
 
@@ -193,4 +194,5 @@ INSTANTIATE_TEST_SUITE_P(
                 "missing required field \"mainCamera\" of UI_UnitBars"}),
     [](const testing::TestParamInfo<BadData>& param) { return param.param.name; });
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

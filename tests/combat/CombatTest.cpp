@@ -1,6 +1,7 @@
 #include "combat/CombatScene.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using CombatTests::Fighter;
 using CombatTests::FighterSetup;
@@ -131,4 +132,5 @@ TEST_F(CombatTest, ThePowerLevelChangesTheHerosVeryNextHitButNotABandits) {
     EXPECT_EQ(Lost(bandit), 0);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

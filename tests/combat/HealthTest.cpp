@@ -3,6 +3,7 @@
 #include "combat/CombatScene.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using CombatTests::Fighter;
 using CombatTests::FighterSetup;
@@ -185,4 +186,5 @@ TEST_F(HealthTest, DisableStunEffectHidesTheEffectsNode) {
     EXPECT_TRUE(plain->Dead());
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/scene/FactoryTemplate.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using CombatTests::Fighter;
 using CombatTests::FighterSetup;
@@ -172,4 +173,5 @@ TEST_F(SpawnTest, UnitsWithoutHealthAreNeverCountedAndThePointSaysSoOnce) {
               "spawn point \"spawn\" makes units without a Health; their deaths are not counted");
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

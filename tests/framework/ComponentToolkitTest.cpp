@@ -6,6 +6,7 @@
 #include "support/FrameworkFixture.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::FrameworkFixture;
 using TestSupport::Recorder;
@@ -143,4 +144,5 @@ TEST(ModelsOfNestedContexts, EachModelEntersTheRegistryOfItsControllersContext) 
     outer.reset();  // the model leaves the registry it entered, which is still there
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -2,6 +2,7 @@
 #include "support/FrameworkFixture.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::FrameworkFixture;
 
@@ -54,4 +55,5 @@ TEST_F(MessagesTest, ModelExistsAndIsInitialisedWhenRegisterReturns) {
     EXPECT_EQ(heard, (std::vector<std::string>{"open", "boss", "open-done"}));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -3,6 +3,7 @@
 #include "support/FrameworkFixture.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::DerivedProbe;
 using TestSupport::FrameworkFixture;
@@ -170,10 +171,6 @@ TEST_F(ModelTest, ModelRefTellsWhenItsModelIsGone) {
     EXPECT_FALSE(ref == TheGame::Models::ModelRef<Model>()) << "a gone model is not the empty reference";
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(ModelTest, ObservableUnitReferenceTellsOnlyRealChanges) {
     using UnitRef = TheGame::Models::ModelRef<TheGame::Models::Unit>;
     auto& a = AddView("a");
@@ -192,4 +189,5 @@ TEST_F(ModelTest, ObservableUnitReferenceTellsOnlyRealChanges) {
     EXPECT_EQ(heard, (std::vector<TheGame::Models::Unit*>{nullptr, refA.Get(), refB.Get(), nullptr}));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

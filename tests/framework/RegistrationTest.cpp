@@ -1,6 +1,7 @@
 #include "support/FrameworkFixture.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::FrameworkFixture;
 using TheGame::Models::Model;
@@ -122,4 +123,5 @@ TEST_F(RegistrationTest, ControllersModelsLeaveTheRegistryWhenTheControllerIsFre
     EXPECT_EQ(registry.Count(), 0u);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

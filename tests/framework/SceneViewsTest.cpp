@@ -16,6 +16,7 @@
 #include "support/SceneAssets.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 TestSupport::Recorder* recorder = nullptr;  // the running test's
 
@@ -94,10 +95,10 @@ TEST_F(SceneViews, ANullEntryInAViewsComponentsIsALoadFaultNamingTheFileAndPoint
         {"id": "hero", "behaviours": [{"type": "UnitView", "components": [{"type": "Tagged"}, null]}]}]})"),
                                              Engine::LoadSceneMode::Single);
     ASSERT_EQ(result.errors.size(), 1u);
-    EXPECT_EQ(result.errors[0].ToString(),
-              (assets.Root() / "level.json").generic_string() +
-                  ": /nodes/1/behaviours/0/components/1: a list of components holds no null entries; remove "
-                  "this one");
+    EXPECT_EQ(result.errors[0].ToString(), (assets.Root() / "level.json").generic_string() +
+                                               ":3: node \"hero\": /nodes/1/behaviours/0/components/1: a "
+                                               "list of components holds no null entries; remove "
+                                               "this one");
     EXPECT_EQ(scenes.FindNode("hero"), nullptr) << "nothing is built";
     context.Step(0.02f);
 }
@@ -138,4 +139,5 @@ TEST_F(SceneViews, EveryRegisteredTypeIsSoundAndTheViewsTakeComponentsOnly) {
     EXPECT_EQ(errors[0].pointer, "/nodes/0/behaviours/0/components/0/type");
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/storage/FileSystem.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 struct BrokenPromise : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -53,4 +54,5 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus, testing::ValuesIn(Fuzz::kTargets),
                              return std::string(param.param.name);
                          });
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

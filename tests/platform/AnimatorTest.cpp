@@ -7,6 +7,7 @@
 #include "platform/core/Context.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::Animator;
 
@@ -123,4 +124,5 @@ TEST_F(AnimatorTest, TheContextsWatcherHearsEveryAnimator) {
     EXPECT_EQ(heard, (std::vector<std::string>{"character:Attack", "other:IsCivil"}));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/render/Camera.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::Camera;
 
@@ -131,4 +132,5 @@ TEST_F(CameraTest, FieldOfViewAndScreenSizeStayUsable) {
     EXPECT_TRUE(std::isfinite(screen.x) && std::isfinite(screen.y));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/animation/FloatCurve.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::FloatCurve;
 using Engine::Keyframe;
@@ -109,4 +110,5 @@ TEST(FloatCurve, ALinearCurveIsAStraightLineBetweenItsEnds) {
     EXPECT_EQ(line.Evaluate(5.0f), 4.0f);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -6,6 +6,7 @@
 #include "support/Recorder.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::Recorder;
 
@@ -297,10 +298,6 @@ TEST_F(FrameOrderTest, ABehaviourSwitchedOnDuringAFrameStartsInTheFirstPassOfThe
     EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "late.start@3"), 1);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Teardown, BehaviourAddedToANodeBeingDestroyedNeverRuns) {
     struct Adder : Engine::Behaviour {
         TestSupport::Recorder* recorder = nullptr;
@@ -331,4 +328,5 @@ TEST(Teardown, ContextsMayEndOutOfOrder) {
     EXPECT_EQ(Engine::Context::CurrentOrNull(), nullptr);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

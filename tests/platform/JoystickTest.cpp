@@ -8,6 +8,7 @@
 #include "platform/ui/Joystick.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 struct StickCase {
     float x, y;
@@ -47,4 +48,5 @@ INSTANTIATE_TEST_SUITE_P(Deflections, JoystickTest,
                                            StickCase{kInf, -kInf, kHalf, -kHalf},
                                            StickCase{kNaN, 0.5f, 0, 0.5f}));  // not a number reads as 0
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

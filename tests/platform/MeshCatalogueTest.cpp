@@ -7,6 +7,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 struct BadCatalogue {
     const char* name;
@@ -57,6 +58,20 @@ TEST_F(MeshCatalogueTest, GivesAMeshTheShapeItIsListedWith) {
     EXPECT_FALSE(catalogue.ShapeOf("boots").has_value());
 }
 
+TEST_F(MeshCatalogueTest, SaysWhichMeshesGlowAndWhichCarryAnIcon) {
+    EXPECT_TRUE(catalogue
+                    .LoadFile(Write(R"({"meshes": [{"name": "pad", "lit": true, "icon": "icon_police"},
+                                       {"name": "dim", "lit": false}, "body"]})"))
+                    .empty());
+    EXPECT_TRUE(catalogue.IsLit("pad"));
+    EXPECT_EQ(catalogue.IconOf("pad"), "icon_police");
+    EXPECT_FALSE(catalogue.IsLit("dim"));
+    EXPECT_EQ(catalogue.IconOf("dim"), "");
+    EXPECT_FALSE(catalogue.IsLit("body"));
+    EXPECT_FALSE(catalogue.IsLit("boots"));
+    EXPECT_EQ(catalogue.IconOf("boots"), "");
+}
+
 TEST_F(MeshCatalogueTest, TheShippedCatalogueColoursEveryMesh) {
     ASSERT_TRUE(catalogue.LoadFile(std::filesystem::path(THEGAME_SOURCE_DIR) / "assets/meshes/catalogue.json")
                     .empty());
@@ -101,7 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCatalogue{"ColorIsNoText", R"({"meshes": [{"name": "a", "color": [1, 0, 0]}]})", "/meshes/0/color",
                      "expected a colour"},
         BadCatalogue{"UnknownShape", R"({"meshes": [{"name": "a", "shape": "cone"}]})", "/meshes/0/shape",
-                     "expected a shape"}),
+                     "expected a shape"},
+        BadCatalogue{"LitIsNoBool", R"({"meshes": [{"name": "a", "lit": 1}]})", "/meshes/0/lit",
+                     "expected true or false"},
+        BadCatalogue{"IconIsEmpty", R"({"meshes": [{"name": "a", "icon": ""}]})", "/meshes/0/icon",
+                     "expected the name of a sprite"}),
     [](const ::testing::TestParamInfo<BadCatalogue>& param) { return std::string(param.param.name); });
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

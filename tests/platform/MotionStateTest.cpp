@@ -9,6 +9,7 @@
 #include "platform/core/Context.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::Animator;
 using Motion = Engine::MotionState::Motion;
@@ -115,4 +116,6 @@ TEST_F(MotionStateTest, CarryingAndSpeedFollowTheirParameters) {
     EXPECT_FLOAT_EQ(animator.Motion().Clock(), 0.05f);
 }
 
+
+}  // namespace THEGAME_FILE_ID
 }  // namespace

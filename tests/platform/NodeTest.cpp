@@ -13,6 +13,7 @@
 #include "platform/Engine.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 constexpr float kEps = 1e-5f;
 
@@ -305,10 +306,6 @@ TEST_F(NodeTest, FindChildSearchesDepthFirst) {
     EXPECT_EQ(parent.FindChild("missing"), nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(NodeDestruction, ANodeCannotLeaveOrJoinASubtreeBeingDestroyed) {
     struct Rescuer : Engine::Behaviour {
         Engine::Node* child = nullptr;
@@ -333,4 +330,5 @@ TEST(NodeDestruction, ANodeCannotLeaveOrJoinASubtreeBeingDestroyed) {
     EXPECT_EQ(context.Roots(), (std::vector<Engine::Node*>{&haven}));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

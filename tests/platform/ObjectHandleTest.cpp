@@ -4,6 +4,7 @@
 #include "platform/ui/Joystick.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 struct Probe : Engine::Behaviour {
     explicit Probe(bool* freed) : freed(freed) {}
@@ -65,4 +66,5 @@ TEST(ObjectHandleDeathTest, FollowingAnAbsentHandleWithArrowStopsTheProgramAndSa
     EXPECT_DEATH((void)Engine::NodeRef()->Name(), "a handle to an object that is gone");
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

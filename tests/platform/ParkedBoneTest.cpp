@@ -17,6 +17,8 @@
 // animation put them, awake or asleep as a bone carried along every step would be.
 
 namespace ParkedBoneTests {
+namespace {
+namespace THEGAME_FILE_ID {
 
 constexpr float kStep = 0.02f;
 constexpr int kBoneLayer = 9;
@@ -169,4 +171,6 @@ TEST(ParkedBoneTest, AParkedBoneAnswersAsABoneCarriedAlongEveryStep) {
     EXPECT_LT(parked.back().velocity.y, -0.5f);
 }
 
+}  // namespace THEGAME_FILE_ID
+}  // namespace
 }  // namespace ParkedBoneTests

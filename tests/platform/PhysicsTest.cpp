@@ -15,6 +15,7 @@
 #include "platform/physics/SphereCollider.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 constexpr float kStep = 0.02f;
 
@@ -955,4 +956,5 @@ TEST_F(LineCastTest, FindsDynamicBodiesWhereTheLastStepLeftThem) {
     EXPECT_EQ(FirstHit(Engine::LayerBit(4)), "ball");
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

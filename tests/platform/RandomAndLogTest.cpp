@@ -3,6 +3,7 @@
 #include "platform/Engine.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 TEST(Random, SameSeedGivesTheSameNumbers) {
     Engine::Random a(42);
@@ -80,4 +81,5 @@ TEST(Context, EachContextHasItsOwnServicesAndTheNewestIsCurrent) {
     EXPECT_EQ(outer.Service<Counter>().n, 3);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

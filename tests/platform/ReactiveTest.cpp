@@ -8,6 +8,7 @@
 #include "platform/Engine.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 class ObservableTest : public ::testing::Test {
 protected:
@@ -241,4 +242,5 @@ TEST_F(MessageBusTest, PublishObserverSeesEveryMessageTypeEvenWithoutSubscribers
     EXPECT_EQ(seen, (std::vector<std::type_index>{typeid(Ping), typeid(Pong)}));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/render/SkinnedMeshRenderer.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::Color;
 using Engine::MaterialPropertyBlock;
@@ -130,4 +131,5 @@ TEST_F(SpringBoneChainTest, EachTransformIsListedOnceAndGoneOnesAreDropped) {
     EXPECT_EQ(chain.Exclusions(), (std::vector<Engine::NodeRef>{other.Handle(), third.Handle()}));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/Recorder.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::Recorder;
 
@@ -279,10 +280,6 @@ TEST_F(RoutineTest, StoppingAnEmptyHandleDoesNothing) {
     EXPECT_FALSE(none.Running());
 }
 
-}  // namespace
-
-namespace {
-
 TEST(RoutineOwnership, ABehaviourBeingDestroyedStartsNoRoutine) {
     struct Farewell : Engine::Behaviour {
         Recorder* recorder = nullptr;
@@ -306,4 +303,5 @@ TEST(RoutineOwnership, ABehaviourBeingDestroyedStartsNoRoutine) {
     EXPECT_EQ(context.Routines().RunningCount(), 0u);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/core/Sha256.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 std::string HexOf(const std::string& text) {
     Engine::Sha256 sha;
@@ -89,4 +90,5 @@ TEST(Sha256, DigestsTakenOnSeveralThreadsAtOnceAreEachRight) {
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/Recorder.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::TimedMoveStep;
 using TestSupport::Recorder;
@@ -97,4 +98,5 @@ TEST_F(TimedMoveTest, StopsWithItsParent) {
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"t=0@0", "t=0.25@1"}));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

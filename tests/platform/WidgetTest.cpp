@@ -12,6 +12,7 @@
 #include "platform/ui/WidgetWatch.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::Button;
 
@@ -174,4 +175,5 @@ TEST(Widget, TheWatchHearsEachChangeOfATextOrAFillAndNoSetThatChangesNothing) {
     EXPECT_EQ(heard, (std::vector<std::string>{"text 20$", "text ", "fill 0.250000", "fill 0.000000"}));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -3,6 +3,7 @@
 #include "play/FollowCamera.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Play::FollowCamera;
 
@@ -36,4 +37,5 @@ TEST(FollowCamera, APointBehindTheCameraShowsNowhere) {
     EXPECT_FALSE(camera.Project(camera.eye + (camera.eye - glm::vec3(0, 1, 0)), kSize).has_value());
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -15,6 +15,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 /// A colour in CIE L*a*b* (D65), where a distance of 2 is barely seen and 40 is another colour.
 glm::vec3 Lab(const Engine::Color& color) {
@@ -79,4 +80,6 @@ TEST(OutfitPalette, EveryOutfitOfTheHeroStandsApartFromEveryoneElsesColours) {
     }
 }
 
+
+}  // namespace THEGAME_FILE_ID
 }  // namespace

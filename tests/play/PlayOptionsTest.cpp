@@ -10,6 +10,7 @@
 #include "sim/SimOptions.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Play::ParsePlayOptions;
 using TheGame::Play::PlayOptions;
@@ -140,4 +141,5 @@ TEST(PlayOptions, RefusesWhatTheRunnerRefusesOfTheFlagsBothTake) {
     }
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

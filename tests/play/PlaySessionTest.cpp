@@ -14,6 +14,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 using TheGame::Play::PlayOptions;
@@ -278,4 +279,42 @@ TEST(PlaySession, ARecordingThatCannotBeWrittenIsRefusedBeforePlay) {
     EXPECT_NE(err.str().find("the recording cannot be written"), std::string::npos) << err.str();
 }
 
+TEST(PlaySession, AScreenshotThatCannotBeWrittenIsRefusedBeforePlayAndAWritableOneLeavesNothingYet) {
+    TempDirectory data;
+    PlayOptions options = Options(data);
+    options.frames = 10;
+    options.screenshot = (data.Path() / "no-such-folder" / "shot.png").string();
+    std::ostringstream err;
+    EXPECT_EQ(PlaySession::Open(options, err), nullptr);
+    EXPECT_NE(err.str().find("shot.png: the screenshot cannot be written"), std::string::npos) << err.str();
+
+    options.screenshot = (data.Path() / "shot.png").string();
+    EXPECT_NE(PlaySession::Open(options, err), nullptr) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(options.screenshot)) << "the probe leaves no empty picture behind";
+}
+
+TEST(PlaySession, TheStickShownIsTheScriptsUnderAnInputScriptAndThePlayersWithout) {
+    TempDirectory data;
+    PlayOptions options = Options(data);
+    options.input = kAssets + "/input/first_fight.json";  // (-0.55, 0.83) from 0.5 s to 1.5 s
+    options.frameTime = 1.0 / 60.0;
+    std::ostringstream err;
+    std::unique_ptr<PlaySession> session = PlaySession::Open(options, err);
+    ASSERT_NE(session, nullptr) << err.str();
+    session->Stick().SetKey(Key::Right, true);
+    while (session->GetContext().Time().time < 1.0) {
+        session->Frame(1.0f / 60);
+    }
+    EXPECT_NEAR(session->ShownStick().x, -0.55f, 1e-4f);
+    EXPECT_NEAR(session->ShownStick().y, 0.83f, 1e-4f);
+
+    TempDirectory other;
+    std::unique_ptr<PlaySession> played = PlaySession::Open(Options(other), err);
+    ASSERT_NE(played, nullptr) << err.str();
+    played->Stick().SetKey(Key::Right, true);
+    played->Frame(1.0f / 60);
+    EXPECT_EQ(played->ShownStick(), glm::vec2(1.0f, 0.0f));
+}
+
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 using TheGame::Play::SpriteAtlas;
@@ -124,4 +125,5 @@ TEST(SpriteAtlasTest, AnImagesColourTintsTheLookChannelByChannel) {
               (Engine::Color{0.5f, 0.25f, 0.25f, 0.5f}));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -9,6 +9,7 @@
 #include "play/StickInput.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Play::StickInput;
 using Key = StickInput::Key;
@@ -123,4 +124,5 @@ TEST(StickInput, LosingFocusLetsGoOfEverything) {
     EXPECT_FALSE(stick.DragOrigin().has_value());
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

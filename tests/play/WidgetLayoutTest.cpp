@@ -14,6 +14,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 using TheGame::Play::ScreenView;
@@ -237,4 +238,5 @@ TEST_F(ShippedCanvasTest, TheWinScreenCoversTheUnitBars) {
     ExpectOnTop(*win);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

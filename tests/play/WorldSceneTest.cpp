@@ -18,6 +18,7 @@
 #include "units/Ragdoll.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 using TheGame::Play::Primitive;
@@ -205,10 +206,6 @@ TEST_F(WorldSceneTest, AHiddenUnitShowsNothing) {
     EXPECT_TRUE(Of(Primitive::Role::Bone).empty());
 }
 
-}  // namespace
-
-namespace {
-
 /// The shipped level, played by its shipped first-delivery input at the runner's frame time.
 class WorldSceneOfTheCityTest : public ::testing::Test {
 protected:
@@ -278,4 +275,5 @@ TEST_F(WorldSceneOfTheCityTest, TheGuideArrowIsAnArrowOverTheHerosHeadPointingWh
     EXPECT_GT(glm::dot(glm::normalize(glm::vec3(along.x, 0.0f, along.z)), toPolice), 0.95f);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -6,6 +6,7 @@
 #include "play/GlRenderer.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Play::CameraView;
 using TheGame::Play::GlRenderer;
@@ -33,4 +34,5 @@ TEST(GlRendererTest, SolidShapesNearestFirstThenTheGroundThenTheSeeThroughOnesAs
     EXPECT_EQ(order, (std::vector<std::size_t>{3, 5, 2, 0, 1, 4}));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 
@@ -29,4 +30,6 @@ TEST(PlayProgram, ExitsWithTwoWhenItsOutputCannotBeWritten) {
     EXPECT_EQ(TempDirectory::ReadFile(err), "thegame-play: the output cannot be written\n");
 }
 
+
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -29,6 +29,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 
@@ -188,16 +189,16 @@ TEST_F(ScreenshotOfTheHud, DrawsTheWidgetsWhereTheGamePlacesThemOnItsScreen) {
 class ScreenshotOfTheSprites : public Screenshot {
 protected:
     // A landscape screen of 2000 by 1000 units fills the 640 by 360 window's width: 0.32 pixels a unit,
-    // 20 pixels of dark window above and below it. Each image is 300 units square, 96 pixels.
+    // 20 pixels of dark window above and below it. Each image is 240 units square, some 77 pixels.
     static constexpr float kScale = 0.32f;
-    static constexpr float kSize = 300.0f;
+    static constexpr float kSize = 240.0f;
 
     void SetUp() override {
         std::string images;
         for (std::size_t i = 0; i < Looks().size(); ++i) {
             images +=
                 fmt::format(R"(,{{"id": "look{}", "position": [{}, 550, 0], "behaviours": [{{"type": "Image",
-                "sprite": "{}", "size": [300, 300]}}]}})",
+                "sprite": "{}", "size": [240, 240]}}]}})",
                             i, Column(i), Looks()[i].name);
         }
         const std::filesystem::path scene = directory.Path() / "sprites.json";
@@ -208,11 +209,11 @@ protected:
                 {{"id": "backdrop", "position": [1000, 500, 0],
                  "behaviours": [{{"type": "Image", "size": [2000, 1000], "color": "#202020"}}]}}{},
                 {{"id": "tinted", "position": [{}, 200, 0], "behaviours": [{{"type": "Image",
-                 "sprite": "icon_income", "color": "#8080ff", "size": [300, 300]}}]}},
+                 "sprite": "icon_income", "color": "#8080ff", "size": [240, 240]}}]}},
                 {{"id": "half", "position": [{}, 200, 0], "behaviours": [{{"type": "Image",
-                 "sprite": "icon_income", "fillAmount": 0.5, "size": [300, 300]}}]}},
+                 "sprite": "icon_income", "fillAmount": 0.5, "size": [240, 240]}}]}},
                 {{"id": "unknown", "position": [{}, 200, 0], "behaviours": [{{"type": "Image",
-                 "sprite": "no_such_sprite", "color": "#40a040", "size": [300, 300]}}]}}
+                 "sprite": "no_such_sprite", "color": "#40a040", "size": [240, 240]}}]}}
             ]}}
         ]}})",
                                                     images, Column(0), Column(1), Column(2)));
@@ -222,7 +223,7 @@ protected:
     static const std::vector<TheGame::Play::SpriteLook>& Looks() {
         return TheGame::Play::SpriteAtlas::Looks();
     }
-    static float Column(std::size_t i) { return 180.0f + 330.0f * static_cast<float>(i); }
+    static float Column(std::size_t i) { return 150.0f + 280.0f * static_cast<float>(i); }
     /// Where a point of an image's square (0..1, y down) centred at (x, y) screen units shows in the window.
     static glm::vec2 At(float x, float y, glm::vec2 inSquare) {
         const glm::vec2 corner(x - kSize / 2, y + kSize / 2);
@@ -303,7 +304,7 @@ TEST_F(Screenshot, ShowsTheGroundAndTheHeroWhereTheCameraPutsThem) {
     EXPECT_TRUE(Shows(picture.At(crate), TheGame::Play::WorldScene::kObstacle)) << "crate A";
 }
 
-TEST_F(Screenshot, IsNoBlankPictureAndCarriesTheDebugOverlay) {
+TEST_F(Screenshot, IsNoBlankPictureAndCarriesTheDebugOverlayOnlyWhenAsked) {
     std::set<int> colours;
     for (int y = 0; y < picture.height; y += 4) {
         for (int x = 0; x < picture.width; x += 4) {
@@ -313,10 +314,31 @@ TEST_F(Screenshot, IsNoBlankPictureAndCarriesTheDebugOverlay) {
         }
     }
     EXPECT_GT(colours.size(), 50u);
-    // The overlay's dark panel over the sky in the top left corner, the plain sky to its right.
-    const glm::vec3 panel = picture.At(glm::vec2(14, 14));
-    const glm::vec3 sky = picture.At(glm::vec2(kWidth - 10, 10));
-    EXPECT_LT(panel.x + panel.y + panel.z, 0.6f * (sky.x + sky.y + sky.z));
+    const auto brightness = [&](glm::vec2 at) {
+        const glm::vec3 p = picture.At(at);
+        return p.x + p.y + p.z;
+    };
+    // Without --overlay the top left corner is the sky, as bright as the sky to its right.
+    const float sky = brightness(glm::vec2(kWidth - 10, 10));
+    EXPECT_GT(brightness(glm::vec2(14, 14)), 0.9f * sky);
+    // With it, the overlay's dark panel.
+    Take(std::string("--overlay --scene '") + THEGAME_SOURCE_DIR + "/tests/play/data/yard_level.json'");
+    EXPECT_LT(brightness(glm::vec2(14, 14)), 0.6f * sky);
+}
+
+/// Without a display there is no window: the program says so and fails, rather than playing unseen.
+TEST(ScreenshotWithoutDisplay, TheWindowFailsWithAClearError) {
+    TempDirectory directory;
+    const std::string out = (directory.Path() / "out.txt").string();
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '") +
+                                THEGAME_PLAY_PROGRAM + "' --assets '" + THEGAME_SOURCE_DIR +
+                                "/assets' --data-dir '" + directory.Path().string() +
+                                "' --frames 3 --no-vsync > '" + out + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(TempDirectory::ReadFile(out).find("no display to open a window on"), std::string::npos)
+        << TempDirectory::ReadFile(out);
 }
 
 /// The shipped level from a fresh save, 300 frames of 0.02 s into it (past the loading screen). What the
@@ -531,4 +553,5 @@ TEST_F(ScreenshotOfClosedShapes, ShowTheirOuterFacesMirroredOrNot) {
     EXPECT_GT(Lit({0.0f, 1.0f, 3.0f}), 0.8f) << "the ball's near side";
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -15,6 +15,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 
@@ -122,4 +123,5 @@ TEST(PlayWindow, ASessionPlayedWithKeysAndMouseInTheWindowReplaysInTheRunner) {
     EXPECT_EQ(replayed.record, record);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

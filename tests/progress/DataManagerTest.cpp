@@ -10,9 +10,12 @@
 #include "support/FailingFileSystem.h"
 #include "support/InMemoryProgress.h"
 #include "support/TempDirectory.h"
+#include "support/TextEdit.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
+using TestSupport::ReplaceOnce;
 using TheGame::Configurations::GameConfig;
 using TheGame::Data::Data;
 using TheGame::Data::DataManager;
@@ -39,15 +42,6 @@ GameConfig SmallConfig() {
     config.UpgradesStack.resize(5);
     config.UpgradesIncome.resize(5);
     return config;
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
 }
 
 bool AnyContains(const std::vector<std::string>& lines, const std::string& part) {
@@ -109,8 +103,8 @@ TEST_F(DataManagerTest, TheFirstUseLoadsTheStoredRecord) {
 
 TEST_F(DataManagerTest, ASubscriberToTheLoadedCoinsReceivesTheBalanceAtOnce) {
     ASSERT_FALSE(store
-                     ->SetString("DATA", Replace(kFreshText, "\"currentCoins\":{\"value\":20}",
-                                                 "\"currentCoins\":{\"value\":135}"))
+                     ->SetString("DATA", ReplaceOnce(kFreshText, "\"currentCoins\":{\"value\":20}",
+                                                     "\"currentCoins\":{\"value\":135}"))
                      .has_value());
     std::vector<int> seen;
     DataManager::Current().currentCoins.SubscribeUnbound([&](const int& coins) { seen.push_back(coins); });
@@ -133,9 +127,10 @@ TEST_F(DataManagerTest, SaveWritesTheChangedRecord) {
     data.firstArrested.SetValue(true);
     ASSERT_FALSE(DataManager::Save().has_value());
     std::string expected =
-        Replace(kFreshText, "\"currentCoins\":{\"value\":20}", "\"currentCoins\":{\"value\":7}");
-    expected = Replace(expected, "\"currentStage\":0", "\"currentStage\":2");
-    expected = Replace(expected, "\"firstArrested\":{\"value\":false}", "\"firstArrested\":{\"value\":true}");
+        ReplaceOnce(kFreshText, "\"currentCoins\":{\"value\":20}", "\"currentCoins\":{\"value\":7}");
+    expected = ReplaceOnce(expected, "\"currentStage\":0", "\"currentStage\":2");
+    expected =
+        ReplaceOnce(expected, "\"firstArrested\":{\"value\":false}", "\"firstArrested\":{\"value\":true}");
     EXPECT_EQ(Stored(), expected);
 }
 
@@ -225,56 +220,56 @@ INSTANTIATE_TEST_SUITE_P(
                  "saved progress: not JSON"},
         MendCase{"NotAnObject", "[135]", ExpectFresh, true,
                  "saved progress: expected an object, found an array"},
-        MendCase{
-            "AMemberMissing",
-            Replace(Replace(kPlayedText, "\"currentCoins\":{\"value\":135},", ""), "\"currentPass\":2,", ""),
-            [](const Data& d) {
-                EXPECT_EQ(d.currentCoins.Value(), 20);
-                EXPECT_EQ(d.currentPass, 0);
-                EXPECT_EQ(d.currentUpgradeLevel.Value(), 2);
-                EXPECT_TRUE(d.tutorialCompleted.Value());
-            },
-            false, "member \"currentCoins\" is missing; the fresh value is used"},
-        MendCase{
-            "AnObservableOfTheWrongType",
-            Replace(kPlayedText, "\"currentCoins\":{\"value\":135}", "\"currentCoins\":{\"value\":\"135\"}"),
-            [](const Data& d) {
-                EXPECT_EQ(d.currentCoins.Value(), 20);
-                EXPECT_EQ(d.currentUpgradeLevel.Value(), 2);
-            },
-            true, "saved progress: /currentCoins/value: expected an integer, found a string"},
+        MendCase{"AMemberMissing",
+                 ReplaceOnce(ReplaceOnce(kPlayedText, "\"currentCoins\":{\"value\":135},", ""),
+                             "\"currentPass\":2,", ""),
+                 [](const Data& d) {
+                     EXPECT_EQ(d.currentCoins.Value(), 20);
+                     EXPECT_EQ(d.currentPass, 0);
+                     EXPECT_EQ(d.currentUpgradeLevel.Value(), 2);
+                     EXPECT_TRUE(d.tutorialCompleted.Value());
+                 },
+                 false, "member \"currentCoins\" is missing; the fresh value is used"},
+        MendCase{"AnObservableOfTheWrongType",
+                 ReplaceOnce(kPlayedText, "\"currentCoins\":{\"value\":135}",
+                             "\"currentCoins\":{\"value\":\"135\"}"),
+                 [](const Data& d) {
+                     EXPECT_EQ(d.currentCoins.Value(), 20);
+                     EXPECT_EQ(d.currentUpgradeLevel.Value(), 2);
+                 },
+                 true, "saved progress: /currentCoins/value: expected an integer, found a string"},
         MendCase{"AnObservableStoredBare",
-                 Replace(kPlayedText, "\"firstUpgraded\":{\"value\":true}", "\"firstUpgraded\":true"),
+                 ReplaceOnce(kPlayedText, "\"firstUpgraded\":{\"value\":true}", "\"firstUpgraded\":true"),
                  [](const Data& d) {
                      EXPECT_FALSE(d.firstUpgraded.Value());
                      EXPECT_TRUE(d.firstArrested.Value());
                  },
                  true, "saved progress: /firstUpgraded: expected an object, found a boolean"},
         MendCase{"APlainFieldOfTheWrongType",
-                 Replace(kPlayedText, "\"currentLevel\":3", "\"currentLevel\":3.5"),
+                 ReplaceOnce(kPlayedText, "\"currentLevel\":3", "\"currentLevel\":3.5"),
                  [](const Data& d) {
                      EXPECT_EQ(d.currentLevel, 0);
                      EXPECT_EQ(d.currentPass, 2);
                  },
                  true, "saved progress: /currentLevel: expected an integer, found a number"},
         MendCase{"AnUnknownMember",
-                 Replace(kPlayedText, "\"currentPass\":2,", "\"currentPass\":2,\"gems\":5,"),
+                 ReplaceOnce(kPlayedText, "\"currentPass\":2,", "\"currentPass\":2,\"gems\":5,"),
                  [](const Data& d) { EXPECT_EQ(d.currentCoins.Value(), 135); }, true,
                  "saved progress: /gems: unknown member \"gems\""},
         MendCase{"ALevelBeyondItsTable",
-                 Replace(kPlayedText, "\"currentUpgradeSpeed\":{\"value\":1}",
-                         "\"currentUpgradeSpeed\":{\"value\":9}"),
+                 ReplaceOnce(kPlayedText, "\"currentUpgradeSpeed\":{\"value\":1}",
+                             "\"currentUpgradeSpeed\":{\"value\":9}"),
                  [](const Data& d) {
                      EXPECT_EQ(d.currentUpgradeSpeed.Value(), 4);
                      EXPECT_EQ(d.currentUpgradeLevel.Value(), 2);
                  },
                  true, "currentUpgradeSpeed 9 is outside the speed table (levels 0 to 4); it is now 4"},
         MendCase{"ANegativeLevel",
-                 Replace(kPlayedText, "\"currentUpgradeLevel\":{\"value\":2}",
-                         "\"currentUpgradeLevel\":{\"value\":-1}"),
+                 ReplaceOnce(kPlayedText, "\"currentUpgradeLevel\":{\"value\":2}",
+                             "\"currentUpgradeLevel\":{\"value\":-1}"),
                  [](const Data& d) { EXPECT_EQ(d.currentUpgradeLevel.Value(), 0); }, true,
                  "currentUpgradeLevel -1 is outside the power table (levels 0 to 2); it is now 0"},
-        MendCase{"AStageBeyondTheLevel", Replace(kPlayedText, "\"currentStage\":1", "\"currentStage\":7"),
+        MendCase{"AStageBeyondTheLevel", ReplaceOnce(kPlayedText, "\"currentStage\":1", "\"currentStage\":7"),
                  [](const Data& d) { EXPECT_EQ(d.currentStage, 3); }, true,
                  "currentStage 7 is outside the stages 0 to 3; it is now 3"}),
     [](const ::testing::TestParamInfo<MendCase>& param) { return std::string(param.param.name); });
@@ -379,8 +374,8 @@ TEST_F(DataManagerOnDiskTest, AnUnreadablePreferenceFileIsAWarningAndIsKept) {
 // A preference file with one member the store cannot read still holds the player's progress: a
 // full disk at the first save must not cost it.
 TEST_F(DataManagerOnDiskTest, AFullDiskAtTheFirstSaveAfterAnUnreadableFileLosesNothing) {
-    const std::string played = Replace(kFreshText, "\"currentCoins\":{\"value\":20}",
-                                       "\"currentCoins\":{\"value\":777}");
+    const std::string played =
+        ReplaceOnce(kFreshText, "\"currentCoins\":{\"value\":20}", "\"currentCoins\":{\"value\":777}");
     std::string escaped;
     for (char c : played) {
         escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
@@ -414,4 +409,5 @@ TEST_F(DataManagerOnDiskTest, TheUnreadableTextReachesTheDiskEvenWhenKeepingItFi
     EXPECT_EQ(reopened->GetString("DATA"), kFreshText);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -6,9 +6,12 @@
 #include "platform/core/Context.h"
 #include "progress/GameConfigLoader.h"
 #include "support/TempDirectory.h"
+#include "support/TextEdit.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
+using TestSupport::ReplaceOnce;
 using TheGame::Configurations::GameConfig;
 using TheGame::Configurations::GameConfigLoader;
 
@@ -19,15 +22,6 @@ constexpr const char* kMinimal =
     R"("UpgradesSpeed":[{"Price":0,"ModSpeed":4.5}],)"
     R"("UpgradesStack":[{"Price":0,"ModStack":3}],)"
     R"("UpgradesIncome":[{"Price":0,"ModIncome":5}]})";
-
-std::string ReplaceOnce(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
 
 std::string Messages(const GameConfigLoader::Loaded& loaded) {
     std::string all;
@@ -62,13 +56,15 @@ TEST_F(GameConfigLoaderTest, AbsentMembersTakeTheConstructorDefaults) {
 }
 
 TEST_F(GameConfigLoaderTest, NotesOfTheDesignerAreSkippedWhereverTheyStand) {
-    std::string text = Replace(kMinimal, R"({"LevelProgression":[{)", R"({"// about":"x","LevelProgression":[{"// goal":1,)");
-    text = Replace(text, R"({"Price":0,"ModStack":3})", R"({"Price":0,"//":"why","ModStack":3})");
+    std::string text = ReplaceOnce(kMinimal, R"({"LevelProgression":[{)",
+                                   R"({"// about":"x","LevelProgression":[{"// goal":1,)");
+    text = ReplaceOnce(text, R"({"Price":0,"ModStack":3})", R"({"Price":0,"//":"why","ModStack":3})");
     const GameConfigLoader::Loaded loaded = GameConfigLoader::ReadText(text, "notes.json");
     ASSERT_TRUE(loaded.Ok()) << Messages(loaded);
     EXPECT_EQ(loaded.config->UpgradesStack[0].ModStack, 3);
     // A note is named by its two slashes; one slash is a typo.
-    const GameConfigLoader::Loaded typo = GameConfigLoader::ReadText(Replace(kMinimal, "{\"Level", "{\"/ about\":1,\"Level"), "bad.json");
+    const GameConfigLoader::Loaded typo =
+        GameConfigLoader::ReadText(ReplaceOnce(kMinimal, "{\"Level", "{\"/ about\":1,\"Level"), "bad.json");
     EXPECT_EQ(Messages(typo), "bad.json: /~1 about: unknown member \"/ about\"\n");
 }
 
@@ -285,4 +281,5 @@ TEST_F(GameConfigLoaderTest, TheShippedPricesCanBeReachedByPlay) {
     ExpectPricesRise(config.UpgradesIncome, "income");
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

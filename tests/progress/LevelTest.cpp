@@ -10,6 +10,7 @@
 
 namespace LevelTests {
 namespace {
+namespace THEGAME_FILE_ID {
 
 class LevelFlow : public LevelScene {
 protected:
@@ -376,5 +377,6 @@ TEST_F(LevelFlow, AStageWhoseTemplateCannotBeLoadedHasNoTileAndTheLogSaysWhy) {
     EXPECT_TRUE(named);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace
 }  // namespace LevelTests

@@ -13,6 +13,7 @@
 #include "units/UnitAnimation.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Components::ComponentList;
 using TheGame::Components::FailTrigger;
@@ -105,4 +106,5 @@ TEST_F(LevelTriggers, AWinTriggerWatchesTheDeathAndTheLevelIsNotFailed) {
     EXPECT_EQ(level.fails, 0);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

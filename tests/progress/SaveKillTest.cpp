@@ -23,6 +23,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Data::DataManager;
 
@@ -143,4 +144,5 @@ TEST(SaveKillTest, AKilledRunLosesNoFinishedSaveAndLeavesNoTornFile) {
         << " rounds only";
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -17,6 +17,7 @@
 #include "support/InMemoryProgress.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 const std::filesystem::path kAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
 
@@ -97,4 +98,5 @@ TEST(ShippedConfiguration, EveryStageTileTemplateCarriesATileWithBothLooks) {
     }
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

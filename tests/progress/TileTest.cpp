@@ -7,6 +7,7 @@
 #include "support/FrameworkFixture.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Components::Tile;
 
@@ -56,4 +57,5 @@ TEST_F(TileTest, TheLooksHaveSwitchedWhenTheRequestIsHeard) {
     EXPECT_TRUE(openShown) << "the navigation surface is rebuilt from what is shown";
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -7,6 +7,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 using TheGame::Session::InputScript;
@@ -72,4 +73,5 @@ TEST(InputScriptText, AnEmptyScriptIsAValidFile) {
     EXPECT_TRUE(read->Events().empty());
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

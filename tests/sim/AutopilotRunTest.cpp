@@ -15,6 +15,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 
@@ -140,4 +141,5 @@ TEST(AutopilotRun, AGoalNotReachedInTheRunsLengthFails) {
     EXPECT_NE(result.out.find(R"("tutorialCompleted":{"value":false})"), std::string::npos) << result.out;
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

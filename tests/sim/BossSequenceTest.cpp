@@ -26,6 +26,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 
@@ -309,4 +310,5 @@ TEST_F(BossSequence, TheHeroNeverStandsAboveEmptyGround) {
     EXPECT_GT(onTheRoof, 60) << "the fight on the roof was watched";
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -15,6 +15,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 
@@ -94,4 +95,5 @@ TEST_F(BossTrace, TheTimelineTellsTheZonesInWords) {
         << timeline;
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

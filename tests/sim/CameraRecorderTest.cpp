@@ -13,6 +13,7 @@
 #include "sim/CameraRecorder.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Sim::RunEvent;
 
@@ -40,4 +41,5 @@ TEST(CameraRecorder, EachChangeOfTheZoomLevelIsRecordedOnceWithTheCamerasNode) {
     EXPECT_EQ(levels, (std::vector<float>{0.5f, 1.0f, 0.0f}));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -22,6 +22,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 
@@ -249,4 +250,5 @@ TEST(UnitRecords, ARunRecordsDeathsRevivesAndDestroyedViewsOfAnyScene) {
                      }));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -18,6 +18,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 
@@ -204,10 +205,6 @@ TEST_F(DefaultLevelReward, APowerLevelIsBoughtAtTheUpgradePointForItsPriceAndASe
     EXPECT_EQ(coins[2]->Int("value"), coins[2]->Int("previous") - price);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(DefaultLevelReward, TheCameraFadesOneGantryAtATimeAndTheBuildingsReactOnTheHerosWay) {
     // Each fade is followed by its own restore before the next one: never two faded at once.
     std::vector<std::string> faded;
@@ -247,4 +244,5 @@ TEST_F(DefaultLevelReward, TheCameraFadesOneGantryAtATimeAndTheBuildingsReactOnT
     EXPECT_TRUE(Of("zoom").empty()) << "nothing zooms before the boss";
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::kAssets;
 using TestSupport::TempDirectory;
@@ -55,4 +56,6 @@ TEST(LostBossFight, AHeroBeatenOnTheRoofClimbsAgainWithoutADeliveryAndCompletesT
     EXPECT_NE(story.find("stage 1 completed", again), std::string::npos) << story;
 }
 
+
+}  // namespace THEGAME_FILE_ID
 }  // namespace

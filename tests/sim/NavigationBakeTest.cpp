@@ -15,6 +15,7 @@
 
 namespace NavigationBakeTests {
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::kAssets;
 using TheGame::Sim::NavigationBaker;
@@ -68,5 +69,6 @@ TEST(ShippedNavigationBake, TheToolWritesTheFilesItBaked) {
     EXPECT_NE(out.str().find("navigation/city.navbake: 1 tiles"), std::string::npos) << out.str();
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace
 }  // namespace NavigationBakeTests

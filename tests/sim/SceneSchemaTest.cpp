@@ -20,6 +20,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::kAssets;
 using TestSupport::TempDirectory;
@@ -171,4 +172,6 @@ TEST_F(SceneSchema, TheLoaderTakesTheSchemaMemberAsAStringOnly) {
     EXPECT_EQ(errors[0].pointer, "/$schema");
 }
 
+
+}  // namespace THEGAME_FILE_ID
 }  // namespace

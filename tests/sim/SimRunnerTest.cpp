@@ -24,13 +24,16 @@
 #include "support/SceneAssets.h"
 #include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
+#include "support/TextEdit.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::SceneAssets;
 using TestSupport::TempDirectory;
 
 using TestSupport::kAssets;
+using TestSupport::ReplaceOnce;
 const std::string kFreshRecord =
     R"({"currentPass":0,"currentLevel":0,"currentStage":0,"tutorialCompleted":{"value":false},)"
     R"("firstArrested":{"value":false},"firstUpgraded":{"value":false},"currentCoins":{"value":20},)"
@@ -99,12 +102,6 @@ void CopyShippedAssets(const SceneAssets& assets) {
                          TempDirectory::ReadFile(entry.path()));
         }
     }
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
 struct Result {
@@ -299,7 +296,7 @@ TEST_F(SimRunner, TheLevelComesFromTheSavedProgressAndZeroOrOutsideTheListMeansO
     const std::pair<int, const char*> cases[] = {{0, "one"}, {1, "one"}, {2, "two"}, {3, "one"}, {-4, "one"}};
     for (const auto& [level, scene] : cases) {
         const std::string record =
-            Replaced(kFreshRecord, "\"currentLevel\":0", "\"currentLevel\":" + std::to_string(level));
+            ReplaceOnce(kFreshRecord, "\"currentLevel\":0", "\"currentLevel\":" + std::to_string(level));
         StoreProgress(record);
         Result result = Run({"--assets", assets.Root().string(), "--frames", "0"});
         EXPECT_EQ(result.code, 0) << result.err;
@@ -313,7 +310,7 @@ TEST_F(SimRunner, TheLevelComesFromTheSavedProgressAndZeroOrOutsideTheListMeansO
 
 TEST_F(SimRunner, ResetStoresAFreshRecordAtOnceAndPrintSaveShowsTheStoredText) {
     const std::string rich =
-        Replaced(kFreshRecord, "\"currentCoins\":{\"value\":20}", "\"currentCoins\":{\"value\":135}");
+        ReplaceOnce(kFreshRecord, "\"currentCoins\":{\"value\":20}", "\"currentCoins\":{\"value\":135}");
     StoreProgress(rich);
     Result kept = Run({"--frames", "0", "--print-save", "--trace", (scenes.Root() / "t.jsonl").string()});
     ASSERT_EQ(kept.code, 0) << kept.err;
@@ -405,7 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"MissingAssetsFolder", {"--assets", "@nowhere"}, "--assets"},
         BadRun{"TypoInASceneNamesIt",
                {"--scene", "@typo.json"},
-               "typo.json: /nodes/0/behaviours/0/type: unknown type \"UIVeiw\"; did you mean \"UIView\"?"},
+               "typo.json:1: node \"hud\": /nodes/0/behaviours/0/type: unknown type \"UIVeiw\"; did you mean "
+               "\"UIView\"?"},
         BadRun{"SceneThatIsNotJson", {"--scene", "@not_json.json"}, "not_json.json: not JSON"},
         BadRun{"SceneThatIsMissing", {"--scene", "@missing.json"}, "missing.json: cannot be read"},
         BadRun{"BadInputFile", {"--input", "@bad_input.json"}, "/events/0/time"},
@@ -531,10 +529,6 @@ TEST_F(SimRunner, ListTypesShowsEverySceneTypeWithItsSettingsAndDefaults) {
               std::string::npos);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(SimRunner, ATraceOrTimelineThatCannotBeWrittenIsNotAFinishedRun) {
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "this system has no /dev/full";
@@ -550,10 +544,6 @@ TEST_F(SimRunner, ATraceOrTimelineThatCannotBeWrittenIsNotAFinishedRun) {
     EXPECT_EQ(TempDirectory::ReadFile(err), "thegame-sim: the output cannot be written\n");
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(SimRunner, ARunRefusedForABadSceneLeavesAnEarlierTraceAsItWas) {
     const auto trace = scenes.Root() / "run.jsonl";
     TempDirectory::WriteFile(trace, "{\"frame\":1}\n");
@@ -563,10 +553,6 @@ TEST_F(SimRunner, ARunRefusedForABadSceneLeavesAnEarlierTraceAsItWas) {
     EXPECT_EQ(result.code, 2);
     EXPECT_EQ(TempDirectory::ReadFile(trace), "{\"frame\":1}\n");
 }
-
-}  // namespace
-
-namespace {
 
 // A level of the test's own beside the shipped assets: a camera, the shipped HUD, a police point,
 // and the deliverer doing a delivery in frame 2 and the boss's in frame 3.
@@ -604,7 +590,7 @@ std::vector<std::string> Records(const std::string& trace, const std::vector<std
 TEST_F(SimRunner, TheTraceFollowsTheTutorTheProgressTheTilesAndTheSwitchToTheNextLevel) {
     // Two stages of three are done: a delivery counts one of the stage's 5, the boss's delivery
     // completes the last stage, and the win screen's next button goes to the next level, the city.
-    StoreProgress(Replaced(kFreshRecord, "\"currentStage\":0", "\"currentStage\":2"));
+    StoreProgress(ReplaceOnce(kFreshRecord, "\"currentStage\":0", "\"currentStage\":2"));
     const std::string input =
         scenes.Write("next.json", R"({"events": [{"time": 0.1, "press": "hud_win_next"}]})").string();
     const std::string trace = (scenes.Root() / "trace.jsonl").string();
@@ -645,8 +631,8 @@ TEST_F(SimRunner, TheLevelLoadedAgainAfterAStageIsNoNextLevel) {
     SceneAssets assets;
     CopyShippedAssets(assets);
     std::string scene = kLevelScene;
-    scene = Replaced(scene, R"("Environment": "environment")",
-                     R"("Environment": "environment", "StageReloadDelay": 0.1)");
+    scene = ReplaceOnce(scene, R"("Environment": "environment")",
+                        R"("Environment": "environment", "StageReloadDelay": 0.1)");
     assets.Write("scenes/stage.json", scene);
     assets.Write("build_list.json",
                  R"({"scenes": ["scenes/base.json", "scenes/stage.json", "scenes/docks.json"]})");
@@ -684,7 +670,7 @@ TEST_F(SimRunner, UntilPassEndsOnceTheNextButtonHasLedOnSoManyTimes) {
     CopyShippedAssets(assets);
     assets.Write("scenes/first.json", kLevelScene);
     assets.Write("scenes/second.json",
-                 Replaced(kLevelScene, R"("completeAtFrame": 3)", R"("completeAtFrame": 20)"));
+                 ReplaceOnce(kLevelScene, R"("completeAtFrame": 3)", R"("completeAtFrame": 20)"));
     assets.Write("build_list.json",
                  R"({"scenes": ["scenes/base.json", "scenes/first.json", "scenes/second.json"]})");
     const std::string input = scenes
@@ -700,7 +686,7 @@ TEST_F(SimRunner, UntilPassEndsOnceTheNextButtonHasLedOnSoManyTimes) {
     const std::string second = R"(scene name="second" buildIndex=2)";
     for (const Case& run : {Case{"1", 0, {first, second}}, Case{"2", 0, {first, second, first}},
                             Case{"3", 3, {first, second, first}}}) {
-        StoreProgress(Replaced(kFreshRecord, "\"currentStage\":0", "\"currentStage\":2"));
+        StoreProgress(ReplaceOnce(kFreshRecord, "\"currentStage\":0", "\"currentStage\":2"));
         const std::string trace = (scenes.Root() / "trace.jsonl").string();
         const Result result = Run({"--assets", assets.Root().string(), "--frames", "60", "--input", input,
                                    "--until", "pass", "--passes", run.passes, "--trace", trace});
@@ -719,8 +705,8 @@ TEST_F(SimRunner, ATileTemplateOrMeshTheConfigurationNamesThatIsNotThereStopsThe
     SceneAssets assets;
     CopyShippedAssets(assets);
     std::string config = TempDirectory::ReadFile(kAssets / "config/game_config.json");
-    config = Replaced(config, "templates/tile_stage1.json", "templates/tile_stage9.json");
-    config = Replaced(config, "\"hero_cloak_2\"", "\"hero_clok_2\"");
+    config = ReplaceOnce(config, "templates/tile_stage1.json", "templates/tile_stage9.json");
+    config = ReplaceOnce(config, "\"hero_cloak_2\"", "\"hero_clok_2\"");
     assets.Write("config/game_config.json", config);
     const Result result = Run({"--assets", assets.Root().string(), "--frames", "1"});
     EXPECT_EQ(result.code, 2);
@@ -737,4 +723,5 @@ TEST_F(SimRunner, ATileTemplateOrMeshTheConfigurationNamesThatIsNotThereStopsThe
                   ": /UpgradesLevel/2/SkinCloak: the mesh \"hero_clok_2\" is not in the mesh catalogue");
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

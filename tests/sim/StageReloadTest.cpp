@@ -39,6 +39,7 @@
 
 namespace StageReloadTests {
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::kAssets;
 using TestSupport::TempDirectory;
@@ -263,5 +264,6 @@ TEST_F(StageReload, EveryStageOfTheCityInOneSessionEachWithItsClimbAndItsBoss) {
     EXPECT_TRUE(hud->WinScreen().Get()->ActiveInHierarchy()) << "the win screen shows";
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace
 }  // namespace StageReloadTests

@@ -13,8 +13,10 @@
 #include "sim/SimRunner.h"
 #include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
+#include "support/TextEdit.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 
@@ -97,9 +99,7 @@ TEST_F(StartSave, ARecordWrittenWithSpacesIsStoredInItsCompactForm) {
 }
 
 std::string With(const std::string& from, const std::string& to) {
-    std::string text = kMidTutorialText;
-    text.replace(text.find(from), from.size(), to);
-    return text;
+    return TestSupport::ReplaceOnce(kMidTutorialText, from, to);
 }
 
 struct BrokenCase {
@@ -174,4 +174,5 @@ TEST_F(StartSave, AFileFarTooLargeForARecordIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(Prefs()));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

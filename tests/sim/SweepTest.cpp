@@ -1,5 +1,6 @@
 // The balance sweep: which seeds a --sweep text names, what a run's summary folds from its events,
-// the table's percentiles, and the program's sweep against the same seeds played one by one.
+// the table's percentiles, its unfinished seeds and purchases, and the program's sweep against the
+// same seeds played one by one.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,14 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/JsonDocument.h"
 #include "sim/RunSummary.h"
 #include "sim/SimOptions.h"
 #include "sim/SimRunner.h"
 #include "sim/Sweep.h"
+#include "sim/SweepProgress.h"
+#include "sim/SweepTable.h"
 #include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 using TheGame::Sim::RunEvent;
@@ -83,6 +88,14 @@ RunEvent Death(double time, const std::string& node, bool hero) {
     return event;
 }
 
+RunEvent Purchase(double time, const std::string& row, int level) {
+    RunEvent event;
+    event.time = time;
+    event.type = "purchase";
+    event.Set("row", row).Set("level", std::int64_t{level}).Set("price", std::int64_t{10});
+    return event;
+}
+
 TEST(Sweep, ASummaryKeepsTheFirstTimeOfEachMilestoneTheHerosDeathsAndTheCoinsEarned) {
     RunSummary summary(42);
     summary.Write(Value(3.0, "currentCoins", std::int64_t{25}, std::int64_t{20}));
@@ -95,8 +108,13 @@ TEST(Sweep, ASummaryKeepsTheFirstTimeOfEachMilestoneTheHerosDeathsAndTheCoinsEar
     summary.Write(Value(12.0, "firstArrested", false, true));  // a reset does not move the milestone
     summary.Write(Value(13.0, "firstArrested", true, false));
     summary.Write(Value(14.0, "currentStage", std::int64_t{3}, std::int64_t{2}));
+    summary.Write(Purchase(15.0, "POWER", 1));
+    summary.Write(Purchase(16.0, "SPEED", 1));
+    summary.Write(Purchase(17.0, "POWER", 2));
+    summary.Write(Purchase(18.0, "POWER", 1));  // bought again after a reset: the first time counts
     EXPECT_FALSE(summary.Done());
     summary.SetCoins(5);
+    summary.SetStage(3);
     RunEvent log;
     log.time = 70.0;
     log.type = "log";
@@ -111,6 +129,8 @@ TEST(Sweep, ASummaryKeepsTheFirstTimeOfEachMilestoneTheHerosDeathsAndTheCoinsEar
     expected.coinsEarned = 5;
     expected.played = 70.0;
     expected.lastProgress = 14.0;
+    expected.purchases = {{{"POWER", 1}, 15.0}, {{"POWER", 2}, 17.0}, {{"SPEED", 1}, 16.0}};
+    expected.stage = 3;
     EXPECT_EQ(summary.Get(), expected);
     EXPECT_FALSE(summary.Get().Stuck(60.0));
     EXPECT_TRUE(summary.Get().Stuck(56.0));
@@ -120,36 +140,79 @@ TEST(Sweep, ASummaryKeepsTheFirstTimeOfEachMilestoneTheHerosDeathsAndTheCoinsEar
     // no advance; the pass rising with the win screen's next level is.
     summary.Write(Value(71.5, "currentLevel", std::int64_t{1}, std::int64_t{0}));
     EXPECT_FALSE(summary.Done());
+    RunEvent win;
+    win.time = 71.8;
+    win.type = "win";
+    win.Set("shown", true);
+    summary.Write(win);
+    EXPECT_FALSE(summary.Done());  // the level is complete; its pass is the next button's
     summary.Write(Value(72.0, "currentPass", std::int64_t{1}, std::int64_t{0}));
     summary.Write(Value(72.0, "currentLevel", std::int64_t{2}, std::int64_t{1}));
     EXPECT_TRUE(summary.Done());
     EXPECT_EQ(summary.Get().tutorialEnd, 71.0);
-    EXPECT_EQ(summary.Get().levelEnd, 72.0);
+    EXPECT_EQ(summary.Get().levelComplete, 71.8);
+    EXPECT_EQ(summary.Get().passed, 72.0);
     EXPECT_FALSE(summary.Get().Stuck(0.0));  // a complete level is never stuck
 }
 
-TEST(Sweep, AResultReadsBackFromItsLineExactlyAndABrokenLineIsRefused) {
+std::optional<RunSummary::Result> ReadResult(const std::string& text,
+                                             std::vector<Engine::JsonError>& errors) {
+    const Engine::JsonDocument json = Engine::JsonDocument::Parse(text, "result");
+    if (!json.Ok()) {
+        errors.push_back(json.Error());
+        return std::nullopt;
+    }
+    return RunSummary::Result::FromJson(json.Root(), errors);
+}
+
+TEST(Sweep, AResultReadsBackFromItsJsonExactlyAndABrokenOneIsRefusedSayingWhy) {
     RunSummary::Result result;
     result.seed = 4294967295u;
     result.firstArrest = 1.0 / 3.0;
-    result.levelEnd = 123.456;
+    result.levelComplete = 120.0;
+    result.passed = 123.456;
     result.stages = {{1, 0.1}, {4, 99.99}};
+    result.purchases = {{{"POWER", 1}, 0.1 + 0.2}, {{"STACK \"x\"", 3}, 7.0}};
     result.deaths = 3;
     result.coins = -2;
     result.coinsEarned = 1234567890123;
+    result.stage = 2;
     result.played = 600.0;
     result.lastProgress = 1e-9;
     result.gaveUp = true;
-    const std::optional<RunSummary::Result> read = RunSummary::Result::FromLine(result.ToLine());
-    ASSERT_TRUE(read) << result.ToLine();
+    std::vector<Engine::JsonError> errors;
+    const std::string text = result.ToJson();
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    const std::optional<RunSummary::Result> read = ReadResult(text, errors);
+    ASSERT_TRUE(read) << text;
     EXPECT_EQ(*read, result);
-    EXPECT_EQ(RunSummary::Result::FromLine(RunSummary::Result().ToLine()), RunSummary::Result());
+    EXPECT_EQ(ReadResult(RunSummary::Result().ToJson(), errors), RunSummary::Result());
+    EXPECT_TRUE(errors.empty());
 
-    const std::string line = result.ToLine();
-    for (const std::string& broken :
-         {std::string(), line.substr(0, line.rfind(' ')), line + " 7", std::string("1 x - - 0 0 0 1 1 0"),
-          std::string("1 - - - 0 0 0 1 1 0 2 1 5"), std::string("1 - - - 0 0 0 1 1 2 0")}) {
-        EXPECT_FALSE(RunSummary::Result::FromLine(broken)) << broken;
+    const std::string fresh = RunSummary::Result().ToJson();
+    const auto with = [&fresh](const std::string& from, const std::string& to) {
+        std::string changed = fresh;
+        changed.replace(changed.find(from), from.size(), to);
+        return changed;
+    };
+    const std::pair<std::string, std::string> broken[] = {
+        {"[]", "expected an object"},
+        {with("\"seed\":0", "\"seed\":-1"), "/seed: not a seed"},
+        {with("\"seed\":0", "\"seed\":4294967296"), "/seed: not a seed"},
+        {with("\"seed\":0,", ""), "seed"},
+        {with("\"deaths\":0", "\"deaths\":\"0\""), "/deaths"},
+        {with("\"stages\":[]", "\"stages\":[{\"stage\":1}]"), "/stages/0"},
+        {with("\"stages\":[]", "\"stages\":{}"), "/stages: expected an array"},
+        {with("\"purchases\":[]", "\"purchases\":[{\"row\":\"POWER\",\"level\":1,\"time\":1,\"price\":3}]"),
+         "price"},
+        {with("\"gaveUp\":false", "\"gaveUp\":false,\"extra\":1"), "extra"},
+    };
+    for (const auto& [json, fault] : broken) {
+        std::vector<Engine::JsonError> faults;
+        EXPECT_FALSE(ReadResult(json, faults)) << json;
+        ASSERT_FALSE(faults.empty()) << json;
+        EXPECT_NE(faults.front().ToString().find(fault), std::string::npos)
+            << json << ": " << faults.front().ToString();
     }
 }
 
@@ -163,7 +226,7 @@ TEST(Sweep, PercentilesAreByNearestRank) {
     EXPECT_EQ(TheGame::Sim::Percentile({4.0}, 10), 4.0);
 }
 
-TEST(Sweep, TheTableShowsHowManyReachedEachMilestoneItsSpreadTheStuckSeedsAndTheFailures) {
+TEST(Sweep, TheTableShowsEachMilestoneThePurchasesTheUnfinishedSeedsAndTheFailures) {
     std::vector<RunSummary::Result> results(4);
     for (std::uint32_t i = 0; i < 4; ++i) {
         results[i].seed = 10 + i;
@@ -172,26 +235,32 @@ TEST(Sweep, TheTableShowsHowManyReachedEachMilestoneItsSpreadTheStuckSeedsAndThe
         results[i].coins = 100 * i;
         results[i].played = 100.0;
         results[i].lastProgress = 90.0;
+        results[i].purchases[{"POWER", 1}] = 5.0 + i;
     }
     results[1].stages = {{1, 50.0}};
+    results[1].stage = 1;
     results[2].stages = {{1, 60.0}, {2, 70.0}};
-    results[2].levelEnd = 80.0;
+    results[2].levelComplete = 79.0;
+    results[2].passed = 80.0;
+    results[2].purchases[{"STACK", 1}] = 30.0;
     results[3].lastProgress = 30.0;  // quiet for 70 s
-    results[0].lastProgress = 20.0;
+    results[0].lastProgress = 95.0;  // farming until the time was up: not stuck, and not complete either
     results[1].gaveUp = true;
     std::ostringstream out;
     TheGame::Sim::SimOptions options;
-    options.input = "walk.json";
+    options.input = "walk it.json";
+    options.seconds = 100.0;
     TheGame::Sim::SweepOptions sweep;
     sweep.stuckAfter = 60.0;
-    TheGame::Sim::PrintSweepTable(options, sweep, results, {{7, "exit code 1: boom"}}, out);
+    const TheGame::Sim::SweepPlan plan = TheGame::Sim::SweepPlan::Of(options, sweep);
+    TheGame::Sim::PrintSweepTable(plan, {{results, {{7, "exit code 1: boom"}}}}, out);
     const std::string table = out.str();
     const auto row = [&table](const std::string& start) {
         const std::size_t at = table.find("\n" + start);
         return at == std::string::npos ? std::string("(none)")
                                        : table.substr(at + 1, table.find('\n', at + 1) - at - 1);
     };
-    EXPECT_NE(table.find("4 runs, 1 failed; scripted input walk.json"), std::string::npos) << table;
+    EXPECT_TRUE(table.starts_with("4 runs, 1 failed; scripted input walk it.json\n")) << table;
     // name, reached, min, p10, p50, p90, max
     EXPECT_EQ(row("first arrest"),
               "first arrest                4/4     10.0     10.0     20.0     40.0     40.0");
@@ -201,19 +270,68 @@ TEST(Sweep, TheTableShowsHowManyReachedEachMilestoneItsSpreadTheStuckSeedsAndThe
     EXPECT_EQ(row("stage 2"), "stage 2                     1/4     70.0     70.0     70.0     70.0     70.0");
     EXPECT_EQ(row("stage 3"), "(none)");
     EXPECT_EQ(row("level complete"),
-              "level complete              1/4     80.0     80.0     80.0     80.0     80.0");
+              "level complete              1/4     79.0     79.0     79.0     79.0     79.0");
+    EXPECT_EQ(row("pass"), "pass                        1/4     80.0     80.0     80.0     80.0     80.0");
     EXPECT_EQ(row("deaths"), "deaths                                 0        0        1        3        3");
     EXPECT_EQ(row("coins at the end"),
               "coins at the end                       0        0      100      300      300");
+    EXPECT_EQ(row("game seconds to buy"),
+              "game seconds to buy      bought      min      p10      p50      p90      max");
+    EXPECT_EQ(row("POWER 1"), "POWER 1                     4/4      5.0      5.0      6.0      8.0      8.0");
+    EXPECT_EQ(row("STACK 1"), "STACK 1                     1/4     30.0     30.0     30.0     30.0     30.0");
     EXPECT_EQ(
-        row("stuck"),
-        "stuck (level not complete; nothing advanced for 60 s, or the autopilot gave up): 3: seeds 10 11 13");
+        row("not complete"),
+        "not complete: 3 of 4 runs: 2 stuck (nothing advanced for 60 s, or the autopilot gave up), 1 out of "
+        "time");
+    EXPECT_EQ(row("  seed 10"), "  seed 10: out of time on stage 1 after 100.0 s");
+    EXPECT_EQ(row("  seed 11"), "  seed 11: stuck on stage 2 after 100.0 s (the autopilot gave up)");
+    EXPECT_EQ(row("  seed 12"), "(none)");
+    EXPECT_EQ(row("  seed 13"), "  seed 13: stuck on stage 1 after 100.0 s (nothing advanced since 30.0 s)");
     EXPECT_EQ(row("failed"), "failed: seed 7: exit code 1: boom");
+    EXPECT_EQ(row("play seed"),
+              "play seed 10 alone: thegame-sim --seconds 100 --data-dir \"$(mktemp -d)\" --reset "
+              "--input 'walk it.json' --seed 10");
 
     std::ostringstream autopilot;
-    TheGame::Sim::PrintSweepTable(TheGame::Sim::SimOptions{}, sweep, results, {}, autopilot);
-    EXPECT_TRUE(autopilot.str().starts_with("4 runs, 0 failed; the autopilot plays\n")) << autopilot.str();
+    TheGame::Sim::PrintSweepTable(TheGame::Sim::SweepPlan::Of(TheGame::Sim::SimOptions{}, sweep),
+                                  {{{results[2]}, {}}}, autopilot);
+    EXPECT_TRUE(autopilot.str().starts_with("1 runs, 0 failed; the autopilot plays\n")) << autopilot.str();
+    EXPECT_EQ(autopilot.str().find("play seed"), std::string::npos) << autopilot.str();
+}
 
+TEST(Sweep, TheCommandThatPlaysASeedAloneQuotesWhatTheShellWouldRead) {
+    TheGame::Sim::SimOptions options;
+    options.assets = "my assets";
+    options.scene = "it's.json";
+    options.startSave = "saves/mid.json";
+    options.frames = 600;
+    options.frameTime = 0.02;
+    options.sweepConfigs = {"a.json", "$(rm -rf ~).json"};
+    const TheGame::Sim::SweepPlan plan = TheGame::Sim::SweepPlan::Of(options, {});
+    EXPECT_EQ(
+        plan.CommandFor(1, 42),
+        "thegame-sim --assets 'my assets' --scene 'it'\\''s.json' --frame-time 0.02 --frames 600 --data-dir "
+        "\"$(mktemp -d)\" --start-save saves/mid.json --autopilot --config '$(rm -rf ~).json' --seed 42");
+    EXPECT_EQ(plan.CommandFor(0, 1).substr(plan.CommandFor(0, 1).find("--config")),
+              "--config a.json --seed 1");
+}
+
+TEST(Sweep, TheProgressLineTellsRunsDoneTheRateAndTheTimeLeftAndIsClearedAtTheEnd) {
+    std::ostringstream shown;
+    TheGame::Sim::SweepProgress progress(&shown, 3);
+    EXPECT_EQ(shown.str(), "\rsweep: 0/3 runs\x1b[K");
+    progress.Done(3);  // the last is always shown
+    EXPECT_NE(shown.str().find("\rsweep: 3/3 runs, "), std::string::npos) << shown.str();
+    EXPECT_NE(shown.str().find(" runs a second, 0 s left\x1b[K"), std::string::npos) << shown.str();
+    progress.End();
+    EXPECT_TRUE(shown.str().ends_with("\r\x1b[K")) << shown.str();
+
+    TheGame::Sim::SweepProgress silent(nullptr, 3);
+    silent.Done(3);
+    silent.End();  // no stream: nothing to write to, nothing happens
+}
+
+TEST(Sweep, ASweepOfAnotherStyleSaysWhichAndPlaysItAloneInIt) {
     // A sweep of another style says which; its runs play in it.
     const char* argv[] = {"thegame-sim", "--sweep", "1-20", "--pilot-style", "weak"};
     std::ostringstream ignored;
@@ -222,9 +340,14 @@ TEST(Sweep, TheTableShowsHowManyReachedEachMilestoneItsSpreadTheStuckSeedsAndThe
     const TheGame::Sim::SimOptions& weak = std::get<TheGame::Sim::SimOptions>(parsed);
     EXPECT_EQ(weak.pilotStyle, TheGame::Autopilot::Autopilot::Style::Weak);
     std::ostringstream styled;
-    TheGame::Sim::PrintSweepTable(weak, sweep, results, {}, styled);
-    EXPECT_TRUE(styled.str().starts_with("4 runs, 0 failed; the autopilot plays, in the weak style\n"))
+    RunSummary::Result result;
+    result.seed = 3;
+    const TheGame::Sim::SweepPlan plan = TheGame::Sim::SweepPlan::Of(weak, {});
+    TheGame::Sim::PrintSweepTable(plan, {{{result}, {}}}, styled);
+    EXPECT_TRUE(styled.str().starts_with("1 runs, 0 failed; the autopilot plays, in the weak style\n"))
         << styled.str();
+    EXPECT_TRUE(plan.CommandFor(0, 3).ends_with(" --autopilot --pilot-style weak --seed 3"))
+        << plan.CommandFor(0, 3);
 }
 
 // The real program, as a designer runs it.
@@ -271,10 +394,40 @@ TEST(Sweep, TheProgramsWorkersGiveWhatEachSeedGivesPlayedAlone) {
             alone.push_back(run.result);
         }
         std::ostringstream expected;
-        TheGame::Sim::PrintSweepTable(options, sweep, alone, {}, expected);
+        options.sweepText = "3,1-2";
+        options.sweepSeeds = {3, 1, 2};
+        TheGame::Sim::PrintSweepTable(TheGame::Sim::SweepPlan::Of(options, sweep), {{alone, {}}}, expected);
         const std::string table = TempDirectory::ReadFile(files.Path() / "out");
         EXPECT_EQ(table, expected.str());
         EXPECT_TRUE(table.starts_with(c.header + "\n")) << table;
+        // Not on a terminal: no progress line.
+        EXPECT_EQ(TempDirectory::ReadFile(files.Path() / "err"), "");
+    }
+}
+
+TEST(Sweep, OnATerminalTheProgramShowsItsProgressOnOneLineAndInCiNone) {
+    TempDirectory files;
+    // Standard error on a terminal of its own (script's), the table in a file.
+    TempDirectory::WriteFile(files.Path() / "sweep.sh", std::string("'") + THEGAME_SIM_PROGRAM +
+                                                            "' --assets '" + kAssets.string() +
+                                                            "' --frames 2 --jobs 2 --sweep 1-3 >'" +
+                                                            (files.Path() / "table").string() + "'\n");
+    for (const std::string& environment : {std::string("env -u CI TERM=xterm"), std::string("env CI=true")}) {
+        SCOPED_TRACE(environment);
+        const std::string command = environment + " script -qec \"sh '" +
+                                    (files.Path() / "sweep.sh").string() + "'\" /dev/null </dev/null >'" +
+                                    (files.Path() / "terminal").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string terminal = TempDirectory::ReadFile(files.Path() / "terminal");
+        EXPECT_TRUE(TempDirectory::ReadFile(files.Path() / "table").starts_with("3 runs, 0 failed"));
+        if (environment.starts_with("env -u CI")) {
+            EXPECT_TRUE(terminal.starts_with("\rsweep: 0/3 runs\x1b[K")) << terminal;
+            EXPECT_NE(terminal.find("\rsweep: 3/3 runs, "), std::string::npos) << terminal;
+            EXPECT_TRUE(terminal.ends_with("\r\x1b[K")) << terminal;        // and cleared at the end
+            EXPECT_EQ(terminal.find('\n'), std::string::npos) << terminal;  // one line, rewritten
+        } else {
+            EXPECT_EQ(terminal, "");
+        }
     }
 }
 
@@ -303,6 +456,19 @@ TEST(Sweep, TheProgramRefusesFlagsThatDoNotFitASweep) {
         {"--jobs 2", "requires --sweep"},
         {"--sweep 1-3 --jobs 0", "--jobs"},
         {"--sweep 1-3 --jobs 257", "--jobs"},
+        {"--sweep 1-3 --shard 0/3", "\"0/3\" is not a shard"},
+        {"--sweep 1-3 --shard 4/3", "\"4/3\" is not a shard"},
+        {"--sweep 1-3 --shard 1/0", "\"1/0\" is not a shard"},
+        {"--sweep 1-3 --shard 2", "\"2\" is not a shard"},
+        {"--sweep 1-3 --shard 1/2x", "\"1/2x\" is not a shard"},
+        {"--shard 1/2", "requires --sweep"},
+        {"--sweep-config '" + (kAssets / "config/game_config.json").string() + "'", "requires --sweep"},
+        {"--sweep 1-3 --config '" + (kAssets / "config/game_config.json").string() + "' --sweep-config '" +
+             (kAssets / "config/game_config.json").string() + "'",
+         "excludes"},
+        {"--sweep 1-3 --shard 1/2 --report r.html", "excludes"},
+        {"--report r.html", "--report requires --sweep or --sweep-merge"},
+        {"--sweep-merge shard.jsonl", "excludes"},  // the shards played; the merge takes no flags of play
     };
     TempDirectory files;
     for (const auto& [flags, message] : cases) {
@@ -333,4 +499,5 @@ TEST(Sweep, ABadSceneFailsEveryRunWithItsReasonAndTheExitCodeOfBadInput) {
     }
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -12,6 +12,7 @@
 
 namespace TimelineStoryTests {
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Sim::RunEvent;
 
@@ -96,5 +97,6 @@ TEST(TimelineStory, TellsTheReloadForTheNextStageAndTheAdvanceToTheNextLevel) {
     EXPECT_EQ(Story(events), expected);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace
 }  // namespace TimelineStoryTests

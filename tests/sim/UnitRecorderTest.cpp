@@ -14,6 +14,7 @@
 #include "sim/UnitRecorder.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Sim::RunEvent;
 
@@ -72,4 +73,5 @@ TEST(UnitRecorder, AnimationRecordsNameTheNodeAsItIsNowAndOnlyChangedBools) {
     EXPECT_EQ(animations(), (Seen{"police#3 Attack"}));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

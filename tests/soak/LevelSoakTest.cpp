@@ -34,6 +34,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 const std::filesystem::path kAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
 constexpr float kFrame = 1.0f / 60.0f;
@@ -150,4 +151,5 @@ TEST_F(LevelSoak, LoadingAndUnloadingTheLevelLeavesNothingBehind) {
         << "each load leaves memory behind";
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ui/UI_Gameplay.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Components::UI_Gameplay;
 
@@ -37,6 +38,8 @@ protected:
     Engine::Node& win = context.CreateNode("win", &root);
     Engine::Button& next = Widget<Engine::Button>("next", &win);
     Engine::TextLabel& tutor = Widget<Engine::TextLabel>("tutor");
+    Engine::TextLabel& winLevel = Widget<Engine::TextLabel>("win level", &win);
+    Engine::TextLabel& winCoins = Widget<Engine::TextLabel>("win coins", &win);
     std::shared_ptr<UI_Gameplay> hud;
 
     template <typename W>
@@ -56,10 +59,11 @@ protected:
     /// The HUD's view on its own node; it sets itself up in the next frame.
     void MakeHud() {
         tutor.SetText("from the scene");
-        hud = std::make_shared<UI_Gameplay>(
-            UI_Gameplay::Widgets{Engine::Ref<Engine::Image>(&fill), Engine::Ref<Engine::TextLabel>(&coins),
-                                 loading.Handle(), Engine::Ref<Engine::Image>(&loadingFill), win.Handle(),
-                                 Engine::Ref<Engine::Button>(&next), Engine::Ref<Engine::TextLabel>(&tutor)});
+        hud = std::make_shared<UI_Gameplay>(UI_Gameplay::Widgets{
+            Engine::Ref<Engine::Image>(&fill), Engine::Ref<Engine::TextLabel>(&coins), loading.Handle(),
+            Engine::Ref<Engine::Image>(&loadingFill), win.Handle(), Engine::Ref<Engine::Button>(&next),
+            Engine::Ref<Engine::TextLabel>(&tutor), Engine::Ref<Engine::TextLabel>(&winLevel),
+            Engine::Ref<Engine::TextLabel>(&winCoins)});
         AddView<TheGame::Objects::UIView>("hud view", {hud});
     }
 };
@@ -127,6 +131,18 @@ TEST_F(GameplayHud, TheLoadingBarFillsOverFiveSecondsAndTheScreenHidesAfter) {
     EXPECT_FALSE(loading.ActiveSelf()) << "hidden in the twelfth frame";
 }
 
+TEST_F(GameplayHud, TheWinScreenNamesTheLevelFinishedAndTheCoinsEarnedOnItNotThoseSpent) {
+    Progress().currentLevel = 1;
+    MakeHud();
+    context.Step(kFrame);
+    Progress().currentCoins.SetValue(45);  // +25
+    Progress().currentCoins.SetValue(30);  // an upgrade bought
+    Progress().currentCoins.SetValue(37);  // +7
+    hud->ShowWinScreen();
+    EXPECT_EQ(winLevel.Text(), "Level 1 complete");
+    EXPECT_EQ(winCoins.Text(), "+32$");
+}
+
 TEST_F(GameplayHud, TheWinScreenWaitsHiddenAndItsButtonTakesNoPressUntilShown) {
     MakeHud();
     context.Step(kFrame);
@@ -150,4 +166,5 @@ TEST_F(GameplayHud, TheNextButtonsListenerEndsWithTheHud) {
     EXPECT_EQ(next.ListenerCount(), 0u);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

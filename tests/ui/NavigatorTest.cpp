@@ -19,6 +19,7 @@
 #include "units/Target.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Components::MaskType;
 using TheGame::Components::Navigator;
@@ -237,4 +238,5 @@ TEST_F(NavigationRequestHandlerTest, AGoneHandlerTakesNoRequest) {
     EXPECT_EQ(surface.PendingUpdates(), 0);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

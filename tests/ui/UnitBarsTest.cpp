@@ -7,6 +7,7 @@
 #include "ui/UI_UnitBars.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using CombatTests::Fighter;
 using CombatTests::FighterSetup;
@@ -111,4 +112,5 @@ TEST_F(UnitBarsTest, WithoutUnitBarsAUnitHasNoBarAndNothingFails) {
     EXPECT_EQ(unit.health->CurrentHealth.Value(), 4);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

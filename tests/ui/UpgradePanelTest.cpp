@@ -25,6 +25,7 @@
 #include "units/UnitDetector.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Components::MaskType;
 using TheGame::Components::UI_UpgradePanel;
@@ -319,4 +320,5 @@ TEST_F(UpgradePanelTest, ThePanelsListenersEndWithItsView) {
     EXPECT_EQ(close.ListenerCount(), 0u);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

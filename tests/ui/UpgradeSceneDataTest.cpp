@@ -22,6 +22,7 @@
 #include "ui/UI_UpgradeElement.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 const std::filesystem::path kShipped = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
 
@@ -160,4 +161,5 @@ INSTANTIATE_TEST_SUITE_P(
                 "missing required field \"navigation\" of NavigationRequestHandler"}),
     [](const testing::TestParamInfo<BadData>& param) { return param.param.name; });
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

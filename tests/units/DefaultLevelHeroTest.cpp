@@ -18,6 +18,7 @@
 #include "units/Ragdoll.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using namespace TheGame::Components;
 
@@ -103,4 +104,5 @@ TEST_F(DefaultLevelHeroTest, AFallenBodyComesToRestAndSleeps) {
     EXPECT_EQ(ragdoll->Hips()->Position(), hips);  // no creeping
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

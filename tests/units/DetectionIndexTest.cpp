@@ -24,6 +24,7 @@
 #include "units/UnitScene.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Components::Component;
 using TheGame::Components::DetectionIndex;
@@ -549,4 +550,5 @@ TEST_F(DetectionIndexTest, FarPlacesOddSizesAndReachesAgreeWithTheLiteralWalk) {
     }
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

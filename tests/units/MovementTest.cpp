@@ -13,6 +13,7 @@
 #include "units/UnitScene.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Components::Control;
 using TheGame::Components::Movement;
@@ -339,10 +340,6 @@ TEST_F(MovementTest, AUnitWhoseViewIsGoneIsSkippedSafely) {
     EXPECT_EQ(movement->CurrentPosition(), glm::vec3(1, 1, 1));
 }
 
-}  // namespace
-
-namespace {
-
 // The view goes while its node stays, and so does the controller, with the model and its
 // components: the speed link must end with Movement rather than wait for the node (under the
 // sanitizer, a link left behind is a use-after-free at the next purchase).
@@ -361,4 +358,5 @@ TEST_F(MovementTest, TheSpeedLinkEndsWithMovementWhileTheNodeStays) {
     EXPECT_EQ(Progress().currentUpgradeSpeed.Value(), 1);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -18,6 +18,7 @@
 #include "units/UnitScene.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::RigidBody;
 using TheGame::Components::Ragdoll;
@@ -228,4 +229,5 @@ INSTANTIATE_TEST_SUITE_P(Piles, LimpBodyTest,
                              return std::string(pile.param.name);
                          });
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

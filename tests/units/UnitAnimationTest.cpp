@@ -3,6 +3,7 @@
 #include "units/UnitScene.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::Animator;
 using TheGame::Components::UnitAnimation;
@@ -79,4 +80,5 @@ TEST_F(UnitAnimationTest, WithoutAControllerCallsAreSkipped) {
     EXPECT_FALSE(animation->Controller().Alive());
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -7,6 +7,7 @@
 #include "units/UnitScene.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TheGame::Components::Mask;
 using TheGame::Components::MaskType;
@@ -268,4 +269,5 @@ TEST_F(UnitDetectorTest, HasDetectedGivesTheComponentsOfExactlyTheAskedType) {
     EXPECT_TRUE(detectors.empty());
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

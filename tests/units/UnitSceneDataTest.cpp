@@ -20,6 +20,7 @@
 #include "units/UnitScene.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using namespace TheGame::Components;
 
@@ -137,4 +138,5 @@ TEST_F(UnitSceneDataTest, BadUnitSettingsAreNamedWithTheirPlace) {
     }
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -7,6 +7,7 @@
 #include "units/UnitSkinChanger.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::SkinnedMeshRenderer;
 using TheGame::Components::UnitSkinChanger;
@@ -106,10 +107,6 @@ TEST_F(UnitSkinChangerTest, TheSubscriptionEndsWithTheHero) {
     EXPECT_EQ(body.SharedMesh(), "body_0");
 }
 
-}  // namespace
-
-namespace {
-
 TEST(ShippedOutfits, EveryMeshThePowerTableNamesIsInTheMeshCatalogue) {
     Engine::Context context;
     const auto loaded = TheGame::Configurations::GameConfigLoader::ReadFile(
@@ -127,4 +124,5 @@ TEST(ShippedOutfits, EveryMeshThePowerTableNamesIsInTheMeshCatalogue) {
     }
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

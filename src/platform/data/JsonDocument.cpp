@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/data/JsonDocumentData.h"
+#include "platform/data/JsonTextPlace.h"
 #include "platform/storage/FileSystem.h"
 
 namespace Engine {
@@ -185,6 +186,29 @@ std::string NulByteMessage(std::string_view text, std::size_t at) {
                        line, column);
 }
 
+// A syntax error at a closing bracket with only a comma and space before it: a comma after the last
+// element or member, which JSON takes nowhere and hand-written files often have. Named at the comma.
+std::optional<std::string> TrailingCommaMessage(std::string_view text, std::size_t errorEnd) {
+    if (errorEnd == 0 || errorEnd > text.size() || (text[errorEnd - 1] != ']' && text[errorEnd - 1] != '}')) {
+        return std::nullopt;
+    }
+    std::size_t at = errorEnd - 1;
+    while (at > 0 && std::string_view(" \t\r\n").find(text[at - 1]) != std::string_view::npos) {
+        --at;
+    }
+    if (at == 0 || text[at - 1] != ',') {
+        return std::nullopt;
+    }
+    const std::size_t comma = at - 1;
+    const std::size_t lineStart = text.substr(0, comma).rfind('\n');
+    const std::size_t column = comma - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+    return fmt::format(
+        "not JSON: a trailing comma at line {}, column {}: JSON takes no comma after the last {}; "
+        "remove it",
+        JsonTextPlace::LineAt(text, comma), column,
+        text[errorEnd - 1] == ']' ? "element of an array" : "member of an object");
+}
+
 }  // namespace
 
 JsonDocument JsonDocument::Parse(std::string_view text, std::string source) {
@@ -207,10 +231,14 @@ JsonDocument JsonDocument::Parse(std::string_view text, std::string source) {
         return result;
     }
     if (!parsed) {
-        result.error =
-            JsonError{document->source, "", builder.Message().empty() ? "not JSON" : builder.Message()};
+        std::optional<std::string> comma = TrailingCommaMessage(text, builder.ErrorEnd());
+        result.error = JsonError{document->source, "",
+                                 comma                       ? *comma
+                                 : builder.Message().empty() ? "not JSON"
+                                                             : builder.Message()};
         return result;
     }
+    document->text = text;
     const void* root = &document->root;
     result.root = JsonValue(std::move(document), root, "");
     return result;

@@ -25,6 +25,8 @@ using JsonObjectIndexes = std::unordered_map<const void*, JsonMemberIndex>;
 
 struct JsonValue::Document {
     std::string source;
+    /// The text it was parsed from, for the lines that faults name (JsonValue::Line).
+    std::string text;
     nlohmann::ordered_json root;
     JsonObjectIndexes index;
 };

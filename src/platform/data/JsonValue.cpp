@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/data/JsonDocumentData.h"
+#include "platform/data/JsonTextPlace.h"
 
 namespace Engine {
 
@@ -187,6 +188,15 @@ std::vector<std::pair<std::string, JsonValue>> JsonValue::Members() const {
         }
     }
     return found;
+}
+
+std::string_view JsonValue::Text() const {
+    return document->text;
+}
+
+std::size_t JsonValue::Line() const {
+    return JsonTextPlace::LineAt(document->text,
+                                 JsonTextPlace::OffsetOf(document->text, pointer).value_or(0));
 }
 
 JsonError JsonValue::Error(std::string message) const {

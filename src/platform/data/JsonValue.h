@@ -41,6 +41,10 @@ public:
     const std::string& Pointer() const { return pointer; }
     /// The file name or other label of the document, as given when it was parsed.
     const std::string& Source() const;
+    /// The whole text of the document.
+    std::string_view Text() const;
+    /// The line of the text that this value starts on, counted from 1.
+    std::size_t Line() const;
 
     /// The value when it has the asked type (and, for integers, fits); nothing otherwise.
     std::optional<bool> GetBool() const;

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace Engine {
 
@@ -38,6 +41,37 @@ struct NavMesh::Impl {
     float agentHeight = 2.0f;
     float cellHeight = 0.1f;
     GroundHeights ground;
+    // The latest searches for a nearest point, by what they asked: a crowd chasing one unit asks
+    // for the same goal many times in a frame, and a unit that stands asks from the same place
+    // frame after frame. The mesh never changes, so an answer holds as long as the mesh.
+    struct Search {
+        std::array<std::uint32_t, 4> asked{};
+        bool known = false;
+        std::optional<Found> found;
+    };
+    static constexpr std::size_t kSearchesKept = 2048;  // a power of two
+    std::vector<Search> searches;                       // made at the first search
+
+    std::optional<Found> NearestKept(const glm::vec3& point, float maxDistance, const glm::vec3& min,
+                                     const glm::vec3& max) {
+        const std::array<std::uint32_t, 4> asked{
+            std::bit_cast<std::uint32_t>(point.x), std::bit_cast<std::uint32_t>(point.y),
+            std::bit_cast<std::uint32_t>(point.z), std::bit_cast<std::uint32_t>(maxDistance)};
+        std::uint64_t hash = 0x9e3779b97f4a7c15ull;
+        for (const std::uint32_t word : asked) {
+            hash = (hash ^ word) * 0xff51afd7ed558ccdull;
+        }
+        if (searches.empty()) {
+            searches.resize(kSearchesKept);
+        }
+        Search& search = searches[(hash >> 40) & (kSearchesKept - 1)];
+        if (!search.known || search.asked != asked) {
+            search.found = Nearest(point, maxDistance, min, max);
+            search.asked = asked;
+            search.known = true;
+        }
+        return search.found;
+    }
 
     ~Impl() {
         dtFreeNavMeshQuery(query);
@@ -162,7 +196,7 @@ std::optional<glm::vec3> NavMesh::NearestPoint(const glm::vec3& point, float max
     if (Empty()) {
         return std::nullopt;
     }
-    std::optional<Found> found = impl->Nearest(point, maxDistance, min, max);
+    std::optional<Found> found = impl->NearestKept(point, maxDistance, min, max);
     if (!found) {
         return std::nullopt;
     }
@@ -174,8 +208,8 @@ NavigationPath NavMesh::FindPath(const glm::vec3& from, const glm::vec3& to, flo
     if (Empty()) {
         return path;
     }
-    const std::optional<Found> start = impl->Nearest(from, startDistance, min, max);
-    const std::optional<Found> end = impl->Nearest(to, std::numeric_limits<float>::infinity(), min, max);
+    const std::optional<Found> start = impl->NearestKept(from, startDistance, min, max);
+    const std::optional<Found> end = impl->NearestKept(to, std::numeric_limits<float>::infinity(), min, max);
     if (!start || !end) {
         return path;
     }

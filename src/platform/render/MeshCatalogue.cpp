@@ -53,6 +53,18 @@ std::optional<MeshShape> MeshCatalogue::ShapeOf(std::string_view name) {
     return found == names.end() ? std::nullopt : shapes[static_cast<std::size_t>(found - names.begin())];
 }
 
+bool MeshCatalogue::IsLit(std::string_view name) {
+    EnsureLoaded();
+    const auto index = static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    return index < lit.size() && lit[index];
+}
+
+std::string MeshCatalogue::IconOf(std::string_view name) {
+    EnsureLoaded();
+    const auto index = static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    return index < icons.size() ? icons[index] : std::string();
+}
+
 const std::vector<JsonError>& MeshCatalogue::Errors() {
     EnsureLoaded();
     return errors;
@@ -89,17 +101,23 @@ std::vector<JsonError> MeshCatalogue::LoadFile(const std::filesystem::path& path
     std::unordered_set<std::string> seen;  // a search of `read` would make a long list take its square
     std::vector<std::optional<Color>> readColors;
     std::vector<std::optional<MeshShape>> readShapes;
+    std::vector<bool> readLit;
+    std::vector<std::string> readIcons;
     for (std::size_t i = 0; i < list->Size(); ++i) {
         const JsonValue item = *list->At(i);
         std::optional<std::string> name;
         std::optional<Color> color;
         std::optional<MeshShape> shape;
+        bool glows = false;
+        std::string icon;
         JsonValue nameValue = item;
         if (item.IsObject()) {
             for (const std::string& member : item.MemberNames()) {
-                if (member != "name" && member != "color" && member != "shape") {
+                if (member != "name" && member != "color" && member != "shape" && member != "lit" &&
+                    member != "icon") {
                     faults.push_back(item.Member(member)->Error(
-                        "unknown member \"" + member + "\"; expected \"name\", \"color\" or \"shape\""));
+                        "unknown member \"" + member +
+                        "\"; expected \"name\", \"color\", \"shape\", \"lit\" or \"icon\""));
                 }
             }
             std::optional<JsonValue> nameMember = item.Member("name");
@@ -123,6 +141,21 @@ std::vector<JsonError> MeshCatalogue::LoadFile(const std::filesystem::path& path
                         shapeMember->Error("expected a shape \"box\", \"sphere\", \"disc\" or \"arrow\""));
                 }
             }
+            if (std::optional<JsonValue> litMember = item.Member("lit")) {
+                if (std::optional<bool> value = litMember->GetBool()) {
+                    glows = *value;
+                } else {
+                    faults.push_back(litMember->Error("expected true or false"));
+                }
+            }
+            if (std::optional<JsonValue> iconMember = item.Member("icon")) {
+                std::optional<std::string> text = iconMember->GetString();
+                if (text && !text->empty()) {
+                    icon = std::move(*text);
+                } else {
+                    faults.push_back(iconMember->Error("expected the name of a sprite"));
+                }
+            }
         }
         name = nameValue.GetString();
         if (!name || name->empty()) {
@@ -139,11 +172,15 @@ std::vector<JsonError> MeshCatalogue::LoadFile(const std::filesystem::path& path
         read.push_back(std::move(*name));
         readColors.push_back(color);
         readShapes.push_back(shape);
+        readLit.push_back(glows);
+        readIcons.push_back(std::move(icon));
     }
     if (faults.empty()) {
         names = std::move(read);
         colors = std::move(readColors);
         shapes = std::move(readShapes);
+        lit = std::move(readLit);
+        icons = std::move(readIcons);
     }
     return faults;
 }
@@ -156,6 +193,8 @@ void MeshCatalogue::Use(std::vector<std::string> meshNames, std::vector<std::opt
     colors.resize(names.size());
     shapes = std::move(meshShapes);
     shapes.resize(names.size());
+    lit.assign(names.size(), false);
+    icons.assign(names.size(), std::string());
     errors.clear();
 }
 

@@ -23,7 +23,12 @@ enum class MeshShape { Box, Sphere, Disc, Arrow };
 /// with the colour and the shape a plain drawing shows it in (the desktop window's):
 ///
 ///     {"meshes": [{"name": "hero_body_0", "color": "#4a6fa5"}, "hero_cloak_0",
-///                 {"name": "guide_arrow", "color": "#ffd21f", "shape": "arrow"}, ...]}
+///                 {"name": "guide_arrow", "color": "#ffd21f", "shape": "arrow"},
+///                 {"name": "police_pad", "color": "#3a8cff", "shape": "disc", "lit": true,
+///                  "icon": "icon_police"}, ...]}
+///
+/// A lit mesh glows in its colour, whatever light falls on it (a lit pad, a lit window); an icon is
+/// the sprite a plain drawing shows standing over the mesh, a marker seen from afar.
 class MeshCatalogue {
 public:
     /// Relative to the working directory (the project's root).
@@ -36,6 +41,10 @@ public:
     /// The shape the catalogue gives the mesh ("box", "sphere", "disc" or "arrow"); nothing for a
     /// mesh listed without one or not listed.
     std::optional<MeshShape> ShapeOf(std::string_view name);
+    /// Whether the catalogue says the mesh glows; false for a mesh not listed.
+    bool IsLit(std::string_view name);
+    /// The sprite the catalogue stands over the mesh; empty for none or a mesh not listed.
+    std::string IconOf(std::string_view name);
     /// Why the catalogue in use is not the file's whole list; empty when it is.
     const std::vector<JsonError>& Errors();
 
@@ -53,6 +62,8 @@ private:
     std::vector<std::string> names;
     std::vector<std::optional<Color>> colors;      // beside names, one each
     std::vector<std::optional<MeshShape>> shapes;  // beside names, one each
+    std::vector<bool> lit;                         // beside names, one each
+    std::vector<std::string> icons;                // beside names, one each
     std::vector<JsonError> errors;
 };
 

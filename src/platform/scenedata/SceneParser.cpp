@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <set>
 #include <typeindex>
 #include <utility>
 
+#include "platform/data/JsonTextPlace.h"
 #include "platform/diagnostics/TypeName.h"
 #include "platform/scenedata/SceneParsing.h"
 
@@ -70,7 +72,14 @@ void SceneParser::WrongType(const JsonValue& at, std::string_view expected) {
     Fault(at, fmt::format("expected {}, found {}", expected, Describe(at)));
 }
 
-std::shared_ptr<const SceneDocument> SceneParser::Parse(const JsonValue& root, bool isTemplate) {
+std::shared_ptr<const SceneDocument> SceneParser::Parse(const JsonValue& file, bool isTemplate) {
+    root = file;
+    std::shared_ptr<const SceneDocument> document = ParseFile(file, isTemplate);
+    Place(errorsAtStart);
+    return document;
+}
+
+std::shared_ptr<const SceneDocument> SceneParser::ParseFile(const JsonValue& root, bool isTemplate) {
     if (!root.IsObject()) {
         Fault(root, fmt::format("a scene file is an object with \"nodes\", got {}", Describe(root)));
         return nullptr;
@@ -110,6 +119,67 @@ std::shared_ptr<const SceneDocument> SceneParser::Parse(const JsonValue& root, b
         return nullptr;
     }
     return std::make_shared<const SceneDocument>(root.Source(), std::move(roots), std::move(outerReferences));
+}
+
+// ---- Where a fault is: its line and its node.
+
+std::string SceneParser::NearestNodeId(std::string_view pointer) const {
+    std::string nearest;
+    std::optional<JsonValue> at = root;
+    std::string_view last;
+    std::size_t start = 0;
+    while (at && start < pointer.size()) {
+        const std::size_t end = std::min(pointer.find('/', start + 1), pointer.size());
+        const std::string_view token = pointer.substr(start + 1, end - start - 1);
+        start = end;
+        if (at->IsArray()) {
+            std::size_t index = 0;
+            const auto read = std::from_chars(token.data(), token.data() + token.size(), index);
+            at = read.ec == std::errc() ? at->At(index) : std::nullopt;
+            if (at && (last == "nodes" || last == "children")) {
+                if (std::optional<JsonValue> id = at->Member("id")) {
+                    nearest = id->GetString().value_or(nearest);
+                }
+            }
+        } else {
+            at = at->Member(token);  // ids hold no '/' or '~' that a pointer escapes
+        }
+        last = token;
+    }
+    return nearest;
+}
+
+std::string SceneParser::NodeAround(const JsonValue& at) const {
+    const std::string id = NearestNodeId(at.Pointer());
+    const std::string place = fmt::format("{}:{}", at.Source(), at.Line());
+    return id.empty() ? "the node at " + place : fmt::format("node \"{}\" at {}", id, place);
+}
+
+void SceneParser::Place(std::size_t from) {
+    if (!root) {
+        return;
+    }
+    for (std::size_t i = from; i < errors.size(); ++i) {
+        JsonError& error = errors[i];
+        if (error.source != root->Source() || error.line != 0) {
+            continue;  // a template's, placed by its own parser
+        }
+        if (std::optional<std::size_t> offset = JsonTextPlace::OffsetOf(root->Text(), error.pointer)) {
+            error.line = JsonTextPlace::LineAt(root->Text(), *offset);
+        }
+        error.node = NearestNodeId(error.pointer);
+    }
+}
+
+std::optional<TemplateLibrary::Found> SceneParser::Resolve(const JsonValue& at, std::string_view path,
+                                                           TemplateLibrary::Use use) {
+    const std::size_t failed = chain.failed.size();
+    std::optional<TemplateLibrary::Found> found = library.Resolve(at, path, use, chain, errors);
+    if (chain.failed.size() != failed) {
+        chain.failedNamedBy.resize(failed, std::string());
+        chain.failedNamedBy.resize(chain.failed.size(), NodeAround(at));
+    }
+    return found;
 }
 
 // ---- Pass 1: the ids of the file, what sits on each, and the templates it includes.
@@ -166,7 +236,7 @@ void SceneParser::IndexNode(const JsonValue& node) {
         entry.isInclude = true;
         if (std::optional<std::string> path = include->GetString()) {
             std::optional<TemplateLibrary::Found> found =
-                library.Resolve(*include, *path, TemplateLibrary::Use::Include, chain, errors);
+                Resolve(*include, *path, TemplateLibrary::Use::Include);
             if (found && found->document) {
                 entry.include = found->document;
                 includes[node.Pointer()] = found->document;
@@ -369,8 +439,18 @@ std::vector<SettingSpec> SceneParser::ParseSettings(const JsonValue& object, con
                   fmt::format("unknown field \"{}\" of {}{}", name, type.name, DidYouMean(name, names)));
             continue;
         }
+        const std::size_t before = errors.size();
         if (std::optional<ValueSpec> value = ParseValue(member, type.fields[*index].type)) {
             settings.push_back(SettingSpec{*index, std::move(*value)});
+        }
+        // A component's or a struct's own faults name their own type and settings.
+        const ValueType& kind = type.fields[*index].type;
+        const FieldKind inner = kind.kind == FieldKind::List && kind.element ? kind.element->kind : kind.kind;
+        const bool nested = inner == FieldKind::Object || inner == FieldKind::Struct;
+        for (std::size_t i = before; i < errors.size() && !nested; ++i) {
+            if (errors[i].setting.empty() && errors[i].source == member.Source()) {
+                errors[i].setting = fmt::format("{}.{}", type.name, name);  // the innermost one names it
+            }
         }
     }
     for (const FieldInfo& field : type.fields) {

@@ -68,6 +68,7 @@ private:
         std::vector<std::shared_ptr<const TypeInfo>> behaviours;
     };
 
+    std::shared_ptr<const SceneDocument> ParseFile(const JsonValue& root, bool isTemplate);
     void IndexNodes(const JsonValue& list);
     void IndexNode(const JsonValue& node);
 
@@ -107,10 +108,23 @@ private:
                                              bool (*accepts)(ValueType::Thrower), std::string_view what);
     std::string TypeName(const ValueType& type) const;
 
+    /// A template path written at `at`: TemplateLibrary::Resolve, noting which node named a
+    /// template that fails.
+    std::optional<TemplateLibrary::Found> Resolve(const JsonValue& at, std::string_view path,
+                                                  TemplateLibrary::Use use);
+    /// "node \"x\" at file:12" (or "the node at file:12" for a node without an id) of the node
+    /// around `at`.
+    std::string NodeAround(const JsonValue& at) const;
+    /// The id of the nearest node with one around the value at `pointer`; empty for none.
+    std::string NearestNodeId(std::string_view pointer) const;
+    /// Every fault of this file gets its line and its nearest node.
+    void Place(std::size_t from);
+
     void Fault(const JsonValue& at, std::string message);
     void WrongType(const JsonValue& at, std::string_view expected);
 
     const TypeRegistry& registry;
+    std::optional<JsonValue> root;  // of the file, while it is parsed
     TemplateLibrary& library;
     TemplateLibrary::Chain& chain;
     std::vector<JsonError>& errors;

@@ -245,8 +245,7 @@ std::optional<ValueSpec> SceneParser::ParseTemplate(const JsonValue& value) {
         WrongType(value, FieldKindName(FieldKind::Template));
         return std::nullopt;
     }
-    std::optional<TemplateLibrary::Found> found =
-        library.Resolve(value, *path, TemplateLibrary::Use::Setting, chain, errors);
+    std::optional<TemplateLibrary::Found> found = Resolve(value, *path, TemplateLibrary::Use::Setting);
     if (!found) {
         return std::nullopt;
     }

@@ -162,8 +162,12 @@ TemplateLibrary::Entry& TemplateLibrary::LoadEntry(const std::string& key, Chain
 void TemplateLibrary::CollectFailures(const Chain& chain, std::vector<JsonError>& errors) {
     std::lock_guard lock(mutex);
     std::set<std::string> seen;
-    for (const std::string& key : chain.failed) {
-        Collect(key, seen, errors);
+    for (std::size_t i = 0; i < chain.failed.size(); ++i) {
+        const std::size_t before = errors.size();
+        Collect(chain.failed[i], seen, errors);
+        for (std::size_t j = before; j < errors.size() && i < chain.failedNamedBy.size(); ++j) {
+            errors[j].namedBy = chain.failedNamedBy[i];
+        }
     }
 }
 

@@ -43,6 +43,9 @@ public:
     struct Chain {
         std::vector<std::string> loading;
         std::vector<std::string> failed;
+        /// For each failed template, the node of the file that named it ("node \"x\" at
+        /// file:12"), which its faults name.
+        std::vector<std::string> failedNamedBy;
     };
     enum class Use { Include, Setting };
     struct Found {
@@ -54,7 +57,8 @@ public:
     /// `errors`; a template with faults of its own goes to `chain.failed`.
     std::optional<Found> Resolve(const JsonValue& at, std::string_view path, Use use, Chain& chain,
                                  std::vector<JsonError>& errors);
-    /// The faults of every failed template of a chain, each file once.
+    /// The faults of every failed template of a chain, each file once, each naming the node that
+    /// named the template.
     void CollectFailures(const Chain& chain, std::vector<JsonError>& errors);
 
     /// The library's key for a path: relative, normal, inside the assets folder; or why not.

@@ -4,6 +4,7 @@
 #include "platform/data/JsonDocument.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::JsonBuilder;
 
@@ -44,4 +45,5 @@ TEST(JsonBuilder, CopiesAreIndependent) {
     EXPECT_EQ(copy.Dump(), R"({"a":1,"b":2})");
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::JsonDocument;
 using Engine::JsonError;
@@ -357,4 +358,5 @@ TEST(JsonObjectReader, ACallersOwnFaultNamesTheMember) {
     EXPECT_EQ(errors[0].ToString(), "s: /Goal: must be at least 1");
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

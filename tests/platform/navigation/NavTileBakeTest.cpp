@@ -27,6 +27,7 @@
 
 namespace NavigationTests {
 namespace {
+namespace THEGAME_FILE_ID {
 
 /// A yard of 6 by 6 small tiles with two walls; the bake is made of its ground as it stands first.
 class BakeTest : public NavigationScene {
@@ -539,5 +540,6 @@ TEST_F(SurfaceBakeTest, ABakeOutsideTheAssetFolderIsNotRead) {
         << lines[0];
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace
 }  // namespace NavigationTests

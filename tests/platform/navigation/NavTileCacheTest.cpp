@@ -16,6 +16,7 @@
 
 namespace NavigationTests {
 namespace {
+namespace THEGAME_FILE_ID {
 
 /// A yard cut into small tiles (4 by 4: a tile every 4 units from the ground's corner at -12), with
 /// walls and a pillar that holds the source's bounds whatever the walls do.
@@ -236,5 +237,6 @@ TEST(NavTileCache, AFailedTileIsNotKeptAndItsWaitersFail) {
     EXPECT_TRUE(cache.Find(7, Input(3)).mine) << "a tile that could not be built is tried again";
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace
 }  // namespace NavigationTests

@@ -10,6 +10,7 @@
 
 namespace NavigationTests {
 namespace {
+namespace THEGAME_FILE_ID {
 
 /// How the walking unit is made.
 enum class Body { None, Dynamic, Kinematic };
@@ -281,5 +282,6 @@ TEST(NavigationDeterminism, TwoRunsAreIdenticalWhateverTheWorkersPace) {
     EXPECT_TRUE(first == second);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace
 }  // namespace NavigationTests

@@ -12,6 +12,7 @@
 #include "support/SceneAssets.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 std::string SceneWith(const std::string& surface,
                       const std::string& agent = R"({"type": "NavigationAgent"})") {
@@ -135,4 +136,5 @@ INSTANTIATE_TEST_SUITE_P(
               kAgent + "/stopingDistance", "did you mean \"stoppingDistance\"?"}),
     [](const ::testing::TestParamInfo<Fault>& param) { return param.param.name; });
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

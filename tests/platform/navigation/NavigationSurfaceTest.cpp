@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/navigation/Navigation.h"
 #include "platform/navigation/NavigationScene.h"
@@ -11,6 +13,7 @@
 
 namespace NavigationTests {
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Status = Engine::NavigationPath::Status;
 
@@ -98,6 +101,33 @@ TEST_F(SurfaceTest, NearestPointRespectsItsDistance) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_FALSE(surface.NearestPoint({nan, 0, 0}).has_value());
     EXPECT_FALSE(surface.CalculatePath({0, 0, 0}, {0, nan, 0}).Found());
+}
+
+// The surface keeps its latest answers by what was asked; asked again, after thousands of other
+// questions, in another order, it answers exactly as the first time, and a nearer limit is
+// another question.
+TEST_F(SurfaceTest, NearestPointsAskedAgainAreAnsweredAsAtFirst) {
+    Ground(10.0f);
+    Wall({0, 0, 0}, {1, 0, 6});
+    Engine::NavigationSurface& surface = Surface();
+    std::vector<glm::vec3> asked;
+    for (int i = 0; i < 3000; ++i) {
+        asked.push_back({static_cast<float>(i % 60) * 0.3f - 9.0f, static_cast<float>(i % 7) * 0.25f,
+                         static_cast<float>(i / 60) * 0.35f - 8.75f});
+    }
+    std::vector<std::optional<glm::vec3>> first;
+    for (const glm::vec3& point : asked) {
+        first.push_back(surface.NearestPoint(point));
+    }
+    for (std::size_t i = asked.size(); i-- > 0;) {
+        ASSERT_EQ(surface.NearestPoint(asked[i]), first[i]) << Show(asked[i]);
+        const std::optional<glm::vec3> near = surface.NearestPoint(asked[i], 0.5f);
+        if (first[i] && glm::distance(*first[i], asked[i]) > 0.5f) {
+            EXPECT_FALSE(near.has_value()) << Show(asked[i]);
+        } else {
+            EXPECT_EQ(near, first[i]) << Show(asked[i]);
+        }
+    }
 }
 
 /// What a surface of layer 0 makes of a wall across the way, by what the wall is.
@@ -297,5 +327,6 @@ TEST_F(UpdateTest, TheContextQueriesThroughTheSurfaceTheStartLiesOn) {
     EXPECT_EQ(navigation.SurfaceNear({-5, 0, 0}), nullptr) << "a hidden surface is not walked";
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace
 }  // namespace NavigationTests

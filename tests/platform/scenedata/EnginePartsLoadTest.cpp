@@ -18,6 +18,7 @@
 #include "support/SceneAssets.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 /// What the game's components hold of these parts: references to them and a curve.
 class Display : public Engine::Behaviour {
@@ -238,4 +239,5 @@ TEST_P(EnginePartLoadError, NamesTheFileThePointerAndTheFaultAndBuildsNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, EnginePartLoadError, testing::ValuesIn(PartErrorCases()),
                          [](const testing::TestParamInfo<PartErrorCase>& param) { return param.param.name; });
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

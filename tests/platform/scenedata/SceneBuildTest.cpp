@@ -11,6 +11,7 @@
 #include "support/SceneAssets.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using SceneTest::Gear;
 using SceneTest::Machine;
@@ -504,4 +505,5 @@ TEST(ProjectSettings, ReadsTheStepsAndRefusesStepsThatCannotRun) {
     }
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -12,11 +12,16 @@
 #include "support/SceneAssets.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 struct Expected {
     std::string file;     // the faulty file, under the assets folder
     std::string pointer;  // the JSON pointer of the fault
     std::string message;  // a part of the message
+    std::size_t line = 1;
+    std::string node = {};     // the nearest node with an id
+    std::string setting = {};  // "Type.setting" of the value at fault
+    std::string namedBy = {};  // for a template's fault, the scene's node that named the template
 };
 
 struct ErrorCase {
@@ -69,7 +74,7 @@ std::map<std::string, std::string> TemplateChain(int count) {
 
 std::vector<ErrorCase> Cases() {
     return {
-        {"NotJson", R"({"nodes": [ {"id": "hero", )", {}, {{"scene.json", "", "not JSON"}}},
+        {"NotJson", R"({"nodes": [ {"id": "hero", )", {}, {{"scene.json", "", "not JSON", 0}}},
         {"RootIsNoObject", R"([1, 2])", {}, {{"scene.json", "", "an object with \"nodes\""}}},
         {"MissingNodes",
          R"({"node": []})",
@@ -84,11 +89,12 @@ std::vector<ErrorCase> Cases() {
         {"UnknownComponentType",
          MachineWith(R"("parts": [{"type": "Geer"}])"),
          {},
-         {{"scene.json", kGear + "/type", "unknown type \"Geer\"; did you mean \"Gear\"?"}}},
+         {{"scene.json", kGear + "/type", "unknown type \"Geer\"; did you mean \"Gear\"?", 1, "rig"}}},
         {"UnknownComponentField",
          GearWith(R"("radus": 2)"),
          {},
-         {{"scene.json", kGear + "/radus", "unknown field \"radus\" of Gear; did you mean \"radius\"?"}}},
+         {{"scene.json", kGear + "/radus", "unknown field \"radus\" of Gear; did you mean \"radius\"?", 1,
+           "rig"}}},
         {"UnknownNodeField",
          Scene(R"({"postion": [0, 0, 0]})"),
          {},
@@ -97,23 +103,26 @@ std::vector<ErrorCase> Cases() {
         {"NumberGivenAsString",
          GearWith(R"("radius": "2")"),
          {},
-         {{"scene.json", kGear + "/radius", "expected a number, found a string (\"2\")"}}},
+         {{"scene.json", kGear + "/radius", "expected a number, found a string (\"2\")", 1, "rig",
+           "Gear.radius"}}},
         {"IntegerGivenAFraction",
          GearWith(R"("teeth": 12.5)"),
          {},
-         {{"scene.json", kGear + "/teeth", "expected an integer, found a number (12.5)"}}},
+         {{"scene.json", kGear + "/teeth", "expected an integer, found a number (12.5)", 1, "rig",
+           "Gear.teeth"}}},
         {"IntegerOutOfRange",
          GearWith(R"("teeth": 2)"),
          {},
-         {{"scene.json", kGear + "/teeth", "2 is out of range (3 to 200)"}}},
+         {{"scene.json", kGear + "/teeth", "2 is out of range (3 to 200)", 1, "rig", "Gear.teeth"}}},
         {"EnumOutOfRange",
          GearWith(R"("moods": [1, 3])"),
          {},
-         {{"scene.json", kGear + "/moods/1", "3 is out of range (0 to 2)"}}},
+         {{"scene.json", kGear + "/moods/1", "3 is out of range (0 to 2)", 1, "rig", "Gear.moods"}}},
         {"BoolGivenAsNumber",
          GearWith(R"("greased": 1)"),
          {},
-         {{"scene.json", kGear + "/greased", "expected true or false, found an integer (1)"}}},
+         {{"scene.json", kGear + "/greased", "expected true or false, found an integer (1)", 1, "rig",
+           "Gear.greased"}}},
         {"VectorOfTheWrongSize",
          Scene(R"({"position": [1, 2]})"),
          {},
@@ -121,25 +130,25 @@ std::vector<ErrorCase> Cases() {
         {"BadColour",
          GearWith(R"("tint": "#12345")"),
          {},
-         {{"scene.json", kGear + "/tint", "expected a colour"}}},
+         {{"scene.json", kGear + "/tint", "expected a colour", 1, "rig", "Gear.tint"}}},
         {"ColourChannelAboveOne",
          GearWith(R"("tint": [1, 0.5, 2])"),
          {},
-         {{"scene.json", kGear + "/tint", "colour channels lie in 0..1"}}},
+         {{"scene.json", kGear + "/tint", "colour channels lie in 0..1", 1, "rig", "Gear.tint"}}},
         {"ZeroQuaternion",
          GearWith(R"("tilt": [0, 0, 0, 0])"),
          {},
-         {{"scene.json", kGear + "/tilt", "a rotation quaternion has length 0"}}},
+         {{"scene.json", kGear + "/tilt", "a rotation quaternion has length 0", 1, "rig", "Gear.tilt"}}},
         {"UnknownStructField",
          GearWith(R"("curve": [{"time": 0, "valu": 1}])"),
          {},
          {{"scene.json", kGear + "/curve/0/valu",
-           "unknown field \"valu\" of Keyframe; did you mean \"value\"?"}}},
+           "unknown field \"valu\" of Keyframe; did you mean \"value\"?", 1, "rig"}}},
         {"NullEntryInAComponentList",
          MachineWith(R"("parts": [{"type": "Gear"}, null])"),
          {},
          {{"scene.json", "/nodes/1/behaviours/0/parts/1",
-           "a list of components holds no null entries; remove this one"}}},
+           "a list of components holds no null entries; remove this one", 1, "rig"}}},
         {"MissingRequiredField",
          Scene(R"({"behaviours": [{"type": "Machine"}]})"),
          {},
@@ -153,34 +162,38 @@ std::vector<ErrorCase> Cases() {
          {},
          {{"scene.json", "/nodes/1/behaviours/0/target",
            "no node with id \"hreo\" in this file; did you mean "
-           "\"hero\"?"}}},
+           "\"hero\"?",
+           1, "rig", "Machine.target"}}},
         {"ReferenceToAMissingBehaviour",
          GearWith(R"("sparks": "rig")"),
          {},
-         {{"scene.json", kGear + "/sparks", "node \"rig\" holds no ParticleEffect"}}},
+         {{"scene.json", kGear + "/sparks", "node \"rig\" holds no ParticleEffect", 1, "rig",
+           "Gear.sparks"}}},
         {"AmbiguousReference",
          R"({"nodes": [{"id": "fx", "behaviours": [{"type": "ParticleEffect"}, {"type": "ParticleEffect"}]},
                        {"behaviours": [{"type": "Machine", "power": 1, "parts": [{"type": "Gear", "sparks": "fx"}]}]}]})",
          {},
          {{"scene.json", "/nodes/1/behaviours/0/parts/0/sparks",
-           "node \"fx\" holds 2 behaviours that are a ParticleEffect; the reference is ambiguous"}}},
+           "node \"fx\" holds 2 behaviours that are a ParticleEffect; the reference is ambiguous", 2, "",
+           "Gear.sparks"}}},
         {"IdWithAHash",
          Scene(R"({"id": "bandit#1"})"),
          {},
-         {{"scene.json", "/nodes/1/id", "node id \"bandit#1\" holds a '#'"}}},
+         {{"scene.json", "/nodes/1/id", "node id \"bandit#1\" holds a '#'", 1, "bandit#1"}}},
         {"ListShorterThanItsLeast",
          MachineWith(R"("parts": [{"type": "Gear"}, {"type": "Pawl", "stops": [0.5]}])"),
          {},
-         {{"scene.json", "/nodes/1/behaviours/0/parts/1/stops", "holds 1 item; at least 2 are needed"}}},
+         {{"scene.json", "/nodes/1/behaviours/0/parts/1/stops", "holds 1 item; at least 2 are needed", 1,
+           "rig", "Pawl.stops"}}},
         {"ComponentWithoutThePartnerItNeeds",
          MachineWith(R"("parts": [{"type": "Spring"}, {"type": "Pawl"}])"),
          {},
          {{"scene.json", "/nodes/1/behaviours/0/parts/1",
-           "Pawl needs a Gear beside it in this list, and there is none"}}},
+           "Pawl needs a Gear beside it in this list, and there is none", 1, "rig"}}},
         {"DuplicateNodeId",
          Scene(R"({"id": "hero"})"),
          {},
-         {{"scene.json", "/nodes/1/id", "duplicate node id \"hero\" (first used at /nodes/0)"}}},
+         {{"scene.json", "/nodes/1/id", "duplicate node id \"hero\" (first used at /nodes/0)", 1, "hero"}}},
         {"ComponentAmongBehaviours",
          Scene(R"({"behaviours": [{"type": "Gear"}]})"),
          {},
@@ -188,22 +201,25 @@ std::vector<ErrorCase> Cases() {
         {"BehaviourAmongComponents",
          MachineWith(R"("parts": [{"type": "Joystick"}])"),
          {},
-         {{"scene.json", kGear + "/type", "\"Joystick\" is a behaviour, not a component"}}},
+         {{"scene.json", kGear + "/type", "\"Joystick\" is a behaviour, not a component", 1, "rig"}}},
         {"ActionWithAnUnknownVerb",
          GearWith(R"("OnTurn": [{"shwo": "hero"}])"),
          {},
          {{"scene.json", kGear + "/OnTurn/0/shwo",
            "unknown field \"shwo\" of a scene event action; did you mean "
-           "\"show\"?"},
-          {"scene.json", kGear + "/OnTurn/0", "found an object with 0 of them"}}},
+           "\"show\"?",
+           1, "rig", "Gear.OnTurn"},
+          {"scene.json", kGear + "/OnTurn/0", "found an object with 0 of them", 1, "rig", "Gear.OnTurn"}}},
         {"PlayOnANodeWithoutAnEffect",
          GearWith(R"("OnTurn": [{"play": "rig"}])"),
          {},
-         {{"scene.json", kGear + "/OnTurn/0/play", "node \"rig\" holds no ParticleEffect"}}},
+         {{"scene.json", kGear + "/OnTurn/0/play", "node \"rig\" holds no ParticleEffect", 1, "rig",
+           "Gear.OnTurn"}}},
         {"TriggerOnANodeThatTakesNone",
          GearWith(R"("OnTurn": [{"trigger": "Punch", "on": "hero"}])"),
          {},
-         {{"scene.json", kGear + "/OnTurn/0/on", "node \"hero\" holds nothing that takes a trigger"}}},
+         {{"scene.json", kGear + "/OnTurn/0/on", "node \"hero\" holds nothing that takes a trigger", 1, "rig",
+           "Gear.OnTurn"}}},
         {"MissingTemplateFile",
          Scene(R"({"template": "templates/nothing.json"})"),
          {},
@@ -227,7 +243,8 @@ std::vector<ErrorCase> Cases() {
          TemplateChain(150),
          {{"templates/t99.json", "/nodes/0/template",
            "template \"templates/t100.json\" is named 100 templates deep, more than the 100 a scene may "
-           "nest"}}},
+           "nest",
+           1, "", "", "the node at assets-root/scene.json:1"}}},
         {"TemplatePathWithANulByte",
          Scene(R"({"template": "templates/a.json\u0000.png"})"),
          {{"templates/a.json", R"({"nodes": [{}]})"}},
@@ -236,21 +253,25 @@ std::vector<ErrorCase> Cases() {
          Scene(R"({"template": "templates/a.json"})"),
          {{"templates/a.json", R"({"nodes": [{"children": [{"template": "templates/a.json"}]}]})"}},
          {{"templates/a.json", "/nodes/0/children/0/template",
-           "template \"templates/a.json\" includes itself: templates/a.json -> templates/a.json"}}},
+           "template \"templates/a.json\" includes itself: templates/a.json -> templates/a.json", 1, "", "",
+           "the node at assets-root/scene.json:1"}}},
         {"TemplatesIncludingEachOther",
          Scene(R"({"template": "templates/a.json"})"),
          {{"templates/a.json", R"({"nodes": [{"children": [{"template": "templates/b.json"}]}]})"},
           {"templates/b.json", R"({"nodes": [{"children": [{"template": "templates/a.json"}]}]})"}},
          {{"templates/b.json", "/nodes/0/children/0/template",
-           "includes itself: templates/a.json -> templates/b.json -> templates/a.json"}}},
+           "includes itself: templates/a.json -> templates/b.json -> templates/a.json", 1, "", "",
+           "the node at assets-root/scene.json:1"}}},
         {"FaultInsideATemplateNamesTheTemplate",
          Scene(R"({"template": "templates/a.json"})"),
          {{"templates/a.json", R"({"nodes": [{"behaviours": [{"type": "Machine", "power": "high"}]}]})"}},
-         {{"templates/a.json", "/nodes/0/behaviours/0/power", "expected an integer, found a string"}}},
+         {{"templates/a.json", "/nodes/0/behaviours/0/power", "expected an integer, found a string", 1, "",
+           "Machine.power", "the node at assets-root/scene.json:1"}}},
         {"TemplateWithTwoRoots",
          Scene(R"({"template": "templates/a.json"})"),
          {{"templates/a.json", R"({"nodes": [{}, {}]})"}},
-         {{"templates/a.json", "/nodes", "a template holds exactly one root node, this one holds 2"}}},
+         {{"templates/a.json", "/nodes", "a template holds exactly one root node, this one holds 2", 1, "",
+           "", "the node at assets-root/scene.json:1"}}},
         {"InstanceWithChildrenOfItsOwn",
          Scene(R"({"template": "templates/a.json", "children": []})"),
          {{"templates/a.json", R"({"nodes": [{}]})"}},
@@ -258,7 +279,8 @@ std::vector<ErrorCase> Cases() {
         {"PathIntoANodeThatIsNoInstance",
          MachineWith(R"("target": "hero/arm")"),
          {},
-         {{"scene.json", "/nodes/1/behaviours/0/target", "node \"hero\" is not a template instance"}}},
+         {{"scene.json", "/nodes/1/behaviours/0/target", "node \"hero\" is not a template instance", 1, "rig",
+           "Machine.target"}}},
         {"PathIntoAnInstanceThatLacksTheNode",
          R"({"nodes": [{"id": "box", "template": "templates/box.json"},
                        {"behaviours": [{"type": "Machine", "power": 1, "target": "box/lid"}]}]})",
@@ -266,36 +288,73 @@ std::vector<ErrorCase> Cases() {
          {{"scene.json", "/nodes/1/behaviours/0/target",
            "no node with id \"lid\" in template \"assets-root/templates/box.json\" (instance \"box\"); did "
            "you mean "
-           "\"lip\"?"}}},
+           "\"lip\"?",
+           2, "", "Machine.target"}}},
+        {"AFaultDeepInAFileNamesItsLineTheNearestIdAndTheSetting",
+         R"({"nodes": [
+  {"id": "hero", "behaviours": [{"type": "ParticleEffect"}]},
+  {"id": "rig",
+   "children": [
+     {"name": "no id of its own",
+      "behaviours": [{"type": "Machine",
+                      "power": 1.5}]}]}]})",
+         {},
+         {{"scene.json", "/nodes/1/children/0/behaviours/0/power",
+           "expected an integer, found a number (1.5)", 7, "rig", "Machine.power"}}},
+        {"TrailingCommaInAnArray",
+         "{\"nodes\": [\n  {\"id\": \"a\"},\n  {\"id\": \"b\"},\n]}",
+         {},
+         {{"scene.json", "",
+           "not JSON: a trailing comma at line 3, column 14: JSON takes no comma after the last element of "
+           "an array",
+           0}}},
+        {"TrailingCommaInAnObject",
+         "{\"nodes\": [{\"id\": \"a\",\n }]}",
+         {},
+         {{"scene.json", "",
+           "not JSON: a trailing comma at line 1, column 22: JSON takes no comma after the last member of an "
+           "object",
+           0}}},
+        {"FaultInsideATemplateNamesTheNodeThatInstancedIt",
+         "{\"nodes\": [{\"id\": \"hero\"},\n  {\"id\": \"crate_7\", \"template\": "
+         "\"templates/crate.json\"}]}",
+         {{"templates/crate.json", R"({"nodes": [{"id": "crate",
+  "children": [{"id": "lid",
+                "behaviours": [{"type": "Machine", "power": "high"}]}]}]})"}},
+         {{"templates/crate.json", "/nodes/0/children/0/behaviours/0/power",
+           "expected an integer, found a string", 3, "lid", "Machine.power",
+           "node \"crate_7\" at assets-root/scene.json:2"}}},
         {"TemplateNamingANodeTheIncluderLacks",
          Scene(R"({"id": "fan", "template": "templates/fan.json"})"),
          {{"templates/fan.json",
            R"({"nodes": [{"id": "fan", "behaviours": [{"type": "Machine", "power": 1, "partner": "../motor"}]}]})"}},
          {{"scene.json", "/nodes/1/template",
            "templates/fan.json\" names \"../motor\" (at /nodes/0/behaviours/0/partner): no node with id "
-           "\"motor\" in this file, which includes it"}}},
+           "\"motor\" in this file, which includes it",
+           1, "fan"}}},
         {"TemplateNamingABehaviourTheIncludersNodeLacks",
          Scene(R"({"id": "motor"}, {"id": "fan", "template": "templates/fan.json"})"),
          {{"templates/fan.json",
            R"({"nodes": [{"id": "fan", "behaviours": [{"type": "Machine", "power": 1, "partner": "../motor"}]}]})"}},
-         {{"scene.json", "/nodes/2/template", "node \"motor\" of this file holds no Machine"}}},
+         {{"scene.json", "/nodes/2/template", "node \"motor\" of this file holds no Machine", 1, "fan"}}},
         {"SceneFileNamingTheFileThatIncludesIt",
          MachineWith(R"("target": "../hero")"),
          {},
-         {{"scene.json", "/nodes/1/behaviours/0/target", "only a template can"}}},
+         {{"scene.json", "/nodes/1/behaviours/0/target", "only a template can", 1, "rig", "Machine.target"}}},
         {"TemplateThatNamesItsIncluderMadeBySetting",
          MachineWith(R"("product": "templates/fan.json")"),
          {{"templates/fan.json",
            R"({"nodes": [{"id": "fan", "behaviours": [{"type": "Machine", "power": 1, "target": "../rig"}]}]})"}},
-         {{"scene.json", "/nodes/1/behaviours/0/product", "can only be included as a node of a file"}}},
+         {{"scene.json", "/nodes/1/behaviours/0/product", "can only be included as a node of a file", 1,
+           "rig", "Machine.product"}}},
         {"EveryFaultOfAFileIsReported",
          R"({"nodes": [{"id": "a", "postion": [0, 0, 0]},
                        {"id": "a", "behaviours": [{"type": "Machine", "power": 1, "target": "zz"}, {"type": "Nope"}]}]})",
          {},
-         {{"scene.json", "/nodes/1/id", "duplicate node id \"a\""},
-          {"scene.json", "/nodes/0/postion", "unknown field \"postion\""},
-          {"scene.json", "/nodes/1/behaviours/0/target", "no node with id \"zz\""},
-          {"scene.json", "/nodes/1/behaviours/1/type", "unknown type \"Nope\""}}},
+         {{"scene.json", "/nodes/1/id", "duplicate node id \"a\"", 2, "a"},
+          {"scene.json", "/nodes/0/postion", "unknown field \"postion\"", 1, "a"},
+          {"scene.json", "/nodes/1/behaviours/0/target", "no node with id \"zz\"", 2, "a", "Machine.target"},
+          {"scene.json", "/nodes/1/behaviours/1/type", "unknown type \"Nope\"", 2, "a"}}},
     };
 }
 
@@ -332,6 +391,18 @@ TEST_P(SceneLoadError, NamesTheFileThePointerAndTheFaultAndBuildsNothing) {
         }
         EXPECT_EQ(error.source, assets.PathOf(c.errors[i].file).string()) << lines[i];
         EXPECT_EQ(error.pointer, c.errors[i].pointer) << lines[i];
+        EXPECT_EQ(error.line, c.errors[i].line) << lines[i];
+        EXPECT_EQ(error.node, c.errors[i].node) << lines[i];
+        EXPECT_EQ(error.setting, c.errors[i].setting) << lines[i];
+        std::string namedBy = c.errors[i].namedBy;
+        if (const auto at = namedBy.find("assets-root"); at != std::string::npos) {
+            namedBy.replace(at, 11, assets.Root().string());
+        }
+        EXPECT_EQ(error.namedBy, namedBy) << lines[i];
+        // "file:7: node \"rig\": /nodes/...": the place first, as editors and terminals read it.
+        const std::string place = error.source + (error.line > 0 ? ":" + std::to_string(error.line) : "") +
+                                  (error.node.empty() ? "" : ": node \"" + error.node + "\"");
+        EXPECT_TRUE(lines[i].starts_with(place + ": ")) << lines[i];
         EXPECT_NE(error.message.find(message), std::string::npos) << lines[i];
         EXPECT_EQ(lines[i].find('\n'), std::string::npos) << "one line per fault";
     }
@@ -442,4 +513,5 @@ TEST(SceneLoadErrors, ABrokenTemplateNamedTwiceIsReportedOnce) {
     EXPECT_EQ(second.errors[0].ToString(), first.errors[0].ToString());
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

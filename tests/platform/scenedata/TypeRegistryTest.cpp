@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 enum class Kind { Hero = 0, Bandit = 1, Police = 2 };
 
@@ -115,4 +116,5 @@ TEST(TypeRegistry, SuggestsTheClosestNameForASlipOfTheKeys) {
     EXPECT_EQ(registry.Suggest("Skyscraper"), "");
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -5,6 +5,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::DataDirectory;
 
@@ -72,4 +73,5 @@ TEST(DataDirectory, AnUnusableDirectoryIsReportedWithItsPath) {
     EXPECT_NE(located.error->ToString().find("cannot be used as the data directory"), std::string::npos);
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

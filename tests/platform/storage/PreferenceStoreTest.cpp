@@ -16,6 +16,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using Engine::PreferenceStore;
 using TestSupport::FailingFileSystem;
@@ -539,4 +540,5 @@ TEST(PreferenceStore, TextThatIsNotUtf8IsRefusedAndNotSet) {
     EXPECT_FALSE(store->HasKey("DATA"));
 }
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace
