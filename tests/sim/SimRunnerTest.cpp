@@ -378,6 +378,9 @@ TEST_P(SimRunnerExit, BadFlagsAndFilesExitWithTwoAndSayWhy) {
     }
     scenes.Write("typo.json", R"({"nodes": [{"id": "hud", "behaviours": [{"type": "UIVeiw"}]}]})");
     scenes.Write("not_json.json", R"({"nodes": [)");
+    scenes.Write(
+        "mesh.json",
+        R"({"nodes": [{"id": "crate", "behaviours": [{"type": "MeshRenderer", "mesh": "guide_arow"}]}]})");
     scenes.Write("bad_input.json", R"({"events": [{"time": -1, "press": "x"}]})");
     scenes.Write("bad_axes.json", R"({"events": [{"time": 1, "joystick": "stick", "axes": [2, 0]}]})");
     scenes.Write("a_file", "");
@@ -404,6 +407,11 @@ INSTANTIATE_TEST_SUITE_P(
                {"--scene", "@typo.json"},
                "typo.json:1: node \"hud\": /nodes/0/behaviours/0/type: unknown type \"UIVeiw\"; did you mean "
                "\"UIView\"?"},
+        BadRun{"MeshTheCatalogueLacks",
+               {"--scene", "@mesh.json"},
+               "mesh.json:1: node \"crate\": /nodes/0/behaviours/0/mesh: MeshRenderer.mesh: no mesh "
+               "\"guide_arow\" in "
+               "the mesh catalogue"},
         BadRun{"SceneThatIsNotJson", {"--scene", "@not_json.json"}, "not_json.json: not JSON"},
         BadRun{"SceneThatIsMissing", {"--scene", "@missing.json"}, "missing.json: cannot be read"},
         BadRun{"BadInputFile", {"--input", "@bad_input.json"}, "/events/0/time"},

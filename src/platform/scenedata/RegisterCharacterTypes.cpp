@@ -95,7 +95,8 @@ void RegisterCharacterTypes(TypeRegistry& registry) {
         .Property("exclusions", &SpringBoneChain::Exclusions, &SpringBoneChain::SetExclusions);
 
     registry.Behaviour<SkinnedMeshRenderer>("SkinnedMeshRenderer")
-        .Property("mesh", &SkinnedMeshRenderer::SharedMesh, &SkinnedMeshRenderer::SetSharedMesh);
+        .Property("mesh", &SkinnedMeshRenderer::SharedMesh, &SkinnedMeshRenderer::SetSharedMesh)
+        .NameOf("mesh");
 }
 
 }  // namespace Engine

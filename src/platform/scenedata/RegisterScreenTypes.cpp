@@ -30,7 +30,8 @@ void RegisterScreenTypes(TypeRegistry& registry) {
         .Range(1, kLargestScreen);
 
     registry.Behaviour<MeshRenderer>("MeshRenderer")
-        .Property("mesh", &MeshRenderer::SharedMesh, &MeshRenderer::SetSharedMesh);
+        .Property("mesh", &MeshRenderer::SharedMesh, &MeshRenderer::SetSharedMesh)
+        .NameOf("mesh");
     registry.Behaviour<LineRenderer>("LineRenderer")
         .Property("positions", &LineRenderer::Positions, &LineRenderer::ReplacePositions);
     registry.Behaviour<ParticleEffect>("ParticleEffect");

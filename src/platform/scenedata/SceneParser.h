@@ -82,7 +82,7 @@ private:
     std::optional<ValueSpec> ParseInteger(const JsonValue& value, const ValueType& type);  // and enums
     std::optional<ValueSpec> ParseFloat(const JsonValue& value, const ValueType& type);
     std::optional<ValueSpec> ParseBool(const JsonValue& value);
-    std::optional<ValueSpec> ParseString(const JsonValue& value);
+    std::optional<ValueSpec> ParseString(const JsonValue& value, const ValueType& type);
     std::optional<ValueSpec> ParseVector(const JsonValue& value, const ValueType& type);
     std::optional<ValueSpec> ParseRotation(const JsonValue& value);
     std::optional<ValueSpec> ParseColor(const JsonValue& value);

@@ -34,7 +34,7 @@ std::optional<ValueSpec> SceneParser::ParseValue(const JsonValue& value, const V
         case FieldKind::Bool:
             return ParseBool(value);
         case FieldKind::String:
-            return ParseString(value);
+            return ParseString(value, type);
         case FieldKind::Vector2:
         case FieldKind::Vector3:
         case FieldKind::Vector4:
@@ -117,10 +117,16 @@ std::optional<ValueSpec> SceneParser::ParseBool(const JsonValue& value) {
     return Plain(*flag);
 }
 
-std::optional<ValueSpec> SceneParser::ParseString(const JsonValue& value) {
+std::optional<ValueSpec> SceneParser::ParseString(const JsonValue& value, const ValueType& type) {
     std::optional<std::string> text = value.GetString();
     if (!text) {
         WrongType(value, FieldKindName(FieldKind::String));
+        return std::nullopt;
+    }
+    const TypeRegistry::NameList* list = type.nameKind != nullptr ? registry.Names(type.nameKind) : nullptr;
+    if (list != nullptr && !text->empty() && std::find(list->names.begin(), list->names.end(), *text) == list->names.end()) {
+        Fault(value, fmt::format("no {} \"{}\" in {}{}", type.nameKind, *text, list->where,
+                                 DidYouMean(*text, {list->names.begin(), list->names.end()})));
         return std::nullopt;
     }
     return Plain(std::move(*text));
