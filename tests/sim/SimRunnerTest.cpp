@@ -384,6 +384,7 @@ TEST_P(SimRunnerExit, BadFlagsAndFilesExitWithTwoAndSayWhy) {
     scenes.Write("bad_input.json", R"({"events": [{"time": -1, "press": "x"}]})");
     scenes.Write("bad_axes.json", R"({"events": [{"time": 1, "joystick": "stick", "axes": [2, 0]}]})");
     scenes.Write("a_file", "");
+    scenes.Write("nul.json", std::string("{\"nodes\": []}\0garbage", 21));
     const Result result = Run(c.args);
     EXPECT_EQ(result.code, 2) << result.out << result.err;
     const std::vector<std::string> lines = result.ErrLines();
@@ -414,6 +415,9 @@ INSTANTIATE_TEST_SUITE_P(
                "the mesh catalogue"},
         BadRun{"SceneThatIsNotJson", {"--scene", "@not_json.json"}, "not_json.json: not JSON"},
         BadRun{"SceneThatIsMissing", {"--scene", "@missing.json"}, "missing.json: cannot be read"},
+        BadRun{"SceneWithMoreAfterANul",
+               {"--scene", "@nul.json"},
+               "nul.json: not JSON: parse error at line 1, column 14: a NUL byte"},
         BadRun{"BadInputFile", {"--input", "@bad_input.json"}, "/events/0/time"},
         BadRun{"JoystickBeyondItsRange", {"--input", "@bad_axes.json"}, "/events/0/axes"},
         BadRun{"DataDirectoryThatIsAFile", {"--data-dir", "@a_file"}, "unusable data directory"},
