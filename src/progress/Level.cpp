@@ -93,8 +93,10 @@ void Level::Describe(Engine::TypeRegistry& registry) {
         .SceneNeeds<Components::UI_Gameplay>()
         .SceneNeeds<Components::UnstackCounter>()
         .Field("Environment", &Level::Environment)
+        .Doc("Where the stage tiles are made.")
         .Required()
         .Field("StageReloadDelay", &Level::StageReloadDelay)
+        .Doc("Seconds from a completed stage to the level loading again for the next.")
         .Range(0.0, 600.0);
 }
 
