@@ -539,6 +539,15 @@ TEST_F(SimRunner, ListTypesShowsEverySceneTypeWithItsSettingsAndDefaults) {
     EXPECT_NE(result.out.find("Earner (behaviour)\n    atFrame: an integer = 2"), std::string::npos);
     EXPECT_NE(result.out.find("Button (behaviour)\n    interactable: true or false = true"),
               std::string::npos);
+    // A setting's range, the names of an enum's values and its line of meaning.
+    EXPECT_NE(
+        result.out.find("Mask (component)\n    mask: an integer (MaskType: 0 Player, 1 Bot, 2 UI, 3 "
+                        "UnstackPoint, 4 Building, 5 UpgradePoint, 6 Skyscraper, 7 JumpPoint, 8 Spawn), "
+                        "from 0 to 8 = 0\n        What kind of thing"),
+        std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("    count: an integer, from 0 to 1000 = 0\n        Bandits a batch makes"),
+              std::string::npos);
 }
 
 TEST_F(SimRunner, ATraceOrTimelineThatCannotBeWrittenIsNotAFinishedRun) {
@@ -566,12 +575,13 @@ TEST_F(SimRunner, ARunRefusedForABadSceneLeavesAnEarlierTraceAsItWas) {
     EXPECT_EQ(TempDirectory::ReadFile(trace), "{\"frame\":1}\n");
 }
 
-// A level of the test's own beside the shipped assets: the shipped HUD, a police point, and the
-// deliverer doing a delivery in frame 2 and the boss's in frame 3.
+// A level of the test's own beside the shipped assets: a camera, the shipped HUD, a police point,
+// and the deliverer doing a delivery in frame 2 and the boss's in frame 3.
 const char* kLevelScene = R"({"nodes": [
     {"id": "controllers", "behaviours": [{"type": "UnitController"}, {"type": "UIController"}]},
     {"id": "level", "behaviours": [{"type": "Level", "Environment": "environment"}]},
     {"id": "environment"},
+    {"id": "camera", "behaviours": [{"type": "Camera"}]},
     {"id": "police", "behaviours": [{"type": "UnitView", "components": [
         {"type": "Mask", "mask": 3}, {"type": "UnstackCounter"}]}]},
     {"id": "deliverer", "behaviours": [{"type": "Deliverer", "countAtFrame": 2, "completeAtFrame": 3}]},
