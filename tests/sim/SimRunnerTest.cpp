@@ -590,12 +590,13 @@ TEST_F(SimRunner, ARunRefusedForABadSceneLeavesAnEarlierTraceAsItWas) {
     EXPECT_EQ(TempDirectory::ReadFile(trace), "{\"frame\":1}\n");
 }
 
-// A level of the test's own beside the shipped assets: the shipped HUD, a police point, and the
-// deliverer doing a delivery in frame 2 and the boss's in frame 3.
+// A level of the test's own beside the shipped assets: a camera, the shipped HUD, a police point,
+// and the deliverer doing a delivery in frame 2 and the boss's in frame 3.
 const char* kLevelScene = R"({"nodes": [
     {"id": "controllers", "behaviours": [{"type": "UnitController"}, {"type": "UIController"}]},
     {"id": "level", "behaviours": [{"type": "Level", "Environment": "environment"}]},
     {"id": "environment"},
+    {"id": "camera", "behaviours": [{"type": "Camera"}]},
     {"id": "police", "behaviours": [{"type": "UnitView", "components": [
         {"type": "Mask", "mask": 3}, {"type": "UnstackCounter"}]}]},
     {"id": "deliverer", "behaviours": [{"type": "Deliverer", "countAtFrame": 2, "completeAtFrame": 3}]},
