@@ -68,6 +68,10 @@ bool LevelLoader::LoadAssets(Engine::Context& context) {
     if (auto errors = meshes.LoadFile(root / "meshes" / "catalogue.json"); !errors.empty()) {
         return Fail(errors);
     }
+    // Scene files name meshes of the catalogue only (see TypeBuilder::NameOf).
+    const std::filesystem::path catalogue = root / "meshes" / "catalogue.json";
+    context.Service<Engine::TypeRegistry>().SetNames(
+        "mesh", {meshes.Names(), fmt::format("the mesh catalogue ({})", catalogue.generic_string())});
     if (auto errors = Configurations::GameConfigCheck::Names(
             Configurations::GameConfigLoader::Config(context), config.generic_string(), scenes, meshes);
         !errors.empty()) {

@@ -1,12 +1,17 @@
 #include "combat/Spawn.h"
 
+#include <fmt/format.h>
+
+#include <cmath>
 #include <glm/glm.hpp>
+#include <glm/gtc/constants.hpp>
 
 #include "combat/Health.h"
 #include "framework/Messages.h"
 #include "framework/Model.h"
 #include "framework/ObjectView.h"
 #include "platform/core/Context.h"
+#include "platform/navigation/Navigation.h"
 #include "platform/scene/Node.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "progress/DataManager.h"
@@ -14,6 +19,7 @@
 namespace TheGame::Components {
 
 void Spawn::OnInit() {
+    StartRoutine(CheckGround());
     Data::Data& data = Data::DataManager::Current(GetContext());
     if (isTutorialSpawn && !data.tutorialCompleted.Value()) {
         Respawn();
@@ -86,6 +92,35 @@ Engine::Routine Spawn::CallRespawn() {
     Respawn();
 }
 
+Engine::Routine Spawn::CheckGround() {
+    // The surfaces are built by the end of the level's first frame.
+    co_await Engine::EndOfFrame();
+    Engine::Node* own = ViewNode();
+    Engine::Navigation& navigation = GetContext().Service<Engine::Navigation>();
+    if (own == nullptr || navigation.Surfaces().empty()) {
+        co_return;  // a level without walkable ground to check against
+    }
+    // The centre and eight points of the rim: where a bandit can stand, with room for his body.
+    const glm::vec3 centre = own->Position();
+    for (int i = 0; i <= kGroundSamples; ++i) {
+        const float angle = glm::two_pi<float>() * static_cast<float>(i) / static_cast<float>(kGroundSamples);
+        const glm::vec3 point = i == kGroundSamples
+                                    ? centre
+                                    : centre + glm::vec3(std::sin(angle), 0.0f, std::cos(angle)) * radius;
+        glm::vec3 nearest(0.0f);
+        const bool onGround =
+            navigation.SurfaceNear(point, &nearest) != nullptr &&
+            glm::distance(glm::vec2(nearest.x, nearest.z), glm::vec2(point.x, point.z)) <= kGroundTolerance;
+        if (!onGround) {
+            GetContext().GetLog().Write(fmt::format(
+                "spawn point \"{}\": its disc (radius {}) reaches off the walkable ground or into "
+                "a collider at ({:.1f}, {:.1f}, {:.1f}); bandits made there may stand where nobody can reach",
+                own->SceneId().empty() ? own->Name() : own->SceneId(), radius, point.x, point.y, point.z));
+            co_return;
+        }
+    }
+}
+
 void Spawn::Warn(const std::string& problem) {
     if (std::exchange(warned, true)) {
         return;
@@ -100,12 +135,16 @@ void Spawn::Warn(const std::string& problem) {
 void Spawn::Describe(Engine::TypeRegistry& registry) {
     registry.Component<Spawn>("Spawn")
         .Field("radius", &Spawn::radius)
+        .Doc("Bandits stand at most this far from the point; keep the whole disc on walkable ground.")
         .Range(0.0, 1e4)
         .Field("count", &Spawn::count)
+        .Doc("Bandits a batch makes; the next batch comes after the last of them is beaten.")
         .Range(0, 1000)
         .Field("unitTemplate", &Spawn::unitTemplate)
+        .Doc("The bandit's template.")
         .Required()
-        .Field("isTutorialSpawn", &Spawn::isTutorialSpawn);
+        .Field("isTutorialSpawn", &Spawn::isTutorialSpawn)
+        .Doc("Fills at once in a fresh game and sends the player to the police when beaten.");
 }
 
 }  // namespace TheGame::Components

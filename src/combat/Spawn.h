@@ -56,6 +56,13 @@ private:
     void OnKill();
     Engine::Routine Bind(Engine::Ref<Engine::Node> instance);
     Engine::Routine CallRespawn();
+    /// Once the level's ground is built: one log line when the disc reaches off the walkable
+    /// ground (or into a collider, which the ground leaves out), naming the spawn point.
+    Engine::Routine CheckGround();
+    static constexpr int kGroundSamples = 8;
+    /// How far from the walkable ground a point of the disc may lie: the ground keeps an agent's
+    /// radius clear of obstacles.
+    static constexpr float kGroundTolerance = 0.5f;
     /// One log line, the first time a fault of this spawn point shows.
     void Warn(const std::string& problem);
 

@@ -69,7 +69,11 @@ void ReadTable(JsonObjectReader& reader, std::string_view name, std::string_view
         JsonObjectReader rowReader(*table->At(i), errors);
         AcceptNotes(*table->At(i), rowReader);
         if (rowReader.IsObject()) {
-            rowReader.Required("Price", row.Price);
+            if (rowReader.Required("Price", row.Price) && row.Price < 0) {
+                rowReader.Fault("Price",
+                                "a price is never below 0 (0 for a level that costs nothing), found " +
+                                    std::to_string(row.Price));
+            }
             readRow(rowReader, row);
             rowReader.Finish();
         }

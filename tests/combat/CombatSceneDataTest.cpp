@@ -99,9 +99,14 @@ TEST_F(CombatSceneDataTest, ANavigationSurfaceWithNothingWalkableSaysSoOnceAndTh
     ASSERT_NE(bandit, nullptr);
     const glm::vec3 start = bandit->Position();
     Frame(16);
-    ASSERT_EQ(context.GetLog().Lines().size(), 1u);
+    // The surface says it has nothing walkable, and the spawn point that its disc is off the ground.
+    ASSERT_EQ(context.GetLog().Lines().size(), 2u);
     EXPECT_NE(context.GetLog().Lines()[0].text.find("walkable"), std::string::npos)
         << context.GetLog().Lines()[0].text;
+    EXPECT_TRUE(
+        context.GetLog().Lines()[1].text.starts_with("spawn point \"spawn\": its disc (radius 1) reaches off "
+                                                     "the walkable ground"))
+        << context.GetLog().Lines()[1].text;
     EXPECT_EQ(bandit->Position(), start) << "with no ground to walk, it stands";
 }
 

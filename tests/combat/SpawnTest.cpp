@@ -1,6 +1,8 @@
 #include "combat/CombatScene.h"
 #include "combat/Spawn.h"
 #include "framework/Messages.h"
+#include "platform/navigation/NavigationSurface.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/scene/FactoryTemplate.h"
 
 namespace {
@@ -171,6 +173,32 @@ TEST_F(SpawnTest, UnitsWithoutHealthAreNeverCountedAndThePointSaysSoOnce) {
     ASSERT_EQ(context.GetLog().Lines().size(), 1u);
     EXPECT_EQ(context.GetLog().Lines()[0].text,
               "spawn point \"spawn\" makes units without a Health; their deaths are not counted");
+}
+
+TEST_F(SpawnTest, ASpawnPointWhoseDiscLeavesTheWalkableGroundSaysSoOnceAtLoad) {
+    // A ground 20 wide around the origin with a block on it; the navigation is built from both.
+    Engine::Node& ground = context.CreateNode("ground");
+    ground.SetPosition({0, -0.5f, 0});
+    ground.AddBehaviour<Engine::BoxCollider>().SetSize({20, 1, 20});
+    Engine::Node& block = context.CreateNode("block");
+    block.SetPosition({5, 1, 5});
+    block.AddBehaviour<Engine::BoxCollider>().SetSize({3, 2, 3});
+    context.CreateNode("navigation").AddBehaviour<Engine::NavigationSurface>();
+    MakePoint("on_the_ground", {-4, 0, -4}, 1, false, {}, 2.0f);
+    MakePoint("over_the_edge", {8, 0, -4}, 1, false, {}, 3.0f);
+    MakePoint("in_the_block", {5, 0, 5}, 1, false, {}, 0.5f);
+    Frame();
+    Frame();
+    std::vector<std::string> lines;
+    for (const auto& line : context.GetLog().Lines()) {
+        lines.push_back(line.text);
+    }
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_TRUE(
+        lines[0].starts_with("spawn point \"over_the_edge\": its disc (radius 3) reaches off the walkable "
+                             "ground or into a collider at (10.1, 0.0, -1.9)"))
+        << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("spawn point \"in_the_block\": its disc (radius 0.5)")) << lines[1];
 }
 
 }  // namespace THEGAME_FILE_ID

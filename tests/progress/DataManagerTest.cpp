@@ -218,6 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
         MendCase{"NotJson", "coins=135", ExpectFresh, true, "saved progress: not JSON"},
         MendCase{"Truncated", kFresh.substr(0, kFresh.size() / 2), ExpectFresh, true,
                  "saved progress: not JSON"},
+        // Read whole: what follows a NUL is not passed over.
+        MendCase{"ARecordFollowedByANulAndMore",
+                 kPlayedText + std::string(1, '\0') + "{\"currentCoins\":{\"value\":9}}", ExpectFresh, true,
+                 "saved progress: not JSON: parse error at line 1, column"},
         MendCase{"NotAnObject", "[135]", ExpectFresh, true,
                  "saved progress: expected an object, found an array"},
         MendCase{"AMemberMissing",
@@ -400,8 +404,7 @@ TEST_F(DataManagerOnDiskTest, TheUnreadableTextReachesTheDiskEvenWhenKeepingItFi
     Open();
     files->failWrites = true;
     DataManager::Load();
-    EXPECT_TRUE(
-        AnyContains(DataManager::LoadWarnings(), "every later save tries again to write it"));
+    EXPECT_TRUE(AnyContains(DataManager::LoadWarnings(), "every later save tries again to write it"));
     files->failWrites = false;
     ASSERT_FALSE(DataManager::Save().has_value());
     auto reopened = Engine::PreferenceStore::Open(directory.Path(), files);

@@ -134,16 +134,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{
             "WrongTypeAtTheTop",
             ReplaceOnce(kMin, "{\"LevelProgression\"", "{\"DefaultMoveSpeed\":\"fast\",\"LevelProgression\""),
-            "bad.json: /DefaultMoveSpeed: expected a number, found a string"},
+            "bad.json: /DefaultMoveSpeed: expected a number, found a string (\"fast\")"},
         BadFile{
             "AFractionForAnInteger",
             ReplaceOnce(kMin, "{\"LevelProgression\"", "{\"DefaultAttackPower\":1.5,\"LevelProgression\""),
-            "bad.json: /DefaultAttackPower: expected an integer, found a number"},
+            "bad.json: /DefaultAttackPower: expected an integer, found a number (1.5)"},
         BadFile{"WrongTypeInARow", ReplaceOnce(kMin, "\"ModStack\":3", "\"ModStack\":\"3\""),
-                "bad.json: /UpgradesStack/0/ModStack: expected an integer, found a string"},
+                "bad.json: /UpgradesStack/0/ModStack: expected an integer, found a string (\"3\")"},
+        BadFile{
+            "ANegativePrice",
+            ReplaceOnce(kMin, "{\"Price\":0,\"ModStack\":3}", "{\"Price\":-5,\"ModStack\":3}"),
+            "bad.json: /UpgradesStack/0/Price: a price is never below 0 (0 for a level that costs nothing), "
+            "found -5"},
         BadFile{"UnknownMemberAtTheTop",
                 ReplaceOnce(kMin, "{\"LevelProgression\"", "{\"DefaultMoveSped\":5,\"LevelProgression\""),
-                "bad.json: /DefaultMoveSped: unknown member \"DefaultMoveSped\""},
+                "bad.json: /DefaultMoveSped: unknown member \"DefaultMoveSped\"; did you mean "
+                "\"DefaultMoveSpeed\"?"},
         BadFile{"AMisspeltRowField", ReplaceOnce(kMin, "\"ModSpeed\":4.5", "\"ModSped\":4.5"),
                 "bad.json: /UpgradesSpeed/0: missing member \"ModSpeed\""},
         BadFile{"UnknownMemberInAStage", ReplaceOnce(kMin, "{\"Tile\"", "{\"Goal\":3,\"Tile\""),
@@ -184,7 +190,7 @@ TEST_F(GameConfigLoaderTest, EveryFaultOfAFileIsListed) {
     text = ReplaceOnce(text, "\"ModIncome\":5", "\"Income\":5");
     const GameConfigLoader::Loaded loaded = GameConfigLoader::ReadText(text, "bad.json");
     EXPECT_EQ(Messages(loaded),
-              "bad.json: /UpgradesStack/0/ModStack: expected an integer, found a boolean\n"
+              "bad.json: /UpgradesStack/0/ModStack: expected an integer, found a boolean (true)\n"
               "bad.json: /UpgradesIncome/0: missing member \"ModIncome\"\n"
               "bad.json: /UpgradesIncome/0/Income: unknown member \"Income\"\n");
 }

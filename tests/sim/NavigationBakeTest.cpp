@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "platform/navigation/NavTileBake.h"
 #include "sim/NavigationBaker.h"
+#include "sim/SimRunner.h"
+#include "support/BakeBytes.h"
 #include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
@@ -67,6 +70,42 @@ TEST(ShippedNavigationBake, TheToolWritesTheFilesItBaked) {
     ASSERT_TRUE(NavigationBaker(assets.Path().string(), err).Write(files, out)) << err.str();
     EXPECT_EQ(TestSupport::TempDirectory::ReadFile(assets.Path() / "navigation/city.navbake"), "baked bytes");
     EXPECT_NE(out.str().find("navigation/city.navbake: 1 tiles"), std::string::npos) << out.str();
+}
+
+// Nine bytes of the city's bake changed and its checksum made again: the level loads, its tiles
+// built from the scene, and the log names the file and the tile (it crashed inside Detour once).
+TEST(ShippedNavigationBake, ACityBakeWithAWrongTileUnderAValidChecksumIsBuiltAroundAndSaidSo) {
+    TestSupport::TempDirectory assets;
+    TestSupport::TempDirectory data;
+    std::filesystem::copy(kAssets, assets.Path(), std::filesystem::copy_options::recursive);
+    const std::filesystem::path bake = assets.Path() / "navigation/city.navbake";
+    std::string bytes = TestSupport::TempDirectory::ReadFile(bake);
+    TestSupport::ChangeNineBytes(bytes);
+    TestSupport::TempDirectory::WriteFile(bake, bytes);
+
+    const std::string trace = (data.Path() / "trace.jsonl").string();
+    const std::vector<std::string> args{"thegame-sim",
+                                        "--assets",
+                                        assets.Path().string(),
+                                        "--data-dir",
+                                        data.Path().string(),
+                                        "--frames",
+                                        "3",
+                                        "--trace",
+                                        trace};
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err), 0) << err.str();
+    const std::string written = TestSupport::TempDirectory::ReadFile(trace);
+    EXPECT_NE(
+        written.find("navigation: the baked tiles navigation/city.navbake cannot be used, the tiles are "
+                     "built: corrupt: tile ("),
+        std::string::npos)
+        << written.substr(0, 2000);
 }
 
 }  // namespace THEGAME_FILE_ID

@@ -378,9 +378,13 @@ TEST_P(SimRunnerExit, BadFlagsAndFilesExitWithTwoAndSayWhy) {
     }
     scenes.Write("typo.json", R"({"nodes": [{"id": "hud", "behaviours": [{"type": "UIVeiw"}]}]})");
     scenes.Write("not_json.json", R"({"nodes": [)");
+    scenes.Write(
+        "mesh.json",
+        R"({"nodes": [{"id": "crate", "behaviours": [{"type": "MeshRenderer", "mesh": "guide_arow"}]}]})");
     scenes.Write("bad_input.json", R"({"events": [{"time": -1, "press": "x"}]})");
     scenes.Write("bad_axes.json", R"({"events": [{"time": 1, "joystick": "stick", "axes": [2, 0]}]})");
     scenes.Write("a_file", "");
+    scenes.Write("nul.json", std::string("{\"nodes\": []}\0garbage", 21));
     const Result result = Run(c.args);
     EXPECT_EQ(result.code, 2) << result.out << result.err;
     const std::vector<std::string> lines = result.ErrLines();
@@ -404,8 +408,16 @@ INSTANTIATE_TEST_SUITE_P(
                {"--scene", "@typo.json"},
                "typo.json:1: node \"hud\": /nodes/0/behaviours/0/type: unknown type \"UIVeiw\"; did you mean "
                "\"UIView\"?"},
+        BadRun{"MeshTheCatalogueLacks",
+               {"--scene", "@mesh.json"},
+               "mesh.json:1: node \"crate\": /nodes/0/behaviours/0/mesh: MeshRenderer.mesh: no mesh "
+               "\"guide_arow\" in "
+               "the mesh catalogue"},
         BadRun{"SceneThatIsNotJson", {"--scene", "@not_json.json"}, "not_json.json: not JSON"},
         BadRun{"SceneThatIsMissing", {"--scene", "@missing.json"}, "missing.json: cannot be read"},
+        BadRun{"SceneWithMoreAfterANul",
+               {"--scene", "@nul.json"},
+               "nul.json: not JSON: parse error at line 1, column 14: a NUL byte"},
         BadRun{"BadInputFile", {"--input", "@bad_input.json"}, "/events/0/time"},
         BadRun{"JoystickBeyondItsRange", {"--input", "@bad_axes.json"}, "/events/0/axes"},
         BadRun{"DataDirectoryThatIsAFile", {"--data-dir", "@a_file"}, "unusable data directory"},
@@ -527,6 +539,15 @@ TEST_F(SimRunner, ListTypesShowsEverySceneTypeWithItsSettingsAndDefaults) {
     EXPECT_NE(result.out.find("Earner (behaviour)\n    atFrame: an integer = 2"), std::string::npos);
     EXPECT_NE(result.out.find("Button (behaviour)\n    interactable: true or false = true"),
               std::string::npos);
+    // A setting's range, the names of an enum's values and its line of meaning.
+    EXPECT_NE(
+        result.out.find("Mask (component)\n    mask: an integer (MaskType: 0 Player, 1 Bot, 2 UI, 3 "
+                        "UnstackPoint, 4 Building, 5 UpgradePoint, 6 Skyscraper, 7 JumpPoint, 8 Spawn), "
+                        "from 0 to 8 = 0\n        What kind of thing"),
+        std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("    count: an integer, from 0 to 1000 = 0\n        Bandits a batch makes"),
+              std::string::npos);
 }
 
 TEST_F(SimRunner, ATraceOrTimelineThatCannotBeWrittenIsNotAFinishedRun) {
@@ -554,12 +575,13 @@ TEST_F(SimRunner, ARunRefusedForABadSceneLeavesAnEarlierTraceAsItWas) {
     EXPECT_EQ(TempDirectory::ReadFile(trace), "{\"frame\":1}\n");
 }
 
-// A level of the test's own beside the shipped assets: the shipped HUD, a police point, and the
-// deliverer doing a delivery in frame 2 and the boss's in frame 3.
+// A level of the test's own beside the shipped assets: a camera, the shipped HUD, a police point,
+// and the deliverer doing a delivery in frame 2 and the boss's in frame 3.
 const char* kLevelScene = R"({"nodes": [
     {"id": "controllers", "behaviours": [{"type": "UnitController"}, {"type": "UIController"}]},
     {"id": "level", "behaviours": [{"type": "Level", "Environment": "environment"}]},
     {"id": "environment"},
+    {"id": "camera", "behaviours": [{"type": "Camera"}]},
     {"id": "police", "behaviours": [{"type": "UnitView", "components": [
         {"type": "Mask", "mask": 3}, {"type": "UnstackCounter"}]}]},
     {"id": "deliverer", "behaviours": [{"type": "Deliverer", "countAtFrame": 2, "completeAtFrame": 3}]},

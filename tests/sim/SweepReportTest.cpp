@@ -104,10 +104,14 @@ public:
     /// The page as the browser parsed it, or its screenshot as a PNG file; false when it failed.
     bool Run(const std::filesystem::path& page, const std::string& what, const std::filesystem::path& out) {
         std::filesystem::create_directories(files.Path() / "profile");
-        // Nothing but the page: no first-run, sync, update or background connections, and a profile
-        // of its own; the sandbox needs a user other than root.
+        std::filesystem::create_directories(files.Path() / "home");
+        // Nothing but the page: no first-run, sync, update or background connections, a profile and
+        // a home of its own (the tester's is never touched); the sandbox needs a user other than root.
         const std::string command =
-            std::string("timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run ") +
+            "HOME=" + Quoted(files.Path() / "home") +
+            " XDG_CONFIG_HOME=" + Quoted(files.Path() / "home/config") +
+            " XDG_CACHE_HOME=" + Quoted(files.Path() / "home/cache") +
+            std::string(" timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run ") +
             "--disable-background-networking --disable-component-update --disable-sync --hide-scrollbars " +
             "--user-data-dir=" + Quoted(files.Path() / "profile") +
             (::geteuid() == 0 ? " --no-sandbox" : "") + " --window-size=1000,1400 " + what + " " +
@@ -221,7 +225,6 @@ TEST(SweepReport, ABrowserRendersTheChartsSideBySideWithTheNumbersOfTheTextTable
     EXPECT_GT(left, 2000);
     EXPECT_GT(right, 2000);
 }
-
 
 }  // namespace THEGAME_FILE_ID
 }  // namespace

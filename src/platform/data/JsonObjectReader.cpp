@@ -2,14 +2,29 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/data/NameSuggestion.h"
 
 namespace Engine {
 
 namespace {
 
+// "a string (\"3\")": the kind, and the value itself when it is short enough to help.
+std::string Found(const JsonValue& value) {
+    std::string text(value.KindName());
+    if (!value.IsArray() && !value.IsObject() && !value.IsNull()) {
+        const std::string dumped = value.Dump();
+        if (dumped.size() <= 40) {
+            text += " (" + dumped + ")";
+        }
+    }
+    return text;
+}
+
 bool WrongType(const JsonValue& value, std::string_view expected, std::vector<JsonError>& errors) {
-    errors.push_back(
-        value.Error("expected " + std::string(expected) + ", found " + std::string(value.KindName())));
+    errors.push_back(value.Error("expected " + std::string(expected) + ", found " + Found(value)));
     return false;
 }
 
@@ -110,7 +125,12 @@ void JsonObjectReader::Fault(std::string_view name, std::string message) {
 bool JsonObjectReader::Finish() {
     for (const std::string& name : object.MemberNames()) {
         if (!known.contains(name)) {
-            errors.push_back(object.Member(name)->Error("unknown member \"" + name + "\""));
+            // The members nobody asked for are most often typos of one that was asked for.
+            const std::vector<std::string_view> candidates(known.begin(), known.end());
+            const std::string best = ClosestName(name, candidates);
+            errors.push_back(
+                object.Member(name)->Error("unknown member \"" + name + "\"" +
+                                           (best.empty() ? "" : "; did you mean \"" + best + "\"?")));
         }
     }
     return errors.size() == errorsBefore;

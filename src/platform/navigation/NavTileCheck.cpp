@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 #include <recastnavigation/DetourNavMesh.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace Engine {
 
@@ -23,13 +25,16 @@ std::size_t Align4(std::size_t bytes) {
     return (bytes + 3) & ~std::size_t{3};
 }
 
-bool Finite(const float* values, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!std::isfinite(values[i])) {
-            return false;
-        }
-    }
-    return true;
+// A detail triangle's flags, two bits an edge: its edges on its polygon's outline.
+constexpr unsigned char kAnyOutlineEdge =
+    DT_DETAIL_EDGE_BOUNDARY | (DT_DETAIL_EDGE_BOUNDARY << 2) | (DT_DETAIL_EDGE_BOUNDARY << 4);
+
+// The farthest from the origin a place in a tile may lie: far beyond any level, and near enough
+// that squared distances between such places stay finite floats.
+constexpr float kFarthest = 1e6f;
+
+bool Near(float value) {
+    return std::isfinite(value) && std::abs(value) <= kFarthest;
 }
 
 // Where each part of a tile's data begins, in dtCreateNavMeshData's order; `end` is where the
@@ -104,9 +109,10 @@ std::string HeaderProblem(const dtMeshHeader& h, std::size_t size, int tx, int t
         return fmt::format("its header's counts make {} bytes of data, and it holds {}", layout.end, size);
     }
     const float numbers[] = {h.walkableHeight, h.walkableRadius, h.walkableClimb, h.bmin[0], h.bmin[1],
-                             h.bmin[2],        h.bmax[0],        h.bmax[1],       h.bmax[2], h.bvQuantFactor};
-    if (!Finite(numbers, std::size(numbers)) || !(h.bvQuantFactor > 0.0f)) {
-        return "a number in its header is not finite";
+                             h.bmin[2],        h.bmax[0],        h.bmax[1],       h.bmax[2]};
+    if (!std::all_of(std::begin(numbers), std::end(numbers), Near) || !std::isfinite(h.bvQuantFactor) ||
+        !(h.bvQuantFactor > 0.0f)) {
+        return "a number in its header is not finite, or lies too far off";
     }
     // Detour counts bounding volumes, and a query's box, in 16-bit steps of the tile's bounds.
     for (int axis = 0; axis < 3; ++axis) {
@@ -152,6 +158,7 @@ std::string PolygonProblem(const unsigned char* data, const dtMeshHeader& h, con
         const auto corners = static_cast<unsigned>(
             Read<dtPoly>(data, layout.polys + sizeof(dtPoly) * static_cast<std::size_t>(i)).vertCount +
             detail.vertCount);
+        bool outlined = false;
         for (unsigned t = 0; t < detail.triCount; ++t) {
             const std::size_t at = layout.detailTris + 4 * (std::size_t{detail.triBase} + t);
             for (std::size_t k = 0; k < 3; ++k) {
@@ -160,6 +167,12 @@ std::string PolygonProblem(const unsigned char* data, const dtMeshHeader& h, con
                                        data[at + k], corners);
                 }
             }
+            outlined |= (data[at + 3] & kAnyOutlineEdge) != 0;
+        }
+        // The point of a polygon nearest to one off it is sought on the edges of its detail
+        // triangles that are marked as its outline: Detour takes it that there is one.
+        if (!outlined) {
+            return fmt::format("the detail mesh of polygon {} has no triangle on its outline", i);
         }
     }
     return {};
@@ -168,14 +181,14 @@ std::string PolygonProblem(const unsigned char* data, const dtMeshHeader& h, con
 std::string RestProblem(const unsigned char* data, const dtMeshHeader& h, const Layout& layout) {
     const auto floats = [&](std::size_t offset, int count) {
         for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-            if (!std::isfinite(Read<float>(data, offset + sizeof(float) * i))) {
+            if (!Near(Read<float>(data, offset + sizeof(float) * i))) {
                 return false;
             }
         }
         return true;
     };
     if (!floats(layout.verts, 3 * h.vertCount) || !floats(layout.detailVerts, 3 * h.detailVertCount)) {
-        return "a vertex is not finite";
+        return "a vertex is not finite, or lies too far off";
     }
     // A query walks the tree forward: into a node whose box it overlaps (or past a leaf), over the
     // rest of one it does not by the node's escape.
@@ -195,7 +208,8 @@ std::string RestProblem(const unsigned char* data, const dtMeshHeader& h, const 
             return fmt::format("off-mesh connection {} names polygon {}, not {}", k, connection.poly,
                                h.offMeshBase + k);
         }
-        if (!Finite(connection.pos, 6) || !std::isfinite(connection.rad) || connection.rad < 0.0f) {
+        if (!std::all_of(std::begin(connection.pos), std::end(connection.pos), Near) ||
+            !Near(connection.rad) || connection.rad < 0.0f) {
             return fmt::format("off-mesh connection {} has a place or radius that is not a finite size", k);
         }
     }

@@ -34,7 +34,7 @@ std::optional<ValueSpec> SceneParser::ParseValue(const JsonValue& value, const V
         case FieldKind::Bool:
             return ParseBool(value);
         case FieldKind::String:
-            return ParseString(value);
+            return ParseString(value, type);
         case FieldKind::Vector2:
         case FieldKind::Vector3:
         case FieldKind::Vector4:
@@ -117,10 +117,16 @@ std::optional<ValueSpec> SceneParser::ParseBool(const JsonValue& value) {
     return Plain(*flag);
 }
 
-std::optional<ValueSpec> SceneParser::ParseString(const JsonValue& value) {
+std::optional<ValueSpec> SceneParser::ParseString(const JsonValue& value, const ValueType& type) {
     std::optional<std::string> text = value.GetString();
     if (!text) {
         WrongType(value, FieldKindName(FieldKind::String));
+        return std::nullopt;
+    }
+    const TypeRegistry::NameList* list = type.nameKind != nullptr ? registry.Names(type.nameKind) : nullptr;
+    if (list != nullptr && !text->empty() && std::find(list->names.begin(), list->names.end(), *text) == list->names.end()) {
+        Fault(value, fmt::format("no {} \"{}\" in {}{}", type.nameKind, *text, list->where,
+                                 DidYouMean(*text, {list->names.begin(), list->names.end()})));
         return std::nullopt;
     }
     return Plain(std::move(*text));
@@ -197,6 +203,28 @@ std::optional<ValueSpec> SceneParser::ParseReference(const JsonValue& value, con
         return std::nullopt;
     }
     if (reference->none) {
+        return ValueSpec{std::move(*reference)};
+    }
+    if (reference->path.front() == "..") {
+        if (!parsingTemplate) {
+            Fault(value, fmt::format("\"{}\" names a node of the file that includes this one, and a scene "
+                                     "file is included by none; only a template can",
+                                     value.GetString().value_or("")));
+            return std::nullopt;
+        }
+        if (reference->path.size() < 2 ||
+            std::find(reference->path.begin() + 1, reference->path.end(), "..") != reference->path.end()) {
+            Fault(value, fmt::format("\"{}\" is not a node of the including file; write \"../id\"",
+                                     value.GetString().value_or("")));
+            return std::nullopt;
+        }
+        reference->path.erase(reference->path.begin());
+        reference->outer = true;
+        reference->toBehaviour = type.kind == FieldKind::Behaviour;
+        reference->accepts = reference->toBehaviour ? type.accepts : nullptr;
+        outerReferences.push_back(OuterReference{reference->path, value.Pointer(), reference->toBehaviour,
+                                                 reference->accepts,
+                                                 reference->toBehaviour ? TypeName(type) : std::string()});
         return ValueSpec{std::move(*reference)};
     }
     std::optional<Target> target = FindTarget(value, reference->path);

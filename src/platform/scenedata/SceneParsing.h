@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/data/JsonValue.h"
-#include "platform/scenedata/NameSuggestion.h"
+#include "platform/data/NameSuggestion.h"
 
 namespace Engine::SceneParsing {
 

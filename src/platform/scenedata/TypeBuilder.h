@@ -68,6 +68,23 @@ public:
         return *this;
     }
 
+    /// The last field (a string, or a list of them) holds a name of this kind ("mesh"), checked
+    /// against the registry's list of that kind once one is set.
+    TypeBuilder& NameOf(const char* kind) {
+        if (info->fields.empty()) {
+            return *this;
+        }
+        ValueType& type = info->fields.back().type;
+        if (type.kind == FieldKind::List && type.element) {
+            ValueType element = *type.element;
+            element.nameKind = kind;
+            type.element = std::make_shared<const ValueType>(std::move(element));
+        } else {
+            type.nameKind = kind;
+        }
+        return *this;
+    }
+
     /// The last field must be set in scene data.
     TypeBuilder& Required() {
         if (!info->fields.empty()) {
@@ -117,6 +134,15 @@ public:
     template <typename S>
     TypeBuilder& Needs() {
         info->needs.emplace_back(typeid(S));
+        return *this;
+    }
+
+    /// Behaviours only: a scene file that holds this behaviour must also hold one of type S (a
+    /// behaviour or a view's component), anywhere in it or in the templates it includes; loading
+    /// says which is missing.
+    template <typename S>
+    TypeBuilder& SceneNeeds() {
+        info->sceneNeeds.emplace_back(typeid(S));
         return *this;
     }
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/scenedata/NameSuggestion.h"
+#include "platform/data/NameSuggestion.h"
 
 namespace Engine {
 

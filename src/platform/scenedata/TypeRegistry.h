@@ -64,6 +64,19 @@ public:
         return found != enumNames.end() ? &found->second : nullptr;
     }
 
+    /// The names a setting of `kind` may hold (the mesh catalogue's meshes for "mesh"), and where
+    /// they come from, for the fault's message. Set before the first scene loads, like the types.
+    struct NameList {
+        std::vector<std::string> names;
+        std::string where;  // "the mesh catalogue (assets/meshes/catalogue.json)"
+    };
+    void SetNames(const std::string& kind, NameList list) { nameLists[kind] = std::move(list); }
+    /// The names of a kind; null while none are set (then any text goes).
+    const NameList* Names(std::string_view kind) const {
+        auto found = nameLists.find(std::string(kind));
+        return found != nameLists.end() ? &found->second : nullptr;
+    }
+
     /// The type registered under a name, or null.
     std::shared_ptr<const TypeInfo> Find(std::string_view name) const;
     std::shared_ptr<const TypeInfo> Find(std::type_index type) const;
@@ -89,6 +102,7 @@ private:
     std::unordered_map<std::string, std::size_t> byName;
     std::unordered_map<std::type_index, std::size_t> byType;
     std::unordered_map<std::type_index, std::vector<std::string>> enumNames;
+    std::unordered_map<std::string, NameList> nameLists;
 };
 
 template <typename T>

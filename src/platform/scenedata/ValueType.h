@@ -52,6 +52,9 @@ struct ValueType {
     /// List: the type of each element, and how many elements it holds at least.
     std::shared_ptr<const ValueType> element;
     std::size_t minCount = 0;
+    /// String: the kind of name it holds ("mesh"); when the registry has a list of that kind
+    /// (TypeRegistry::SetNames), a name not on it is a fault. Null for any text.
+    const char* nameKind = nullptr;
     /// Behaviour: whether a behaviour whose type throws with `thrower` is one of `type`.
     bool (*accepts)(Thrower thrower) = nullptr;
 

@@ -268,11 +268,11 @@ struct FieldCase {
 
 TEST(JsonObjectReader, AMemberOfTheWrongTypeKeepsTheFieldAndNamesTheMember) {
     const FieldCase cases[] = {
-        {R"({"i":"5"})", "s: /i: expected an integer, found a string"},
-        {R"({"i":1.5})", "s: /i: expected an integer, found a number"},
+        {R"({"i":"5"})", "s: /i: expected an integer, found a string (\"5\")"},
+        {R"({"i":1.5})", "s: /i: expected an integer, found a number (1.5)"},
         {R"({"i":4294967296})", "s: /i: the integer 4294967296 is out of range"},
-        {R"({"f":true})", "s: /f: expected a number, found a boolean"},
-        {R"({"b":1})", "s: /b: expected a boolean, found an integer"},
+        {R"({"f":true})", "s: /f: expected a number, found a boolean (true)"},
+        {R"({"b":1})", "s: /b: expected a boolean, found an integer (1)"},
         {R"({"s":null})", "s: /s: expected a string, found null"},
         {R"({"f":1e300})", "s: /f: the number 1e+300 is out of range"},
         {R"({"i":-3,"f":2,"b":false,"s":"x"})", ""},
@@ -332,7 +332,7 @@ TEST(JsonObjectReader, MembersNobodyAskedForAreReportedAtFinish) {
     ASSERT_TRUE(reader.OptionalMember("Nested").has_value());
     EXPECT_FALSE(reader.Finish());
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].ToString(), "s: /Sped: unknown member \"Sped\"");
+    EXPECT_EQ(errors[0].ToString(), "s: /Sped: unknown member \"Sped\"; did you mean \"Speed\"?");
 }
 
 TEST(JsonObjectReader, AValueThatIsNotAnObjectIsOneFaultAndReadsNothing) {

@@ -23,11 +23,17 @@
 #include "platform/navigation/NavTileCache.h"
 #include "platform/navigation/NavigationScene.h"
 #include "platform/scenedata/SceneManager.h"
+#include "support/BakeBytes.h"
 #include "support/TempDirectory.h"
 
 namespace NavigationTests {
 namespace {
 namespace THEGAME_FILE_ID {
+
+using TestSupport::PolygonsAt;
+using TestSupport::Put;
+using TestSupport::Reseal;
+using TestSupport::RichestTileData;
 
 /// A yard of 6 by 6 small tiles with two walls; the bake is made of its ground as it stands first.
 class BakeTest : public NavigationScene {
@@ -224,41 +230,6 @@ INSTANTIATE_TEST_SUITE_P(
                "made by version 99 of the navigation build"}),
     [](const ::testing::TestParamInfo<Damage>& tested) { return tested.param.name; });
 
-/// The checksum made again over the header and the body, as a tool that wrote wrong tiles would.
-void Reseal(std::string& file) {
-    Engine::Sha256 sha;
-    sha.Add(file.data(), 24);
-    sha.Add(file.data() + Engine::NavTileBake::kHeaderBytes, file.size() - Engine::NavTileBake::kHeaderBytes);
-    const Engine::Sha256::Digest digest = sha.Finish();
-    file.replace(24, digest.size(), reinterpret_cast<const char*>(digest.data()), digest.size());
-}
-
-/// Where the data of the tile of most polygons begins in the file, and its size.
-std::pair<std::size_t, std::size_t> RichestTileData(const std::string& file) {
-    constexpr std::size_t kTileHead = 4 + 4 + 4 + 32 + 32 + 4;
-    std::pair<std::size_t, std::size_t> richest{0, 0};
-    int most = 0;
-    for (std::size_t at = Engine::NavTileBake::kHeaderBytes; at + kTileHead <= file.size();) {
-        std::uint32_t size = 0;
-        std::memcpy(&size, file.data() + at + kTileHead - 4, 4);
-        dtMeshHeader header{};
-        if (size >= sizeof header) {
-            std::memcpy(&header, file.data() + at + kTileHead, sizeof header);
-        }
-        if (size > 0 && header.polyCount > most) {
-            most = header.polyCount;
-            richest = {at + kTileHead, size};
-        }
-        at += kTileHead + size;
-    }
-    return richest;
-}
-
-template <typename T>
-void Put(std::string& file, std::size_t at, T value) {
-    std::memcpy(file.data() + at, &value, sizeof(T));
-}
-
 struct TileDamage {
     std::string name;
     /// Changes the tile data that begins at `data` in the file (its header read from there).
@@ -271,9 +242,6 @@ void PrintTo(const TileDamage& c, std::ostream* out) {
 }
 
 // Where the parts of a tile begin, as Detour lays them out after the header.
-std::size_t PolygonsAt(const dtMeshHeader& h) {
-    return sizeof(dtMeshHeader) + 12 * static_cast<std::size_t>(h.vertCount);
-}
 std::size_t DetailMeshesAt(const dtMeshHeader& h) {
     return PolygonsAt(h) + sizeof(dtPoly) * static_cast<std::size_t>(h.polyCount) +
            sizeof(dtLink) * static_cast<std::size_t>(h.maxLinkCount);
@@ -354,6 +322,22 @@ INSTANTIATE_TEST_SUITE_P(
                                          1u << 30);
                                  },
                                  "the detail mesh of polygon 0 reaches past"},
+                      // Detour seeks the point of a polygon nearest to another on its detail triangles'
+                      // outline.
+                      TileDamage{"ADetailMeshWithoutTriangles",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader& h) {
+                                     Put(f, d + DetailMeshesAt(h) + offsetof(dtPolyDetail, triCount),
+                                         std::uint8_t{0});
+                                 },
+                                 "the detail mesh of polygon 0 has no triangle on its outline"},
+                      TileDamage{"NoDetailTriangleOnTheOutline",
+                                 [](std::string& f, std::size_t d, const dtMeshHeader& h) {
+                                     for (std::size_t tri = 0;
+                                          tri < static_cast<std::size_t>(h.detailTriCount); ++tri) {
+                                         Put(f, d + DetailTrianglesAt(h) + 4 * tri + 3, std::uint8_t{0});
+                                     }
+                                 },
+                                 "has no triangle on its outline"},
                       TileDamage{"ADetailTriangleCornerBeyondThePolygon",
                                  [](std::string& f, std::size_t d, const dtMeshHeader& h) {
                                      Put(f, d + DetailTrianglesAt(h), std::uint8_t{250});
@@ -379,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "a vertex is not finite"},
                       TileDamage{"BoundsTooWideForTheTree",
                                  [](std::string& f, std::size_t d, const dtMeshHeader& h) {
-                                     Put(f, d + offsetof(dtMeshHeader, bmax), h.bmin[0] + 1e9f);
+                                     Put(f, d + offsetof(dtMeshHeader, bmax), h.bmin[0] + 1e5f);
                                  },
                                  "too wide"}),
     [](const ::testing::TestParamInfo<TileDamage>& tested) { return tested.param.name; });
@@ -508,16 +492,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Unusable{"ACorruptTileUnderAValidChecksum",
                                [](const std::filesystem::path& path, const std::string& good) {
                                    std::string file = good;
-                                   const auto [data, size] = RichestTileData(file);
-                                   dtMeshHeader header{};
-                                   std::memcpy(&header, file.data() + data, sizeof header);
-                                   for (std::size_t i = 0; i < 3; ++i) {
-                                       Put(file,
-                                           data + PolygonsAt(header) + sizeof(dtPoly) * i +
-                                               offsetof(dtPoly, verts),
-                                           std::uint16_t{65000});
-                                   }
-                                   Reseal(file);
+                                   TestSupport::ChangeNineBytes(file);
                                    TestSupport::TempDirectory::WriteFile(path, file);
                                },
                                "cannot be used, the tiles are built: corrupt: tile ("},

@@ -1,6 +1,6 @@
 #pragma once
 
-// "Did you mean" hints for misspelt type and field names in scene data.
+// "Did you mean" hints for misspelt names in data files: scene types and fields, configuration members.
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "platform/scenedata/NameSuggestion.h"
+#include "platform/data/NameSuggestion.h"
 
 #include <algorithm>
 #include <cctype>
