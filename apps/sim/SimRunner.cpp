@@ -313,7 +313,7 @@ void Simulation::Listen() {
 }
 
 Simulation::Outcome Simulation::ChooseLevel(Level& level) {
-    if (!loader.ChooseLevel(*context, options.scene, level)) {
+    if (!loader.ChooseLevel(*context, options.scene, level, options.level)) {
         return 2;
     }
     return std::nullopt;
