@@ -20,6 +20,7 @@
 #include "support/TempDirectory.h"
 
 namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::kAssets;
 using TestSupport::TempDirectory;
@@ -133,4 +134,5 @@ INSTANTIATE_TEST_SUITE_P(
             "/nodes/1/behaviours/0: a Level needs a UnstackCounter in its scene, and there is none"}),
     [](const testing::TestParamInfo<MissingPart>& param) { return std::string(param.param.name); });
 
+}  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -413,6 +413,12 @@ INSTANTIATE_TEST_SUITE_P(
                "mesh.json:1: node \"crate\": /nodes/0/behaviours/0/mesh: MeshRenderer.mesh: no mesh "
                "\"guide_arow\" in "
                "the mesh catalogue"},
+        BadRun{"LevelBeyondTheBuildList",
+               {"--level", "3"},
+               "--level 3: no level at that build index; " + (kAssets / "build_list.json").generic_string() +
+                   " lists levels 1 to 2"},
+        BadRun{"LevelZeroIsNoLevel", {"--level", "0"}, "--level 0: no level at that build index"},
+        BadRun{"LevelThatIsNoNumber", {"--level", "docks"}, "--level: docks is not a build index"},
         BadRun{"SceneThatIsNotJson", {"--scene", "@not_json.json"}, "not_json.json: not JSON"},
         BadRun{"SceneThatIsMissing", {"--scene", "@missing.json"}, "missing.json: cannot be read"},
         BadRun{"SceneWithMoreAfterANul",
@@ -528,6 +534,15 @@ TEST_F(SimRunner, TheProgramFailsWhenWhatItMustSaveNeverReachesTheDisk) {
     EXPECT_NE(WEXITSTATUS(status), 0) << TempDirectory::ReadFile(err);
     EXPECT_NE(TempDirectory::ReadFile(err).find("could not be saved"), std::string::npos)
         << TempDirectory::ReadFile(err);
+}
+
+TEST_F(SimRunner, LevelPlaysTheLevelOfThatBuildIndexAndTheProgressGoesOnFromIt) {
+    const Result result = Run({"--level", "2", "--frames", "2", "--print-save"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with("thegame-sim: " + (kAssets / "scenes/docks.json").generic_string()))
+        << result.out;
+    EXPECT_NE(result.out.find("scene docks loaded"), std::string::npos);
+    EXPECT_NE(result.out.find("\"currentLevel\":2"), std::string::npos) << result.out;
 }
 
 TEST_F(SimRunner, ListTypesShowsEverySceneTypeWithItsSettingsAndDefaults) {
