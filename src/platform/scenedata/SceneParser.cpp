@@ -159,11 +159,15 @@ void SceneParser::Place(std::size_t from) {
     if (!root) {
         return;
     }
-    for (std::size_t i = from; i < errors.size(); ++i) {
+    // Each line is a walk over the text: a file of thousands of faults names the lines of the
+    // first ones, which are the ones read.
+    std::size_t placed = 0;
+    for (std::size_t i = from; i < errors.size() && placed < kPlacedFaults; ++i) {
         JsonError& error = errors[i];
         if (error.source != root->Source() || error.line != 0) {
             continue;  // a template's, placed by its own parser
         }
+        ++placed;
         if (std::optional<std::size_t> offset = JsonTextPlace::OffsetOf(root->Text(), error.pointer)) {
             error.line = JsonTextPlace::LineAt(root->Text(), *offset);
         }

@@ -47,6 +47,8 @@ public:
     /// Far beyond any real scene (a ragdoll's bones nest about ten deep), and shallow enough that
     /// the parser, the builder and every walk of the scene stay within their stack.
     static constexpr std::size_t kMaxNodeDepth = 100;
+    /// The faults of a file whose line and node are named; beyond them, only the pointer.
+    static constexpr std::size_t kPlacedFaults = 200;
 
     SceneParser(const TypeRegistry& registry, TemplateLibrary& library, TemplateLibrary::Chain& chain,
                 std::vector<JsonError>& errors);

@@ -7,6 +7,7 @@
 
 #include "platform/core/Context.h"
 #include "platform/scenedata/SceneManager.h"
+#include "platform/scenedata/SceneParser.h"
 #include "platform/scenedata/SceneTestTypes.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "support/SceneAssets.h"
@@ -439,6 +440,23 @@ TEST(TemplateOuterReferences, EachInstanceReachesTheNodeOfTheFileThatIncludesIt)
         ASSERT_NE(machine->partner.Get(), nullptr) << fan;
         EXPECT_EQ(machine->partner.Get(), motorNode->GetBehaviour<SceneTest::Machine>()) << fan;
     }
+}
+
+TEST(SceneLoadErrors, AFileOfThousandsOfFaultsNamesTheLinesOfTheFirstOnes) {
+    TestSupport::SceneAssets assets;
+    Engine::Context context;
+    Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    std::string text = R"({"nodes": [)";
+    const std::size_t faults = Engine::SceneParser::kPlacedFaults + 50;
+    for (std::size_t i = 0; i < faults; ++i) {
+        text += std::string(i > 0 ? "," : "") + "\n{\"postion\": 1}";
+    }
+    const auto errors = scenes.CheckSceneFile(assets.Write("scene.json", text + "]}"));
+    ASSERT_EQ(errors.size(), faults);
+    EXPECT_EQ(errors[0].line, 2u);
+    EXPECT_EQ(errors[Engine::SceneParser::kPlacedFaults - 1].line, Engine::SceneParser::kPlacedFaults + 1);
+    EXPECT_EQ(errors.back().line, 0u) << "beyond them, the pointer alone";
+    EXPECT_EQ(errors.back().pointer, "/nodes/" + std::to_string(faults - 1) + "/postion");
 }
 
 TEST(SceneLoadErrors, AFileThatCannotBeReadSaysSo) {
