@@ -152,13 +152,21 @@ void SceneParser::Place(std::size_t from) {
     if (!root) {
         return;
     }
+    // A line is found by walking the text from its start: for every fault of a file of thousands
+    // that would take time in the square of its size (seconds for a file of 50 kB), so only the
+    // first faults get their line; every one keeps its pointer and node.
+    constexpr std::size_t kMostLines = 100;
+    std::size_t lines = 0;
     for (std::size_t i = from; i < errors.size(); ++i) {
         JsonError& error = errors[i];
         if (error.source != root->Source() || error.line != 0) {
             continue;  // a template's, placed by its own parser
         }
-        if (std::optional<std::size_t> offset = JsonTextPlace::OffsetOf(root->Text(), error.pointer)) {
-            error.line = JsonTextPlace::LineAt(root->Text(), *offset);
+        if (lines < kMostLines) {
+            ++lines;
+            if (std::optional<std::size_t> offset = JsonTextPlace::OffsetOf(root->Text(), error.pointer)) {
+                error.line = JsonTextPlace::LineAt(root->Text(), *offset);
+            }
         }
         error.node = NearestNodeId(error.pointer);
     }
