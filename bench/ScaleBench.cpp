@@ -311,6 +311,9 @@ bool NamesOutside(const nlohmann::ordered_json& node, const std::vector<std::str
                   const std::vector<std::string>& own) {
     if (node.is_string()) {
         const std::string& text = node.get_ref<const std::string&>();
+        if (text.rfind("../", 0) == 0) {
+            return text != "../joystick";  // a node of the level that includes the hero's template
+        }
         return text != "joystick" && std::find(cityIds.begin(), cityIds.end(), text) != cityIds.end() &&
                std::find(own.begin(), own.end(), text) == own.end();
     }
@@ -350,12 +353,31 @@ void DropCameraWork(nlohmann::ordered_json& node, const std::vector<std::string>
     }
 }
 
+/// The hero's template steers by "../joystick", the stick of the level that includes it; the
+/// crowd's copies are nodes of the crowd's own file, which holds that stick as "joystick".
+void SteerByTheCrowdsJoystick(nlohmann::ordered_json& node) {
+    if (node.is_string()) {
+        if (node.get_ref<const std::string&>() == "../joystick") {
+            node = "joystick";
+        }
+        return;
+    }
+    if (node.is_structured()) {
+        for (auto& item : node) {
+            SteerByTheCrowdsJoystick(item);
+        }
+    }
+}
+
 /// A scene file of `count` copies of the shipped hero on a grid 1.8 units apart, on a ground big
 /// enough for them, all steered by one joystick.
 std::filesystem::path WriteCrowd(int count, const std::filesystem::path& directory) {
-    std::ifstream in(BenchAssets::Folder({"scenes/city.json"}) / "scenes/city.json");
+    const std::filesystem::path assets = BenchAssets::Folder({"scenes/city.json", "templates/hero.json"});
+    std::ifstream in(assets / "scenes/city.json");
     const nlohmann::ordered_json city = nlohmann::ordered_json::parse(in);
-    nlohmann::ordered_json hero = *FindById(city["nodes"], "hero");
+    // The city includes the hero's template; the crowd copies what it is made of.
+    std::ifstream heroIn(assets / "templates/hero.json");
+    nlohmann::ordered_json hero = nlohmann::ordered_json::parse(heroIn)["nodes"][0];
     std::vector<std::string> ids;
     CollectIds(hero, ids);
     std::vector<std::string> cityIds;
@@ -363,6 +385,7 @@ std::filesystem::path WriteCrowd(int count, const std::filesystem::path& directo
         CollectIds(node, cityIds);
     }
     DropCameraWork(hero, cityIds, ids);
+    SteerByTheCrowdsJoystick(hero);
 
     const int perRow = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
     const float spacing = 1.8f;

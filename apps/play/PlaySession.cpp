@@ -38,7 +38,7 @@ bool PlaySession::Load(std::ostream& err) {
         return false;
     }
     Session::LevelLoader::Level level;
-    if (!loader.ChooseLevel(*context, options.scene, level)) {
+    if (!loader.ChooseLevel(*context, options.scene, level, options.level)) {
         return false;
     }
     if (!options.input.empty()) {

@@ -124,9 +124,23 @@ bool LevelLoader::OpenProgress(Engine::Context& context, const std::string& data
     return true;
 }
 
-bool LevelLoader::ChooseLevel(Engine::Context& context, const std::string& sceneFile, Level& level) {
+bool LevelLoader::ChooseLevel(Engine::Context& context, const std::string& sceneFile, Level& level,
+                              std::optional<int> buildIndex) {
     const std::filesystem::path root = assets;
     Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    if (buildIndex) {
+        // Index 0 is the scene that stays loaded beside the levels, never a level of its own.
+        if (*buildIndex < 1 || *buildIndex >= scenes.SceneCount()) {
+            return Fail(scenes.SceneCount() > 1
+                            ? fmt::format("--level {}: no level at that build index; {} lists levels 1 to {}",
+                                          *buildIndex, (root / Engine::BuildList::kFileName).generic_string(),
+                                          scenes.SceneCount() - 1)
+                            : fmt::format("--level {}: {} lists no level", *buildIndex,
+                                          (root / Engine::BuildList::kFileName).generic_string()));
+        }
+        // The win screen's next button goes on from the level played.
+        DataManager::Current(context).currentLevel = *buildIndex;
+    }
     level.index = DataManager::Current(context).currentLevel;
     if (level.index <= 0 || level.index >= scenes.SceneCount()) {
         level.index = 1;

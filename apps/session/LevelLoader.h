@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -61,7 +62,10 @@ public:
                       const std::string& startSave = {});
     /// The scene file `sceneFile`, or the level the saved progress names (0 and indices outside the
     /// build list mean 1), checked with the scene at build index 0.
-    bool ChooseLevel(Engine::Context& context, const std::string& sceneFile, Level& level);
+    /// With `buildIndex` (--level), that level instead of the saved one, refused when the build list
+    /// holds no level there; the progress goes on from it.
+    bool ChooseLevel(Engine::Context& context, const std::string& sceneFile, Level& level,
+                     std::optional<int> buildIndex = std::nullopt);
     /// Builds the chosen scenes; the level's becomes the active scene.
     bool LoadLevel(Engine::Context& context, const Level& level);
 

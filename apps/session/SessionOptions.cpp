@@ -24,6 +24,12 @@ SessionFlags AddSessionFlags(CLI::App& app, SessionOptions& options) {
     app.add_option("--scene", options.scene,
                    "Scene file to play (default: the level the saved progress names, through the build list)")
         ->check(NotEmpty("scene file name"));
+    app.add_option(
+           "--level", options.level,
+           "Play the level of this build index (1 is the first level of assets/build_list.json) instead "
+           "of the one the saved progress names; the progress goes on from that level")
+        ->transform(DecimalIn(1000, "a build index (a whole number)"))
+        ->excludes("--scene");
     app.add_option("--seed", options.seed, "Seed of the random numbers (default 0)")
         ->transform(
             DecimalIn(std::numeric_limits<std::uint32_t>::max(), "a whole number from 0 to 4294967295"));

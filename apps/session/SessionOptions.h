@@ -15,6 +15,8 @@ namespace TheGame::Session {
 struct SessionOptions {
     /// A scene file to play instead of the level the saved progress names.
     std::string scene;
+    /// The level of this build index to play instead of the one the saved progress names (--level).
+    std::optional<int> level;
     std::uint32_t seed = 0;
     /// The assets folder: build list, project settings, configuration, scenes, templates, meshes.
     std::string assets = "assets";
@@ -38,7 +40,7 @@ struct SessionFlags {
     CLI::Option* pilotStyle = nullptr;
 };
 
-/// Declares --scene, --seed, --assets, --data-dir, --start-save, --input, --autopilot and
+/// Declares --scene, --level, --seed, --assets, --data-dir, --start-save, --input, --autopilot and
 /// --pilot-style.
 SessionFlags AddSessionFlags(CLI::App& app, SessionOptions& options);
 

@@ -10,6 +10,7 @@
 #include "framework/messages/RegisterViewRequest.h"
 #include "platform/core/Context.h"
 #include "platform/scene/Node.h"
+#include "sim/RecordTypes.h"
 #include "sim/UnitRecorder.h"
 #include "units/UnitDetector.h"
 
@@ -56,8 +57,7 @@ void CameraRecorder::Registered(const Objects::ObjectView& view) {
                 return;
             }
             const bool near = unit.Get() != nullptr;
-            RunEvent event;
-            event.type = "building";
+            RunEvent event = Record(RecordType::Building);
             event.Set("node", id);
             if (swap) {
                 event.Set("look", std::string(near ? "secondary" : "main"));
@@ -98,8 +98,7 @@ void CameraRecorder::AfterFrame() {
             continue;
         }
         watch.level = zoom->Zoom();
-        RunEvent event;
-        event.type = "zoom";
+        RunEvent event = Record(RecordType::Zoom);
         event.Set("node", watch.id).Set("level", watch.level);
         emit(std::move(event));
     }
@@ -115,16 +114,14 @@ void CameraRecorder::AfterFrame() {
         }
         // One that was destroyed while faded was never restored: nothing to record of it.
         if (before != nullptr) {
-            RunEvent event;
-            event.type = "obstacle";
+            RunEvent event = Record(RecordType::Obstacle);
             event.Set("node", watch.fadedId).Set("faded", false);
             emit(std::move(event));
         }
         watch.faded = hider->LastSelected();
         watch.fadedId = now != nullptr ? UnitRecorder::IdOf(*now) : std::string();
         if (now != nullptr) {
-            RunEvent event;
-            event.type = "obstacle";
+            RunEvent event = Record(RecordType::Obstacle);
             event.Set("node", watch.fadedId).Set("faded", true);
             emit(std::move(event));
         }

@@ -12,6 +12,7 @@
 #include "progress/LevelManager.h"
 #include "progress/Tile.h"
 #include "sim/FirstOf.h"
+#include "sim/RecordTypes.h"
 #include "sim/UnitRecorder.h"
 #include "ui/UI_Gameplay.h"
 
@@ -32,8 +33,7 @@ LevelRecorder::LevelRecorder(Engine::Context& context, Emit emit) : context(cont
     widgets.AddTextWatcher([this](const Engine::TextLabel& label) {
         for (const Hud& hud : huds) {
             if (hud.tutorText.Get() == &label) {
-                RunEvent event;
-                event.type = "tutor";
+                RunEvent event = Record(RecordType::Tutor);
                 event.Set("text", label.Text());
                 this->emit(std::move(event));
                 return;
@@ -43,8 +43,7 @@ LevelRecorder::LevelRecorder(Engine::Context& context, Emit emit) : context(cont
     widgets.AddFillWatcher([this](const Engine::Image& image) {
         for (const Hud& hud : huds) {
             if (hud.progressFill.Get() == &image) {
-                RunEvent event;
-                event.type = "progress";
+                RunEvent event = Record(RecordType::Progress);
                 event.Set("fill", image.FillAmount());
                 this->emit(std::move(event));
                 return;
@@ -54,8 +53,7 @@ LevelRecorder::LevelRecorder(Engine::Context& context, Emit emit) : context(cont
 
     unloads = context.Service<Engine::SceneManager>().SubscribeSceneUnloadedUnbound(
         [this](const Engine::SceneInfo& scene) {
-            RunEvent event;
-            event.type = "unload";
+            RunEvent event = Record(RecordType::Unload);
             event.Set("name", scene.name).Set("buildIndex", static_cast<std::int64_t>(scene.buildIndex));
             this->emit(std::move(event));
         });
@@ -94,8 +92,7 @@ void LevelRecorder::CheckTiles() {
             continue;
         }
         watch.look = now;
-        RunEvent event;
-        event.type = "tile";
+        RunEvent event = Record(RecordType::Tile);
         event.Set("node", watch.id);
         const auto& stages = Levels::LevelManager::Stages(context);
         for (std::size_t i = 0; i < stages.size(); ++i) {
@@ -115,8 +112,7 @@ void LevelRecorder::CheckWinScreens() {
         const bool shown = screen != nullptr && screen->ActiveInHierarchy();
         if (shown != hud.winShown) {
             hud.winShown = shown;
-            RunEvent event;
-            event.type = "win";
+            RunEvent event = Record(RecordType::Win);
             event.Set("shown", shown);
             emit(std::move(event));
         }
@@ -127,8 +123,7 @@ void LevelRecorder::CheckWinScreens() {
         const bool loadingNow = loading->ActiveInHierarchy();
         if (hud.loadingShown != loadingNow) {
             hud.loadingShown = loadingNow;
-            RunEvent event;
-            event.type = "loading";
+            RunEvent event = Record(RecordType::Loading);
             event.Set("shown", loadingNow);
             if (loadingNow) {
                 event.Set("again", hud.loadingHidden);

@@ -25,12 +25,11 @@
 #include "session/InputScript.h"
 #include "session/LevelLoader.h"
 #include "session/PilotDrive.h"
-#include "sim/BossRecorder.h"
 #include "sim/CameraRecorder.h"
-#include "sim/ClimbRecorder.h"
+#include "sim/ComponentRecorder.h"
 #include "sim/LevelRecorder.h"
 #include "sim/NavigationBaker.h"
-#include "sim/RewardRecorder.h"
+#include "sim/RecordTypes.h"
 #include "sim/Sweep.h"
 #include "sim/SweepProgress.h"
 #include "sim/SweepShard.h"
@@ -151,10 +150,8 @@ private:
     bool sceneFailed = false;
     std::unique_ptr<UnitRecorder> unitRecorder;
     std::unique_ptr<LevelRecorder> levelRecorder;
-    std::unique_ptr<RewardRecorder> rewardRecorder;
-    std::unique_ptr<ClimbRecorder> climbRecorder;
+    std::unique_ptr<ComponentRecorder> componentRecorder;
     std::unique_ptr<CameraRecorder> cameraRecorder;
-    std::unique_ptr<BossRecorder> bossRecorder;
     std::unique_ptr<Session::PilotDrive> drive;
     std::string intent;
     /// Level scenes loaded so far, the build index of the first (-1 for a scene file), whether a
@@ -265,14 +262,12 @@ void Simulation::Listen() {
         if (entry->second == "OpenBossRequest") {
             bossOpened = true;
         }
-        RunEvent event;
-        event.type = "message";
+        RunEvent event = Record(RecordType::Message);
         event.Set("name", entry->second);
         Emit(std::move(event));
     });
     context->GetLog().SetListener([this](const Engine::Log::Line& line) {
-        RunEvent event;
-        event.type = "log";
+        RunEvent event = Record(RecordType::Log);
         event.Set("text", line.text);
         Emit(std::move(event));
     });
@@ -288,8 +283,7 @@ void Simulation::Listen() {
             }
             passAtLevelLoad = DataManager::Current(*context).currentPass;
         }
-        RunEvent event;
-        event.type = "scene";
+        RunEvent event = Record(RecordType::Scene);
         event.Set("name", info != nullptr ? info->name : std::string("?"));
         event.Set("buildIndex", static_cast<std::int64_t>(info != nullptr ? info->buildIndex : -1));
         Emit(std::move(event));
@@ -300,8 +294,7 @@ void Simulation::Listen() {
     });
     DataManager::SetSaveListener(*context, [this](const std::string&) {
         CheckPlainFields();
-        RunEvent event;
-        event.type = "save";
+        RunEvent event = Record(RecordType::Save);
         if (const auto& error = DataManager::LastSaveError(*context)) {
             event.Set("error", error->ToString());
             err << "thegame-sim: warning: the progress could not be saved: " << error->ToString() << '\n';
@@ -313,18 +306,14 @@ void Simulation::Listen() {
         std::make_unique<UnitRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
     levelRecorder =
         std::make_unique<LevelRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
-    rewardRecorder =
-        std::make_unique<RewardRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
-    climbRecorder =
-        std::make_unique<ClimbRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
+    componentRecorder =
+        std::make_unique<ComponentRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
     cameraRecorder =
         std::make_unique<CameraRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
-    bossRecorder =
-        std::make_unique<BossRecorder>(*context, [this](RunEvent event) { Emit(std::move(event)); });
 }
 
 Simulation::Outcome Simulation::ChooseLevel(Level& level) {
-    if (!loader.ChooseLevel(*context, options.scene, level)) {
+    if (!loader.ChooseLevel(*context, options.scene, level, options.level)) {
         return 2;
     }
     return std::nullopt;
@@ -354,8 +343,7 @@ Simulation::Outcome Simulation::OpenTrace() {
 }
 
 Simulation::Outcome Simulation::LoadLevel(const Level& level) {
-    RunEvent start;
-    start.type = "start";
+    RunEvent start = Record(RecordType::Start);
     start.Set("scene", level.scenePath)
         .Set("seed", static_cast<std::int64_t>(options.seed))
         .Set("frames", static_cast<std::int64_t>(options.FrameCount()))
@@ -393,8 +381,7 @@ void Simulation::Play() {
         RecordWatches();
         if (drive && drive->Pilot().Stuck()) {
             stuck = true;
-            RunEvent event;
-            event.type = "stuck";
+            RunEvent event = Record(RecordType::Stuck);
             event.Set("where", drive->Pilot().Describe());
             Emit(std::move(event));
             return;
@@ -415,8 +402,7 @@ void Simulation::Pilot() {
     std::vector<InputScript::Event> decided = drive->Drive();
     if (drive->Pilot().Intent() != intent) {
         intent = drive->Pilot().Intent();
-        RunEvent event;
-        event.type = "autopilot";
+        RunEvent event = Record(RecordType::Autopilot);
         event.Set("intent", intent);
         Emit(std::move(event));
     }
@@ -492,8 +478,7 @@ int Simulation::Finish() {
         sink->Finish();
         return Fail("the progress could not be saved: " + error->ToString());
     }
-    RunEvent end;
-    end.type = "end";
+    RunEvent end = Record(RecordType::End);
     Emit(std::move(end));
     sink->Finish();
     // The summary tells wall time, which no trace may hold: a trace is a pure function of its run.
@@ -541,8 +526,7 @@ void Simulation::WatchProgress() {
             if (std::exchange(*first, false)) {
                 return;  // the current value, told at once on subscribing
             }
-            RunEvent event;
-            event.type = "value";
+            RunEvent event = Record(RecordType::Value);
             event.Set("field", std::string(field));
             if constexpr (std::is_same_v<T, bool>) {
                 event.Set("value", value).Set("previous", *last);
@@ -568,8 +552,7 @@ void Simulation::WatchProgress() {
         auto last = std::make_shared<int>(level.Value());
         level.SubscribeUnbound([this, row, last, price](const int& value) {
             if (value == *last + 1) {
-                RunEvent event;
-                event.type = "purchase";
+                RunEvent event = Record(RecordType::Purchase);
                 event.Set("row", std::string(row))
                     .Set("level", static_cast<std::int64_t>(value))
                     .Set("price", static_cast<std::int64_t>(price(value)));
@@ -603,8 +586,7 @@ void Simulation::CheckPlainFields() {
     for (std::size_t field = 0; field < now.size(); ++field) {
         int& known = plainFields[field];
         if (known != now[field]) {
-            RunEvent event;
-            event.type = "value";
+            RunEvent event = Record(RecordType::Value);
             event.Set("field", std::string(kPlainFields[field]))
                 .Set("value", static_cast<std::int64_t>(now[field]))
                 .Set("previous", static_cast<std::int64_t>(known));
@@ -626,8 +608,7 @@ void Simulation::ApplyDueInput(double nextTime) {
 
 void Simulation::Apply(const InputScript::Event& event) {
     const Session::InputApplier::Result applied = applier->Apply(event);
-    RunEvent record;
-    record.type = "input";
+    RunEvent record = Record(RecordType::Input);
     if (event.kind == InputScript::Event::Kind::Joystick) {
         record.Set("joystick", event.node).Set("axes", event.axes);
     } else {
@@ -654,8 +635,7 @@ void Simulation::RecordWatches() {
             node = Engine::NodeRef(applier->FindNode(id));
         }
         if (Engine::Node* target = node.Get()) {
-            RunEvent event;
-            event.type = "position";
+            RunEvent event = Record(RecordType::Position);
             event.Set("node", id).Set("value", target->Position());
             Emit(std::move(event));
         }

@@ -32,8 +32,15 @@ std::string Describe(const Engine::ValueType& type, const Engine::TypeRegistry& 
             return fmt::format("a component ({})", named(type.type));
         case Engine::FieldKind::Struct:
             return fmt::format("an object ({})", named(type.type));
-        case Engine::FieldKind::Enum:
-            return fmt::format("an integer ({})", ShortTypeName(type.type));
+        case Engine::FieldKind::Enum: {
+            std::string text = fmt::format("an integer ({}", ShortTypeName(type.type));
+            if (const std::vector<std::string>* names = registry.EnumNames(type.type)) {
+                for (std::size_t i = 0; i < names->size(); ++i) {
+                    text += fmt::format("{}{} {}", i == 0 ? ": " : ", ", i, (*names)[i]);
+                }
+            }
+            return text + ")";
+        }
         default:
             return std::string(Engine::FieldKindName(type.kind));
     }
@@ -81,6 +88,18 @@ std::string Show(const Engine::FieldValue& value) {
         value.data);
 }
 
+// ", from 0 to 8": the range a registration gives, left out where it is only what the type holds.
+std::string Range(const Engine::ValueType& field) {
+    const Engine::ValueType& type = field.kind == Engine::FieldKind::List && field.element ? *field.element : field;
+    const bool natural = (type.kind == Engine::FieldKind::Int || type.kind == Engine::FieldKind::Float) &&
+                         type.min && type.max && *type.min <= 0.0 && *type.max >= 2147483647.0;
+    if (natural || (!type.min && !type.max)) {
+        return "";
+    }
+    return fmt::format(", from {} to {}", type.min ? fmt::format("{}", *type.min) : "any",
+                       type.max ? fmt::format("{}", *type.max) : "any");
+}
+
 }  // namespace
 
 void ListTypes(const Engine::TypeRegistry& registry, std::ostream& out) {
@@ -94,7 +113,7 @@ void ListTypes(const Engine::TypeRegistry& registry, std::ostream& out) {
         for (std::size_t i = 0; i < type->fields.size(); ++i) {
             const Engine::FieldInfo& field = type->fields[i];
             out << fmt::format(
-                "    {}: {}{}{}{}\n", field.name, Describe(field.type, registry),
+                "    {}: {}{}{}{}{}\n", field.name, Describe(field.type, registry), Range(field.type),
                 field.type.minCount > 0 ? fmt::format(", at least {}", field.type.minCount) : "",
                 field.required ? ", required"
                 : field.requiredWhenField.empty()
@@ -102,6 +121,9 @@ void ListTypes(const Engine::TypeRegistry& registry, std::ostream& out) {
                     : fmt::format(", required while {} is {}", field.requiredWhenField,
                                   field.requiredWhenValue ? "true" : "false"),
                 i < defaults.size() ? " = " + Show(defaults[i]) : "");
+            if (!field.doc.empty()) {
+                out << fmt::format("        {}\n", field.doc);
+            }
         }
         if (!type->needs.empty()) {
             std::string partners;

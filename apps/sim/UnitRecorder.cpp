@@ -13,6 +13,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/scenedata/SceneManager.h"
 #include "sim/FirstOf.h"
+#include "sim/RecordTypes.h"
 #include "units/Mask.h"
 #include "units/Ragdoll.h"
 
@@ -34,8 +35,7 @@ std::string UnitRecorder::IdOf(const Engine::Node& node) {
 
 UnitRecorder::UnitRecorder(Engine::Context& context, Emit emit) : context(context), emit(std::move(emit)) {
     context.SetInstanceObserver([this](Engine::Node& root, const Engine::Template& source) {
-        RunEvent event;
-        event.type = "instance";
+        RunEvent event = Record(RecordType::Instance);
         event.Set("node", IdOf(root)).Set("template", source.Name()).Set("position", root.Position());
         this->emit(std::move(event));
     });
@@ -64,8 +64,7 @@ UnitRecorder::UnitRecorder(Engine::Context& context, Emit emit) : context(contex
                     bools.emplace(boolKey, request.boolValue);
                 }
             }
-            RunEvent event;
-            event.type = "animation";
+            RunEvent event = Record(RecordType::Animation);
             event.Set("node", node).Set("name", request.name);
             if (request.kind == Engine::Animator::RequestKind::Bool) {
                 event.Set("value", request.boolValue);
@@ -116,16 +115,14 @@ void UnitRecorder::Registered(const Objects::ObjectView& view) {
             if (std::exchange(*first, false)) {
                 return;
             }
-            RunEvent event;
-            event.type = "health";
+            RunEvent event = Record(RecordType::Health);
             event.Set("node", id).Set("value", static_cast<std::int64_t>(value));
             emit(std::move(event));
         });
     }
     // A fighter made while the game runs: a spawned bandit (or boss).
     if (health && unit.id.find('#') != std::string::npos) {
-        RunEvent event;
-        event.type = "spawned";
+        RunEvent event = Record(RecordType::Spawned);
         event.Set("node", unit.id).Set("position", view.GetNode().Position());
         emit(std::move(event));
     }
@@ -174,16 +171,14 @@ void UnitRecorder::Poll(Unit& unit) {
 
 void UnitRecorder::Destroyed(Unit& unit) {
     unit.gone = true;
-    RunEvent event;
-    event.type = "destroyed";
+    RunEvent event = Record(RecordType::Destroyed);
     event.Set("node", unit.id);
     emit(std::move(event));
 }
 
 void UnitRecorder::DeadOrRevived(Unit& unit, const Components::Health& health) {
     unit.dead = health.Dead();
-    RunEvent event;
-    event.type = unit.dead ? "death" : "revive";
+    RunEvent event = Record(unit.dead ? RecordType::Death : RecordType::Revive);
     event.Set("node", unit.id);
     if (unit.dead) {
         event.Set("limp", *unit.limpAtDeath);
@@ -197,16 +192,14 @@ void UnitRecorder::DeadOrRevived(Unit& unit, const Components::Health& health) {
 }
 
 void UnitRecorder::Stacked(const Unit& unit, const Engine::Node& carrier) {
-    RunEvent event;
-    event.type = "stacked";
+    RunEvent event = Record(RecordType::Stacked);
     event.Set("node", unit.id).Set("slot", IdOf(carrier));
     emit(std::move(event));
 }
 
 void UnitRecorder::Cornered(Unit& unit, int corner) {
     unit.corner = corner;
-    RunEvent event;
-    event.type = "corner";
+    RunEvent event = Record(RecordType::Corner);
     event.Set("node", unit.id).Set("corner", static_cast<std::int64_t>(unit.corner));
     emit(std::move(event));
 }
@@ -217,8 +210,7 @@ void UnitRecorder::Faced(Unit& unit, const Objects::ObjectView& view) {
     turned = std::min(turned, 360.0f - turned);
     if (turned >= kFacingStep) {
         unit.facing = yaw;
-        RunEvent event;
-        event.type = "facing";
+        RunEvent event = Record(RecordType::Facing);
         event.Set("node", unit.id).Set("yaw", std::round(yaw));
         emit(std::move(event));
     }

@@ -5,7 +5,9 @@
 namespace TheGame::Objects {
 
 void BossRangedBullet::Describe(Engine::TypeRegistry& registry) {
-    registry.Behaviour<BossRangedBullet>("BossRangedBullet").Field("contactFX", &BossRangedBullet::contactFX);
+    registry.Behaviour<BossRangedBullet>("BossRangedBullet")
+        .Field("contactFX", &BossRangedBullet::contactFX)
+        .Doc("Played where it lands.");
 }
 
 }  // namespace TheGame::Objects

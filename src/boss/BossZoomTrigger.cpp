@@ -67,6 +67,7 @@ void BossZoomTrigger::Describe(Engine::TypeRegistry& registry) {
     registry.Component<BossZoomTrigger>("BossZoomTrigger")
         .Needs<UnitDetector>()
         .Field("cameraZoom", &BossZoomTrigger::cameraZoom)
+        .Doc("The camera zoomed in while the boss is near.")
         .Required();
 }
 

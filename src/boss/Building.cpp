@@ -142,20 +142,28 @@ void Building::Describe(Engine::TypeRegistry& registry) {
     registry.Component<Building>("Building")
         .Needs<UnitDetector>()
         .Field("swapMod", &Building::swapMod)
+        .Doc("true: swap main and secondary while somebody is near; false: slide the roof.")
         .Required()
         .Field("roof", &Building::roof)
+        .Doc("The roof that slides away.")
         .RequiredWhen("swapMod", false)
         .Field("movePoint", &Building::movePoint)
+        .Doc("Where the roof slides to, in the view's own frame.")
         .RequiredWhen("swapMod", false)
         .Field("duration", &Building::duration)
+        .Doc("Seconds the roof's slide takes.")
         .RequiredWhen("swapMod", false)
         .Range(0.0, std::numeric_limits<float>::max())
         .Field("main", &Building::main)
+        .Doc("The look while nobody is near.")
         .RequiredWhen("swapMod", true)
         .Field("secondary", &Building::secondary)
+        .Doc("The look while somebody is near.")
         .RequiredWhen("swapMod", true)
         .Field("OnActivate", &Building::OnActivate)
-        .Field("OnDeactivate", &Building::OnDeactivate);
+        .Doc("Actions run when somebody comes near.")
+        .Field("OnDeactivate", &Building::OnDeactivate)
+        .Doc("Actions run when everybody has left.");
 }
 
 }  // namespace TheGame::Components

@@ -154,6 +154,7 @@ Engine::Routine SkyscraperTrigger::MoveUp(float duration) {
 void SkyscraperTrigger::Describe(Engine::TypeRegistry& registry) {
     registry.Component<SkyscraperTrigger>("SkyscraperTrigger")
         .Field("height", &SkyscraperTrigger::height)
+        .Doc("The roof's height the hook lifts the hero to.")
         .Required()  // a trigger without its roof's height would pull the hero nowhere
         .Needs<UnitDetector>()
         .Needs<UnitHook>()

@@ -56,8 +56,10 @@ Engine::Routine UnitHook::SheetRoutine(glm::vec3 point, float duration, std::fun
 void UnitHook::Describe(Engine::TypeRegistry& registry) {
     registry.Component<UnitHook>("UnitHook")
         .Field("origin", &UnitHook::origin)
+        .Doc("Where the hook's line starts (the hero's hand).")
         .Required()
         .Field("lineRenderer", &UnitHook::lineRenderer)
+        .Doc("The hook's line.")
         .Required();
 }
 

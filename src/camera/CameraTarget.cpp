@@ -30,7 +30,10 @@ void CameraTarget::OnFixedUpdate(float deltaTime) {
 }
 
 void CameraTarget::Describe(Engine::TypeRegistry& registry) {
-    registry.Component<CameraTarget>("CameraTarget").Field("camera", &CameraTarget::camera).Required();
+    registry.Component<CameraTarget>("CameraTarget")
+        .Field("camera", &CameraTarget::camera)
+        .Doc("The camera rig's root, dragged after this unit every fixed step.")
+        .Required();
 }
 
 }  // namespace TheGame::Components

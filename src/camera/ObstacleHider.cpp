@@ -60,9 +60,11 @@ void ObstacleHider::SetTransparencyLevel(Engine::Node& node, float level) {
 void ObstacleHider::Describe(Engine::TypeRegistry& registry) {
     registry.Component<ObstacleHider>("ObstacleHider")
         .Field("cameraObstacleMask", &ObstacleHider::cameraObstacleMask)
+        .Doc("Physics layers whose colliders fade when between the camera and the hero.")
         .Range(0, Engine::kLayerCount - 1)
         .AtLeast(1)
         .Field("cameraRoot", &ObstacleHider::cameraRoot)
+        .Doc("The camera whose line of sight is kept clear.")
         .Required();
 }
 

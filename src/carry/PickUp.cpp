@@ -329,11 +329,15 @@ void PickUp::Land(Models::Model& unit, Models::Model* target) {
 void PickUp::Describe(Engine::TypeRegistry& registry) {
     registry.Component<PickUp>("PickUp")
         .Field("curveY", &PickUp::curveY)
+        .Doc("The height of a body flying onto the back, over the flight's share 0 to 1.")
         .Field("speed", &PickUp::speed)
+        .Doc("How fast a body flies onto the back.")
         .Range(0.0, 1e6)
         .Field("dBone", &PickUp::dBone)
+        .Doc("The springy chain the carried bodies hang on.")
         .Required()
         .Field("points", &PickUp::points)
+        .Doc("The slots on the back, bottom first; the stack upgrade opens more.")
         .Needs<UnitDetector>()
         .Needs<UnitAnimation>()
         .Needs<Health>();

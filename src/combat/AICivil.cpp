@@ -129,12 +129,16 @@ void AICivil::Describe(Engine::TypeRegistry& registry) {
     registry.Component<AICivil>("AICivil")
         .Needs<UnitAnimation>()
         .Field("corners", &AICivil::corners)
+        .Doc("The route's corners, walked in turn, around worldCenter.")
         .Required()
         .AtLeast(1)
         .Field("worldCenter", &AICivil::worldCenter)
+        .Doc("The point the corners are given around.")
         .Field("startPointIndex", &AICivil::startPointIndex)
+        .Doc("The corner the walk starts from.")
         .Range(0, 1e6)
         .Field("moveSpeed", &AICivil::moveSpeed)
+        .Doc("Walking speed in metres a second.")
         .Range(0.0, 1e4);
 }
 

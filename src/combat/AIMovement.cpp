@@ -114,8 +114,10 @@ void AIMovement::Describe(Engine::TypeRegistry& registry) {
         .Needs<UnitAnimation>()
         .Needs<Health>()
         .Field("stoppingDistance", &AIMovement::stoppingDistance)
+        .Doc("How close the bandit walks up to his target.")
         .Range(0.0, 1e4)
-        .Field("lookOnly", &AIMovement::lookOnly);
+        .Field("lookOnly", &AIMovement::lookOnly)
+        .Doc("Turns to face his target without walking (a guard).");
 }
 
 }  // namespace TheGame::Components

@@ -90,6 +90,7 @@ void Combat::Describe(Engine::TypeRegistry& registry) {
         .Needs<UnitAnimation>()
         .Needs<Health>()
         .Field("attackRadius", &Combat::attackRadius)
+        .Doc("How near an enemy must be to be punched.")
         .Range(0.0, 1e4);
 }
 

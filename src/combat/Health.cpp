@@ -141,10 +141,15 @@ void Health::Describe(Engine::TypeRegistry& registry) {
     registry.Component<Health>("Health")
         .Needs<UnitAnimation>()
         .Field("InitialHealth", &Health::initialHealth)
+        .Doc("Health at the start and after a revive; 0 means dead.")
         .Field("stunFXObject", &Health::stunFXObject)
+        .Doc("Shown while the unit is stunned.")
         .Field("OnGotDamage", &Health::OnGotDamage)
+        .Doc("Actions run on each hit.")
         .Field("OnDie", &Health::OnDie)
-        .Field("useRevive", &Health::useRevive);
+        .Doc("Actions run when health reaches 0.")
+        .Field("useRevive", &Health::useRevive)
+        .Doc("The unit comes back after dying (the hero).");
 }
 
 }  // namespace TheGame::Components

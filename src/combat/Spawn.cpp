@@ -135,12 +135,16 @@ void Spawn::Warn(const std::string& problem) {
 void Spawn::Describe(Engine::TypeRegistry& registry) {
     registry.Component<Spawn>("Spawn")
         .Field("radius", &Spawn::radius)
+        .Doc("Bandits stand at most this far from the point; keep the whole disc on walkable ground.")
         .Range(0.0, 1e4)
         .Field("count", &Spawn::count)
+        .Doc("Bandits a batch makes; the next batch comes after the last of them is beaten.")
         .Range(0, 1000)
         .Field("unitTemplate", &Spawn::unitTemplate)
+        .Doc("The bandit's template.")
         .Required()
-        .Field("isTutorialSpawn", &Spawn::isTutorialSpawn);
+        .Field("isTutorialSpawn", &Spawn::isTutorialSpawn)
+        .Doc("Fills at once in a fresh game and sends the player to the police when beaten.");
 }
 
 }  // namespace TheGame::Components

@@ -9,8 +9,12 @@
 namespace TheGame {
 
 void RegisterFrameworkTypes(Engine::TypeRegistry& registry) {
-    registry.Behaviour<Objects::UnitView>("UnitView").Field("components", &Objects::ObjectView::components);
-    registry.Behaviour<Objects::UIView>("UIView").Field("components", &Objects::ObjectView::components);
+    registry.Behaviour<Objects::UnitView>("UnitView")
+        .Field("components", &Objects::ObjectView::components)
+        .Doc("The view's components, in the order they start and tick.");
+    registry.Behaviour<Objects::UIView>("UIView")
+        .Field("components", &Objects::ObjectView::components)
+        .Doc("The view's components, in the order they start and tick.");
     registry.Behaviour<Controllers::UnitController>("UnitController");
     registry.Behaviour<Controllers::UIController>("UIController");
 }

@@ -1,9 +1,11 @@
 #include "progress/Level.h"
 
+#include "carry/UnstackCounter.h"
 #include "framework/Model.h"
 #include "framework/ModelRegistry.h"
 #include "framework/messages/NavigateToSpawn.h"
 #include "platform/core/Context.h"
+#include "platform/render/Camera.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "progress/DataManager.h"
 #include "progress/GameConfigLoader.h"
@@ -83,10 +85,18 @@ Engine::Routine Level::ReloadForNextStage(float delay) {
 }
 
 void Level::Describe(Engine::TypeRegistry& registry) {
+    // A level is played through its camera, its HUD (the tutor text, the progress, the win screen)
+    // and its police point (where every stage's goal is delivered); a level scene without one is a
+    // fault of its file.
     registry.Behaviour<Level>("Level")
+        .SceneNeeds<Engine::Camera>()
+        .SceneNeeds<Components::UI_Gameplay>()
+        .SceneNeeds<Components::UnstackCounter>()
         .Field("Environment", &Level::Environment)
+        .Doc("Where the stage tiles are made.")
         .Required()
         .Field("StageReloadDelay", &Level::StageReloadDelay)
+        .Doc("Seconds from a completed stage to the level loading again for the next.")
         .Range(0.0, 600.0);
 }
 

@@ -36,10 +36,10 @@ public:
     ///   screen shows and LevelManager::ReloadCurrent unloads this level's scene and loads the level
     ///   the saved progress names, which is this one. The new scene brings a new hero (a new life of
     ///   his model: the hook takes him up once more), a new boss on the roof and fresh bandits; what
-    ///   the saved progress holds (coins, upgrades, stage, tutorial flags) goes on. The climb and
-    ///   the boss happen once per life of the hero's model and once per boss, so without a new level
-    ///   one level load could complete one stage only. A second completion while a reload waits
-    ///   starts no second one.
+    ///   the saved progress holds (coins, upgrades, stage, tutorial flags) goes on. The climb is
+    ///   once per hero (but for a beating on the roof while the boss lives) and the boss once per
+    ///   level load, so without a new level one level load could complete one stage only. A second completion
+    ///   while a reload waits starts no second one.
     /// - every stage is open: the HUD's win screen shows (the first model with a UI_Gameplay), and
     ///   a reload still waiting is called off: the win screen's next button moves on instead.
     void Complete();

@@ -34,8 +34,10 @@ void Tile::Show(bool open) {
 void Tile::Describe(Engine::TypeRegistry& registry) {
     registry.Component<Tile>("Tile")
         .Field("active", &Tile::active)
+        .Doc("The open look (walkable).")
         .Required()
         .Field("inactive", &Tile::inactive)
+        .Doc("The closed look (a barrier).")
         .Required();
 }
 

@@ -23,6 +23,7 @@ void NavigationRequestHandler::Recalculate() {
 void NavigationRequestHandler::Describe(Engine::TypeRegistry& registry) {
     registry.Behaviour<NavigationRequestHandler>("NavigationRequestHandler")
         .Field("navigation", &NavigationRequestHandler::navigation)
+        .Doc("The navigation surface rebuilt when a stage tile opens.")
         .Required();
 }
 

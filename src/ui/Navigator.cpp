@@ -85,7 +85,10 @@ void Navigator::OnUpdate(float deltaTime) {
 }
 
 void Navigator::Describe(Engine::TypeRegistry& registry) {
-    registry.Component<Navigator>("Navigator").Field("arrow", &Navigator::arrow).Required();
+    registry.Component<Navigator>("Navigator")
+        .Field("arrow", &Navigator::arrow)
+        .Doc("The guide arrow pointed at the current goal.")
+        .Required();
 }
 
 }  // namespace TheGame::Components

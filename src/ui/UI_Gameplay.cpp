@@ -131,21 +131,30 @@ Engine::Routine UI_Gameplay::StartLoading(float duration) {
 void UI_Gameplay::Describe(Engine::TypeRegistry& registry) {
     registry.Component<UI_Gameplay>("UI_Gameplay")
         .Field("enemyProgressFill", &UI_Gameplay::enemyProgressFill)
+        .Doc("The bar of deliveries toward the stage's goal.")
         .Required()
         .Field("moneyLabel", &UI_Gameplay::moneyLabel)
+        .Doc("Shows the coins.")
         .Required()
         .Field("loadingScreen", &UI_Gameplay::loadingScreen)
+        .Doc("Shown at a level's start and before a level switch.")
         .Required()
         .Field("loadingScreenFill", &UI_Gameplay::loadingScreenFill)
+        .Doc("The loading screen's bar.")
         .Required()
         .Field("winScreen", &UI_Gameplay::winScreen)
+        .Doc("Shown when the level's last stage is completed.")
         .Required()
         .Field("winScreenNextButton", &UI_Gameplay::winScreenNextButton)
+        .Doc("Takes the player to the next level.")
         .Required()
         .Field("tutorText", &UI_Gameplay::tutorText)
+        .Doc("Shows the tutorial's instructions.")
         .Required()
         .Field("winLevelLabel", &UI_Gameplay::winLevelLabel)
-        .Field("winCoinsLabel", &UI_Gameplay::winCoinsLabel);
+        .Doc("The win screen's level line.")
+        .Field("winCoinsLabel", &UI_Gameplay::winCoinsLabel)
+        .Doc("The win screen's coins line.");
 }
 
 }  // namespace TheGame::Components

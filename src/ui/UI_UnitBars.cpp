@@ -87,10 +87,13 @@ void UI_UnitBars::OnUpdate(float /*deltaTime*/) {
 void UI_UnitBars::Describe(Engine::TypeRegistry& registry) {
     registry.Component<UI_UnitBars>("UI_UnitBars")
         .Field("testBar", &UI_UnitBars::testBar)
+        .Doc("The bar's template (templates/unit_bar.json) put over every unit with health.")
         .Required()
         .Field("mainCamera", &UI_UnitBars::mainCamera)
+        .Doc("The camera the bars are projected through.")
         .Required()
-        .Field("barOffset", &UI_UnitBars::barOffset);
+        .Field("barOffset", &UI_UnitBars::barOffset)
+        .Doc("How high above a unit its bar floats.");
 }
 
 }  // namespace TheGame::Components

@@ -222,17 +222,24 @@ void UI_UpgradePanel::Warn(const std::string& problem) {
 void UI_UpgradePanel::Describe(Engine::TypeRegistry& registry) {
     registry.Component<UI_UpgradePanel>("UI_UpgradePanel")
         .Field("elementTemplate", &UI_UpgradePanel::elementTemplate)
+        .Doc("The template of one row (templates/upgrade_row.json).")
         .Required()
         .Field("elementIcons", &UI_UpgradePanel::elementIcons)
+        .Doc("The rows' icon sprites: power, speed, stack, income.")
         .AtLeast(4)
         .Field("elementPanel", &UI_UpgradePanel::elementPanel)
+        .Doc("Where the rows are made.")
         .Required()
         .Field("activeColor", &UI_UpgradePanel::activeColor)
+        .Doc("The colour of a lit level pip.")
         .Field("closeButton", &UI_UpgradePanel::closeButton)
+        .Doc("The button that closes the panel.")
         .Required()
         .Field("tutor", &UI_UpgradePanel::tutor)
+        .Doc("The tutorial's hint shown on the panel.")
         .Required()
-        .Field("elementSpacing", &UI_UpgradePanel::elementSpacing);
+        .Field("elementSpacing", &UI_UpgradePanel::elementSpacing)
+        .Doc("The step from one row to the next, in screen units.");
 }
 
 }  // namespace TheGame::Components

@@ -38,7 +38,10 @@ void Control::OnFixedUpdate(float deltaTime) {
 }
 
 void Control::Describe(Engine::TypeRegistry& registry) {
-    registry.Component<Control>("Control").Field("joystick", &Control::joystick).Required();
+    registry.Component<Control>("Control")
+        .Field("joystick", &Control::joystick)
+        .Doc("The on-screen joystick that steers this unit (the hero).")
+        .Required();
 }
 
 }  // namespace TheGame::Components

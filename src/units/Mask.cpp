@@ -11,7 +11,12 @@ bool Mask::IsValid(const std::vector<MaskType>& types) const {
 }
 
 void Mask::Describe(Engine::TypeRegistry& registry) {
-    registry.Component<Mask>("Mask").Field("mask", &Mask::mask).Range(0, 8);
+    registry.EnumNames<MaskType>({"Player", "Bot", "UI", "UnstackPoint", "Building", "UpgradePoint",
+                                  "Skyscraper", "JumpPoint", "Spawn"});
+    registry.Component<Mask>("Mask")
+        .Field("mask", &Mask::mask)
+        .Doc("What kind of thing this unit is, which detectors look for.")
+        .Range(0, 8);
 }
 
 }  // namespace TheGame::Components

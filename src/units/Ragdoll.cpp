@@ -95,8 +95,10 @@ void Ragdoll::MoveRootBone(const glm::vec3& position, const glm::quat& rotation)
 void Ragdoll::Describe(Engine::TypeRegistry& registry) {
     registry.Component<Ragdoll>("Ragdoll")
         .Field("hips", &Ragdoll::hips)
+        .Doc("The body the ragdoll hangs from, carried on a back or thrown to the police.")
         .Required()
-        .Field("freezable", &Ragdoll::freezable);
+        .Field("freezable", &Ragdoll::freezable)
+        .Doc("Bones held still while the unit is carried.");
 }
 
 }  // namespace TheGame::Components

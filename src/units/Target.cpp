@@ -29,7 +29,9 @@ bool Target::Overlaps(const glm::vec3& position, float contactBound, const glm::
 }
 
 void Target::Describe(Engine::TypeRegistry& registry) {
-    registry.Component<Target>("Target").Field("contactBound", &Target::contactBound);
+    registry.Component<Target>("Target")
+        .Field("contactBound", &Target::contactBound)
+        .Doc("How near a detector must come to count it as touching.");
 }
 
 }  // namespace TheGame::Components

@@ -49,7 +49,10 @@ void UnitAnimation::Enable() {
 }
 
 void UnitAnimation::Describe(Engine::TypeRegistry& registry) {
-    registry.Component<UnitAnimation>("UnitAnimation").Field("animator", &UnitAnimation::animator).Required();
+    registry.Component<UnitAnimation>("UnitAnimation")
+        .Field("animator", &UnitAnimation::animator)
+        .Doc("The animator the unit's animations play on.")
+        .Required();
 }
 
 }  // namespace TheGame::Components

@@ -152,9 +152,12 @@ void UnitDetector::OnUpdate(float /*deltaTime*/) {
 void UnitDetector::Describe(Engine::TypeRegistry& registry) {
     registry.Component<UnitDetector>("UnitDetector")
         .Field("ignoreHeight", &UnitDetector::ignoreHeight)
+        .Doc("Detect by the distance along the ground only, at any height.")
         .Field("detectionMasks", &UnitDetector::detectionMasks)
+        .Doc("The kinds of units this detector finds.")
         .Range(0, 8)
-        .Field("detectionRadius", &UnitDetector::detectionRadius);
+        .Field("detectionRadius", &UnitDetector::detectionRadius)
+        .Doc("How far it finds them.");
 }
 
 }  // namespace TheGame::Components

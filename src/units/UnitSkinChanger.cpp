@@ -44,12 +44,16 @@ void UnitSkinChanger::ApplySkin(int level) {
 void UnitSkinChanger::Describe(Engine::TypeRegistry& registry) {
     registry.Component<UnitSkinChanger>("UnitSkinChanger")
         .Field("renderer", &UnitSkinChanger::renderer)
+        .Doc("The body mesh, swapped for the power level's skin.")
         .Required()
         .Field("rendererOutline", &UnitSkinChanger::rendererOutline)
+        .Doc("The body's outline mesh.")
         .Required()
         .Field("rendererCloak", &UnitSkinChanger::rendererCloak)
+        .Doc("The cloak mesh.")
         .Required()
         .Field("rendererCloakOutline", &UnitSkinChanger::rendererCloakOutline)
+        .Doc("The cloak's outline mesh.")
         .Required();
 }
 

@@ -30,26 +30,18 @@ using TheGame::Components::Health;
 
 const std::filesystem::path kShipped = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
 
-/// The hero node of the shipped level with what he fights with: his body, his stick, his
+/// The shipped hero (his template) with what he fights with: his body, his stick, his
 /// animation, mask, target and detector, his health, his skeleton and his fists (the rest of his
 /// components serve the level around him).
 std::string ShippedHero(const glm::vec3& at) {
-    const Engine::JsonDocument city = Engine::JsonDocument::ReadFile(kShipped / "scenes/city.json");
+    const Engine::JsonDocument file = Engine::JsonDocument::ReadFile(kShipped / "templates/hero.json");
     const std::set<std::string> fighting{"Movement",     "Control", "UnitAnimation", "Mask",  "Target",
                                          "UnitDetector", "Health",  "Ragdoll",       "Combat"};
-    std::optional<Engine::JsonValue> hero;
-    const auto nodes = city.Root().Member("nodes");
-    for (std::size_t i = 0; nodes && i < nodes->Size(); ++i) {
-        const auto children = nodes->At(i)->Member("children");
-        for (std::size_t j = 0; children && j < children->Size(); ++j) {
-            if (children->At(j)->Member("id")->GetString() == "hero") {
-                hero = children->At(j);
-            }
-        }
-    }
-    if (!hero) {
+    const auto nodes = file.Root().Member("nodes");
+    if (!nodes || nodes->Size() != 1) {
         return "";
     }
+    const std::optional<Engine::JsonValue> hero = nodes->At(0);
     std::string behaviours;
     const auto list = hero->Member("behaviours");
     for (std::size_t i = 0; i < list->Size(); ++i) {
@@ -60,7 +52,13 @@ std::string ShippedHero(const glm::vec3& at) {
             const auto all = behaviour.Member("components");
             for (std::size_t j = 0; j < all->Size(); ++j) {
                 if (fighting.contains(all->At(j)->Member("type")->GetString().value_or(""))) {
-                    components += (components.empty() ? "" : ",") + all->At(j)->Dump();
+                    std::string component = all->At(j)->Dump();
+                    // The template steers by the joystick of the level that includes it; here, this one's.
+                    const std::string outer = R"("../joystick")";
+                    if (const auto found = component.find(outer); found != std::string::npos) {
+                        component.replace(found, outer.size(), R"("joystick")");
+                    }
+                    components += (components.empty() ? "" : ",") + component;
                 }
             }
             text = R"({"type": "UnitView", "components": [)" + components + "]}";

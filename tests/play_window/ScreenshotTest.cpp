@@ -435,6 +435,79 @@ TEST_F(ScreenshotOfTheCity, ShowsTheHeroWhereTheCameraPutsHimTheSavedCoinsAndAnE
     EXPECT_GT(ground, looked * 9 / 10) << "the stick's area";
 }
 
+/// The docks, opened as a player who has won the city opens the game: the save names level 2. Its
+/// HUD stands on the screen its camera gives, as the city's does.
+class ScreenshotOfTheDocks : public Screenshot {
+protected:
+    static constexpr int kDocksWidth = 450;
+    static constexpr int kDocksHeight = 800;
+
+    void SetUp() override {
+        const std::filesystem::path save = saves.Path() / "after_the_city.json";
+        TempDirectory::WriteFile(
+            save,
+            R"({"currentPass":1,"currentLevel":2,"currentStage":3,"tutorialCompleted":{"value":true},)"
+            R"("firstArrested":{"value":true},"firstUpgraded":{"value":true},"currentCoins":{"value":37},)"
+            R"("currentUpgradeLevel":{"value":2},"currentUpgradeSpeed":{"value":1},)"
+            R"("currentUpgradeStack":{"value":1},"currentUpgradeIncome":{"value":1}})");
+        Take("--frame-time 0.02 --start-save '" + save.string() + "'", kDocksWidth, kDocksHeight);
+        TheGame::Play::PlayOptions options;
+        options.assets = std::string(THEGAME_SOURCE_DIR) + "/assets";
+        options.dataDir = headless.Path().string();
+        options.startSave = save.string();
+        options.frameTime = 0.02;
+        std::ostringstream err;
+        session = TheGame::Play::PlaySession::Open(options, err);
+        ASSERT_NE(session, nullptr) << err.str();
+        for (int frame = 0; frame < 300; ++frame) {
+            session->Frame(1.0f / 60);
+        }
+        view = TheGame::Play::ScreenView::Of(session->GetContext(), session->Hero(),
+                                             glm::vec2(kDocksWidth, kDocksHeight));
+    }
+
+    TempDirectory saves;
+    TempDirectory headless;
+    std::unique_ptr<TheGame::Play::PlaySession> session;
+    TheGame::Play::ScreenView view;
+};
+
+TEST_F(ScreenshotOfTheDocks, ShowsItsHudOnTheScreen) {
+    ASSERT_EQ(picture.width, kDocksWidth);
+    ASSERT_TRUE(view.gameCamera) << "the docks have a camera of their own";
+    auto& scenes = session->GetContext().Service<Engine::SceneManager>();
+    ASSERT_NE(scenes.FindNode("quay"), nullptr) << "the docks are in play";
+    const std::vector<TheGame::Play::WidgetItem> widgets =
+        TheGame::Play::WidgetLayout::Collect(session->GetContext(), view);
+    const auto label = std::find_if(widgets.begin(), widgets.end(), [](const auto& item) {
+        return item.kind == TheGame::Play::WidgetItem::Kind::Text && item.text == "37$";
+    });
+    ASSERT_NE(label, widgets.end()) << "the coin label";
+    const glm::vec2 screenMin = view.origin;
+    const glm::vec2 screenMax = view.origin + view.size;
+    EXPECT_TRUE(label->min.x >= screenMin.x && label->min.y >= screenMin.y && label->max.x <= screenMax.x &&
+                label->max.y <= screenMax.y)
+        << "the coin label lies on the screen: " << label->min.x << ", " << label->min.y;
+    int bright = 0;
+    for (float y = label->min.y; y <= label->max.y; y += 1.0f) {
+        for (float x = label->min.x; x <= label->max.x; x += 1.0f) {
+            const glm::vec3 p = picture.At(glm::vec2(x, y));
+            bright += p.x + p.y + p.z > 2.6f ? 1 : 0;
+        }
+    }
+    EXPECT_GT(bright, 10) << "the coin label's text is drawn";
+    // The delivery progress bar, its fill at 0 of the last stage's goal, stands on the screen too.
+    const Engine::Node* progress = scenes.FindNode("hud_progress");
+    ASSERT_NE(progress, nullptr);
+    const auto bar = std::find_if(widgets.begin(), widgets.end(), [&](const auto& item) {
+        return item.kind == TheGame::Play::WidgetItem::Kind::Image && item.min.y < label->max.y + 200.0f &&
+               item.max.x - item.min.x > view.size.x * 0.4f;
+    });
+    ASSERT_NE(bar, widgets.end()) << "the progress bar";
+    EXPECT_TRUE(bar->min.x >= screenMin.x && bar->max.x <= screenMax.x && bar->min.y >= screenMin.y)
+        << "the progress bar lies on the screen";
+}
+
 /// The shipped level 30 frames of 0.02 s into it, while the loading screen is up: it hides everything
 /// of the game, the bars over the units as well, but for its own bar.
 class ScreenshotOfTheCityLoading : public Screenshot {

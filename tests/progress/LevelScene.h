@@ -36,14 +36,15 @@ using TheGame::Levels::LevelManager;
 /// Eighths of a second: sums stay exact.
 constexpr float kFrame = 0.125f;
 
-/// A level scene: controllers, the level, its environment, and the HUD when asked for. Ids carry the
+/// A level scene: controllers, the level, its camera, its police point, its environment and its
+/// HUD, in play only when asked for. Ids carry the
 /// scene's name, so that a test can tell the nodes of two levels apart.
 inline std::string LevelSceneText(const std::string& name, bool withHud,
                                   const std::string& levelSettings = "") {
     std::string hud;
-    if (withHud) {
+    {
         hud = fmt::format(R"(,
-        {{"id": "{0}_hud", "behaviours": [{{"type": "UIView", "components": [{{"type": "UI_Gameplay",
+        {{"id": "{0}_hud", "active": {1}, "behaviours": [{{"type": "UIView", "components": [{{"type": "UI_Gameplay",
             "enemyProgressFill": "{0}_fill", "moneyLabel": "{0}_coins", "loadingScreen": "{0}_loading",
             "loadingScreenFill": "{0}_loading_fill", "winScreen": "{0}_win", "winScreenNextButton": "{0}_next",
             "tutorText": "{0}_tutor"}}]}}],
@@ -54,11 +55,15 @@ inline std::string LevelSceneText(const std::string& name, bool withHud,
             {{"id": "{0}_win", "active": false, "children": [
                 {{"id": "{0}_next", "behaviours": [{{"type": "Image"}}, {{"type": "Button"}}]}}]}},
             {{"id": "{0}_tutor", "behaviours": [{{"type": "TextLabel", "text": "from the scene"}}]}}]}})",
-                          name);
+                          name, withHud ? "true" : "false");
     }
+    // Every level scene has a camera, a police point and a HUD; `withHud` leaves the HUD's view out of
+    // play (its node hidden, so its model ticks nothing), for tests of the level alone.
     return fmt::format(R"({{"nodes": [
         {{"id": "{0}_controllers", "behaviours": [{{"type": "UnitController"}}, {{"type": "UIController"}}]}},
         {{"id": "{0}_level", "behaviours": [{{"type": "Level", "Environment": "{0}_environment"{2}}}]}},
+        {{"id": "{0}_camera", "behaviours": [{{"type": "Camera"}}]}},
+        {{"id": "{0}_police", "behaviours": [{{"type": "UnitView", "components": [{{"type": "UnstackCounter"}}]}}]}},
         {{"id": "{0}_environment"}}{1}]}})",
                        name, hud, levelSettings);
 }

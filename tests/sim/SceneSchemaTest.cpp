@@ -76,6 +76,16 @@ TEST_F(SceneSchema, TheShippedSchemaIsTheOneTheLoadersTypesWrite) {
     EXPECT_EQ(parsed.Root().Member("$schema")->GetString(), "https://json-schema.org/draft/2020-12/schema");
 }
 
+TEST_F(SceneSchema, EverySettingSaysWhatItMeans) {
+    for (const auto& type : context.Service<Engine::TypeRegistry>().Types()) {
+        for (const Engine::FieldInfo& field : type->fields) {
+            EXPECT_FALSE(field.doc.empty()) << type->name << "." << field.name
+                                            << " has no line of meaning (TypeBuilder::Doc) for --list-types "
+                                               "and the scene schema";
+        }
+    }
+}
+
 TEST_F(SceneSchema, EveryShippedSceneAndTemplateNamesTheSchemaAndMeetsIt) {
     const std::vector<std::filesystem::path> files = ShippedSceneFiles();
     ASSERT_GE(files.size(), 4u);
@@ -171,7 +181,6 @@ TEST_F(SceneSchema, TheLoaderTakesTheSchemaMemberAsAStringOnly) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].pointer, "/$schema");
 }
-
 
 }  // namespace THEGAME_FILE_ID
 }  // namespace

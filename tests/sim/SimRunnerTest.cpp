@@ -413,6 +413,12 @@ INSTANTIATE_TEST_SUITE_P(
                "mesh.json:1: node \"crate\": /nodes/0/behaviours/0/mesh: MeshRenderer.mesh: no mesh "
                "\"guide_arow\" in "
                "the mesh catalogue"},
+        BadRun{"LevelBeyondTheBuildList",
+               {"--level", "3"},
+               "--level 3: no level at that build index; " + (kAssets / "build_list.json").generic_string() +
+                   " lists levels 1 to 2"},
+        BadRun{"LevelZeroIsNoLevel", {"--level", "0"}, "--level 0: no level at that build index"},
+        BadRun{"LevelThatIsNoNumber", {"--level", "docks"}, "--level: docks is not a build index"},
         BadRun{"SceneThatIsNotJson", {"--scene", "@not_json.json"}, "not_json.json: not JSON"},
         BadRun{"SceneThatIsMissing", {"--scene", "@missing.json"}, "missing.json: cannot be read"},
         BadRun{"SceneWithMoreAfterANul",
@@ -530,6 +536,15 @@ TEST_F(SimRunner, TheProgramFailsWhenWhatItMustSaveNeverReachesTheDisk) {
         << TempDirectory::ReadFile(err);
 }
 
+TEST_F(SimRunner, LevelPlaysTheLevelOfThatBuildIndexAndTheProgressGoesOnFromIt) {
+    const Result result = Run({"--level", "2", "--frames", "2", "--print-save"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with("thegame-sim: " + (kAssets / "scenes/docks.json").generic_string()))
+        << result.out;
+    EXPECT_NE(result.out.find("scene docks loaded"), std::string::npos);
+    EXPECT_NE(result.out.find("\"currentLevel\":2"), std::string::npos) << result.out;
+}
+
 TEST_F(SimRunner, ListTypesShowsEverySceneTypeWithItsSettingsAndDefaults) {
     const Result result = Run({"--list-types"});
     EXPECT_EQ(result.code, 0) << result.err;
@@ -538,6 +553,15 @@ TEST_F(SimRunner, ListTypesShowsEverySceneTypeWithItsSettingsAndDefaults) {
         << result.out;
     EXPECT_NE(result.out.find("Earner (behaviour)\n    atFrame: an integer = 2"), std::string::npos);
     EXPECT_NE(result.out.find("Button (behaviour)\n    interactable: true or false = true"),
+              std::string::npos);
+    // A setting's range, the names of an enum's values and its line of meaning.
+    EXPECT_NE(
+        result.out.find("Mask (component)\n    mask: an integer (MaskType: 0 Player, 1 Bot, 2 UI, 3 "
+                        "UnstackPoint, 4 Building, 5 UpgradePoint, 6 Skyscraper, 7 JumpPoint, 8 Spawn), "
+                        "from 0 to 8 = 0\n        What kind of thing"),
+        std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("    count: an integer, from 0 to 1000 = 0\n        Bandits a batch makes"),
               std::string::npos);
 }
 
@@ -566,12 +590,13 @@ TEST_F(SimRunner, ARunRefusedForABadSceneLeavesAnEarlierTraceAsItWas) {
     EXPECT_EQ(TempDirectory::ReadFile(trace), "{\"frame\":1}\n");
 }
 
-// A level of the test's own beside the shipped assets: the shipped HUD, a police point, and the
-// deliverer doing a delivery in frame 2 and the boss's in frame 3.
+// A level of the test's own beside the shipped assets: a camera, the shipped HUD, a police point,
+// and the deliverer doing a delivery in frame 2 and the boss's in frame 3.
 const char* kLevelScene = R"({"nodes": [
     {"id": "controllers", "behaviours": [{"type": "UnitController"}, {"type": "UIController"}]},
     {"id": "level", "behaviours": [{"type": "Level", "Environment": "environment"}]},
     {"id": "environment"},
+    {"id": "camera", "behaviours": [{"type": "Camera"}]},
     {"id": "police", "behaviours": [{"type": "UnitView", "components": [
         {"type": "Mask", "mask": 3}, {"type": "UnstackCounter"}]}]},
     {"id": "deliverer", "behaviours": [{"type": "Deliverer", "countAtFrame": 2, "completeAtFrame": 3}]},

@@ -69,6 +69,7 @@ void Context::Register(std::unique_ptr<Behaviour> owned, Node& node) {
         return;
     }
     node.behaviours.push_back(behaviour);
+    ++node.behavioursVersion;
     Ref<Behaviour> ref(behaviour);
     behaviours.push_back(ref);
     frameHooks.push_back(behaviour);
@@ -193,6 +194,7 @@ void Context::Destroy(Behaviour& behaviour) {
     routines.StopAllOf(behaviour);
     behaviour.OnDestroy();  // routines it starts now are refused
     std::erase(behaviour.node->behaviours, &behaviour);
+    ++behaviour.node->behavioursVersion;
     objects.Retire(behaviour);
 }
 

@@ -186,6 +186,16 @@ void NavigationAgent::Walk(float frameTime) {
     }
 }
 
+RigidBody* NavigationAgent::OwnBody() {
+    const Node& node = GetNode();
+    if (!bodyKnown || bodySeenAt != node.BehavioursVersion()) {
+        body = Ref<RigidBody>(node.GetBehaviour<RigidBody>());
+        bodySeenAt = node.BehavioursVersion();
+        bodyKnown = true;
+    }
+    return body.Get();
+}
+
 void NavigationAgent::OnFrame(float frameTime) {
     if (!Place()) {
         return;
@@ -205,9 +215,9 @@ void NavigationAgent::OnFrame(float frameTime) {
         node.SetRotation(rotation);
     }
     if (moves || turned) {
-        if (RigidBody* body = node.GetBehaviour<RigidBody>(); body != nullptr && !body->IsKinematic()) {
-            body->SetVelocity(glm::vec3(0.0f));
-            body->SetAngularVelocity(glm::vec3(0.0f));
+        if (RigidBody* own = OwnBody(); own != nullptr && !own->IsKinematic()) {
+            own->SetVelocity(glm::vec3(0.0f));
+            own->SetAngularVelocity(glm::vec3(0.0f));
         }
     }
 }

@@ -14,6 +14,7 @@
 namespace Engine {
 
 class NavigationSurface;
+class RigidBody;
 
 /// A navigation agent on a scene node; it places its node itself.
 ///
@@ -79,6 +80,8 @@ private:
     bool Place();
     void Plan();
     void Walk(float frameTime);
+    /// The first rigid body of the agent's node, looked for again only when its behaviours changed.
+    RigidBody* OwnBody();
 
     float speed = 3.5f;
     float angularSpeed = 120.0f;
@@ -95,6 +98,10 @@ private:
     bool placed = false;
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     bool turned = false;
+
+    Ref<RigidBody> body;
+    std::uint32_t bodySeenAt = 0;
+    bool bodyKnown = false;
 
     NavigationPath path;
     /// The corner the agent walks toward.

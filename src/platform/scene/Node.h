@@ -100,6 +100,9 @@ public:
         }
         return nullptr;
     }
+    /// Grows whenever a behaviour joins this node or leaves it: what was found among its behaviours
+    /// holds while it stays the same.
+    std::uint32_t BehavioursVersion() const { return behavioursVersion; }
     /// Creates a behaviour on this node (see Context::AddBehaviour).
     template <typename T, typename... Args>
     T& AddBehaviour(Args&&... args) {
@@ -149,6 +152,7 @@ private:
     bool activeSelf = true;
     bool destroying = false;
     std::uint8_t moveWatchers = 0;  // a bit for each of the context's move logs that watches it
+    std::uint32_t behavioursVersion = 0;
     std::uint64_t placementVersion = 0;
     mutable bool activeKnown = true;
     mutable std::uint64_t activeKnownAt = ~std::uint64_t{0};

@@ -22,10 +22,14 @@ struct BuiltNode {
     /// For a template instance: the instance, and the node that carries its behaviours.
     Instance* include = nullptr;
     BuiltNode* concrete = this;
+    /// What the concrete node was made from: the types of its behaviours.
+    const NodeSpec* spec = nullptr;
 };
 
 struct Instance {
     const SceneDocument* document = nullptr;
+    /// The instance that includes this one: where "../id" references look.
+    Instance* outer = nullptr;
     std::deque<BuiltNode> nodes;
     std::unordered_map<std::string, BuiltNode*> ids;
     std::vector<std::pair<const NodeSpec*, BuiltNode*>> order;
@@ -41,6 +45,7 @@ public:
         if (nodeSpec.include) {
             auto inner = std::make_unique<Instance>();
             inner->document = nodeSpec.include.get();
+            inner->outer = &instance;
             BuiltNode& root = CreateNode(*inner, nodeSpec.include->Roots().front(), parent, scene);
             Node& node = *root.node;
             if (!nodeSpec.id.empty()) {
@@ -81,6 +86,7 @@ public:
         BuiltNode& built = instance.nodes.emplace_back();
         built.node = &node;
         built.concrete = &built;
+        built.spec = &nodeSpec;
         Register(instance, nodeSpec, built);
         for (const NodeSpec& child : nodeSpec.children) {
             CreateNode(instance, child, &node, scene);
@@ -129,7 +135,7 @@ private:
     }
 
     static BuiltNode* Find(Instance& scope, const ReferenceSpec& reference) {
-        Instance* instance = &scope;
+        Instance* instance = reference.outer ? scope.outer : &scope;
         BuiltNode* node = nullptr;
         for (const std::string& id : reference.path) {
             if (instance == nullptr) {
@@ -157,10 +163,24 @@ private:
             return FieldValue(NodeRef(node->node));
         }
         const std::vector<Behaviour*>& behaviours = node->concrete->behaviours;
-        if (reference.behaviourIndex >= behaviours.size()) {
+        std::size_t index = reference.behaviourIndex;
+        if (reference.outer) {
+            // The including file was checked to hold exactly one behaviour of the kind on this node.
+            const NodeSpec* spec = node->concrete->spec;
+            index = behaviours.size();
+            for (std::size_t i = 0; spec != nullptr && i < spec->behaviours.size(); ++i) {
+                const auto& type = spec->behaviours[i].type;
+                if (type && type->thrower != nullptr && reference.accepts != nullptr &&
+                    reference.accepts(type->thrower)) {
+                    index = i;
+                    break;
+                }
+            }
+        }
+        if (index >= behaviours.size()) {
             return {};
         }
-        return FieldValue(Ref<Behaviour>(behaviours[reference.behaviourIndex]));
+        return FieldValue(Ref<Behaviour>(behaviours[index]));
     }
 
     FieldValue Resolve(Instance& scope, const ValueSpec& value) {

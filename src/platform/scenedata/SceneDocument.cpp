@@ -12,8 +12,9 @@ const NodeSpec& NodeSpec::Concrete() const {
     return *node;
 }
 
-SceneDocument::SceneDocument(std::string filePath, std::vector<NodeSpec> nodes)
-    : path(std::move(filePath)), roots(std::move(nodes)) {
+SceneDocument::SceneDocument(std::string filePath, std::vector<NodeSpec> nodes,
+                             std::vector<OuterReference> outerReferences)
+    : path(std::move(filePath)), roots(std::move(nodes)), outer(std::move(outerReferences)) {
     for (const NodeSpec& root : roots) {
         depth = std::max(depth, Index(root));
     }

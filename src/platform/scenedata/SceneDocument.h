@@ -41,6 +41,23 @@ struct ReferenceSpec {
     /// The behaviour meant, by its place on the target node; only for behaviour references.
     bool toBehaviour = false;
     std::size_t behaviourIndex = 0;
+    /// Written "../id" in a template: the node `path.front()` of the file that includes the
+    /// template. Its behaviour is found when the instance is built, as the one `accepts` takes.
+    bool outer = false;
+    bool (*accepts)(ValueType::Thrower) = nullptr;
+};
+
+/// A reference of a template to a node of the file that includes it ("../joystick", or
+/// "../camera_rig/main_camera" into a template instance of that file): that file must hold the node, and, for
+/// a behaviour reference, one behaviour on it of the kind named.
+struct OuterReference {
+    /// As the including file names it ("camera_rig/main_camera").
+    std::vector<std::string> path;
+    /// Where, in the template, the reference is written.
+    std::string pointer;
+    bool toBehaviour = false;
+    bool (*accepts)(ValueType::Thrower) = nullptr;
+    std::string what;
 };
 
 struct ActionSpec {
@@ -101,7 +118,7 @@ struct NodeSpec {
 
 class SceneDocument {
 public:
-    SceneDocument(std::string path, std::vector<NodeSpec> roots);
+    SceneDocument(std::string path, std::vector<NodeSpec> roots, std::vector<OuterReference> outer = {});
     SceneDocument(const SceneDocument&) = delete;
     SceneDocument& operator=(const SceneDocument&) = delete;
 
@@ -113,12 +130,15 @@ public:
     std::vector<std::string_view> Ids() const;
     /// How deep the nodes built from it nest, template instances included: 1 for roots alone.
     std::size_t Depth() const { return depth; }
+    /// The nodes of the including file that a template names; empty for a scene file.
+    const std::vector<OuterReference>& OuterReferences() const { return outer; }
 
 private:
     std::size_t Index(const NodeSpec& node);
 
     std::string path;
     std::vector<NodeSpec> roots;
+    std::vector<OuterReference> outer;
     std::size_t depth = 0;
     std::unordered_map<std::string, const NodeSpec*> ids;  // into `roots`, which never changes
 };

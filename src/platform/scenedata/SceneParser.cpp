@@ -6,9 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <typeindex>
 #include <utility>
 
 #include "platform/data/JsonTextPlace.h"
+#include "platform/diagnostics/TypeName.h"
 #include "platform/scenedata/SceneParsing.h"
 
 namespace Engine {
@@ -102,16 +105,20 @@ std::shared_ptr<const SceneDocument> SceneParser::ParseFile(const JsonValue& roo
         WrongType(*nodes, "an array of nodes");
         return nullptr;
     }
+    parsingTemplate = isTemplate;
     IndexNodes(*nodes);
     std::vector<NodeSpec> roots = ParseNodes(*nodes);
     if (isTemplate && nodes->Size() != 1) {
         Fault(*nodes,
               fmt::format("a template holds exactly one root node, this one holds {}", nodes->Size()));
     }
+    if (!isTemplate && errors.size() == errorsAtStart && chain.failed.size() == failedAtStart) {
+        CheckSceneNeeds(root.Source(), roots);
+    }
     if (errors.size() != errorsAtStart || chain.failed.size() != failedAtStart) {
         return nullptr;
     }
-    return std::make_shared<const SceneDocument>(root.Source(), std::move(roots));
+    return std::make_shared<const SceneDocument>(root.Source(), std::move(roots), std::move(outerReferences));
 }
 
 // ---- Where a fault is: its line and its node.
@@ -152,21 +159,17 @@ void SceneParser::Place(std::size_t from) {
     if (!root) {
         return;
     }
-    // A line is found by walking the text from its start: for every fault of a file of thousands
-    // that would take time in the square of its size (seconds for a file of 50 kB), so only the
-    // first faults get their line; every one keeps its pointer and node.
-    constexpr std::size_t kMostLines = 100;
-    std::size_t lines = 0;
-    for (std::size_t i = from; i < errors.size(); ++i) {
+    // Each line is a walk over the text: a file of thousands of faults names the lines of the
+    // first ones, which are the ones read.
+    std::size_t placed = 0;
+    for (std::size_t i = from; i < errors.size() && placed < kPlacedFaults; ++i) {
         JsonError& error = errors[i];
         if (error.source != root->Source() || error.line != 0) {
             continue;  // a template's, placed by its own parser
         }
-        if (lines < kMostLines) {
-            ++lines;
-            if (std::optional<std::size_t> offset = JsonTextPlace::OffsetOf(root->Text(), error.pointer)) {
-                error.line = JsonTextPlace::LineAt(root->Text(), *offset);
-            }
+        ++placed;
+        if (std::optional<std::size_t> offset = JsonTextPlace::OffsetOf(root->Text(), error.pointer)) {
+            error.line = JsonTextPlace::LineAt(root->Text(), *offset);
         }
         error.node = NearestNodeId(error.pointer);
     }
@@ -358,6 +361,7 @@ std::optional<NodeSpec> SceneParser::ParseNode(const JsonValue& node) {
                 if (WithinDepth(member, depth - 1 + found->second->Depth())) {
                     nodeSpec.include = found->second;
                 }
+                CheckOuterReferences(member, *found->second);
             }
         } else {
             Fault(member, fmt::format("unknown field \"{}\" of a node{}", name,
@@ -467,6 +471,73 @@ std::vector<SettingSpec> SceneParser::ParseSettings(const JsonValue& object, con
         }
     }
     return settings;
+}
+
+// ---- After both passes: what the file's behaviours need of the scene around them.
+
+namespace {
+
+void CollectTypes(const ValueSpec& value, std::set<std::type_index>& types);
+
+void CollectTypes(const std::vector<SettingSpec>& settings, std::set<std::type_index>& types) {
+    for (const SettingSpec& setting : settings) {
+        CollectTypes(setting.value, types);
+    }
+}
+
+void CollectTypes(const ValueSpec& value, std::set<std::type_index>& types) {
+    if (const auto* list = std::get_if<std::vector<ValueSpec>>(&value.data)) {
+        for (const ValueSpec& item : *list) {
+            CollectTypes(item, types);
+        }
+    } else if (const auto* object = std::get_if<std::shared_ptr<const ObjectSpec>>(&value.data);
+               object != nullptr && *object) {
+        types.insert((*object)->type->type);
+        CollectTypes((*object)->settings, types);
+    }
+}
+
+void CollectTypes(const NodeSpec& node, std::set<std::type_index>& types) {
+    const NodeSpec& concrete = node.Concrete();
+    for (const BehaviourSpec& behaviour : concrete.behaviours) {
+        types.insert(behaviour.type->type);
+        CollectTypes(behaviour.settings, types);
+    }
+    const std::vector<NodeSpec>& children =
+        node.include ? node.include->Roots().front().children : node.children;
+    for (const NodeSpec& child : children) {
+        CollectTypes(child, types);
+    }
+}
+
+}  // namespace
+
+void SceneParser::CheckSceneNeeds(const std::string& source, const std::vector<NodeSpec>& roots) {
+    std::set<std::type_index> present;
+    for (const NodeSpec& root : roots) {
+        CollectTypes(root, present);
+    }
+    const auto check = [&](const NodeSpec& node, auto& self) -> void {
+        for (std::size_t i = 0; !node.include && i < node.behaviours.size(); ++i) {
+            const TypeInfo& type = *node.behaviours[i].type;
+            for (const std::type_index& needed : type.sceneNeeds) {
+                if (present.contains(needed)) {
+                    continue;
+                }
+                std::shared_ptr<const TypeInfo> info = registry.Find(needed);
+                errors.push_back(
+                    JsonError{source, fmt::format("{}/behaviours/{}", node.pointer, i),
+                              fmt::format("a {} needs a {} in its scene, and there is none", type.name,
+                                          info ? info->name : ShortTypeName(needed))});
+            }
+        }
+        for (const NodeSpec& child : node.children) {
+            self(child, self);
+        }
+    };
+    for (const NodeSpec& root : roots) {
+        check(root, check);
+    }
 }
 
 }  // namespace Engine

@@ -36,7 +36,10 @@ namespace Engine {
 ///   named "<id>#<n>", see Context::Instantiate).
 /// - A node with "template" is an instance of that template file (a path under the assets folder);
 ///   it may set its id, name, placement and active flag, but no behaviours or children of its own.
-/// - A template file holds exactly one root node.
+/// - A template file holds exactly one root node. A setting in a template may name a node of the
+///   file that includes it, "../joystick": that file must hold a node "joystick" (with a
+///   behaviour of the kind the setting takes), which every file including the template is checked
+///   for. Such a template can only be included; it cannot be named in a setting or made by code.
 /// - Members whose name starts with "//" are comments.
 /// - Nodes nest at most kMaxNodeDepth deep, counting the nodes of template instances.
 class SceneParser {
@@ -44,6 +47,8 @@ public:
     /// Far beyond any real scene (a ragdoll's bones nest about ten deep), and shallow enough that
     /// the parser, the builder and every walk of the scene stay within their stack.
     static constexpr std::size_t kMaxNodeDepth = 100;
+    /// The faults of a file whose line and node are named; beyond them, only the pointer.
+    static constexpr std::size_t kPlacedFaults = 200;
 
     SceneParser(const TypeRegistry& registry, TemplateLibrary& library, TemplateLibrary::Chain& chain,
                 std::vector<JsonError>& errors);
@@ -89,6 +94,8 @@ private:
     /// Notes a fault unless `number` lies in the type's range.
     bool InRange(const JsonValue& at, const ValueType& type, double number);
     std::optional<ValueSpec> ParseObject(const JsonValue& value, const ValueType& type);
+    /// Every behaviour of the file's own nodes finds what its type needs in the scene.
+    void CheckSceneNeeds(const std::string& source, const std::vector<NodeSpec>& roots);
     /// Every component of a list has the partners its type needs in the same list.
     bool CheckPartners(const JsonValue& list, const std::vector<ValueSpec>& items);
     std::optional<ValueSpec> ParseStruct(const JsonValue& value, const ValueType& type);
@@ -128,6 +135,13 @@ private:
 
     /// Notes one fault when `depth` nodes nest deeper than a scene may; true when within.
     bool WithinDepth(const JsonValue& at, std::size_t depth);
+
+    /// The nodes of an including file that this template's settings name, each by the first
+    /// reference to it of each kind.
+    bool parsingTemplate = false;
+    std::vector<OuterReference> outerReferences;
+    /// The template included at `at` names nodes of this file: each must be here.
+    void CheckOuterReferences(const JsonValue& at, const SceneDocument& included);
 
     std::size_t depth = 0;  // of the node being read: 1 for a root
     bool toldTooDeep = false;

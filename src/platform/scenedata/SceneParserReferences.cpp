@@ -129,6 +129,10 @@ std::optional<ActionSpec> SceneParser::ParseAction(const JsonValue& value) {
         Fault(*targetValue, "an action names the node it acts on");
         return std::nullopt;
     }
+    if (reference->path.front() == "..") {
+        Fault(*targetValue, "an action acts on a node of its own file, not of the file that includes it");
+        return std::nullopt;
+    }
     std::optional<Target> target = FindTarget(*targetValue, reference->path);
     if (!target) {
         return std::nullopt;
@@ -193,6 +197,39 @@ std::optional<ReferenceSpec> SceneParser::ParsePath(const JsonValue& value) {
         return std::nullopt;
     }
     return reference;
+}
+
+void SceneParser::CheckOuterReferences(const JsonValue& at, const SceneDocument& included) {
+    for (const OuterReference& outer : included.OuterReferences()) {
+        const std::string path = JoinPath(outer.path, outer.path.size());
+        const std::string where =
+            fmt::format("template \"{}\" names \"../{}\" (at {})", included.Path(), path, outer.pointer);
+        if (ids.find(outer.path.front()) == ids.end()) {
+            std::vector<std::string_view> names;
+            for (const auto& [id, entry] : ids) {
+                names.push_back(id);
+            }
+            std::sort(names.begin(), names.end());
+            Fault(at, fmt::format("{}: no node with id \"{}\" in this file, which includes it{}", where,
+                                  outer.path.front(), DidYouMean(outer.path.front(), names)));
+            continue;
+        }
+        std::optional<Target> target = FindTarget(at, outer.path);
+        if (!target || !outer.toBehaviour) {
+            continue;
+        }
+        std::size_t count = 0;
+        for (const auto& type : target->behaviours) {
+            if (type && type->thrower != nullptr && outer.accepts != nullptr &&
+                outer.accepts(type->thrower)) {
+                ++count;
+            }
+        }
+        if (count != 1) {
+            Fault(at, fmt::format("{}: node \"{}\" of this file holds {} {}", where, path,
+                                  count == 0 ? "no" : std::to_string(count), outer.what));
+        }
+    }
 }
 
 std::optional<SceneParser::Target> SceneParser::FindTarget(const JsonValue& at,

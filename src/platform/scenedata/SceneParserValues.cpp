@@ -205,6 +205,28 @@ std::optional<ValueSpec> SceneParser::ParseReference(const JsonValue& value, con
     if (reference->none) {
         return ValueSpec{std::move(*reference)};
     }
+    if (reference->path.front() == "..") {
+        if (!parsingTemplate) {
+            Fault(value, fmt::format("\"{}\" names a node of the file that includes this one, and a scene "
+                                     "file is included by none; only a template can",
+                                     value.GetString().value_or("")));
+            return std::nullopt;
+        }
+        if (reference->path.size() < 2 ||
+            std::find(reference->path.begin() + 1, reference->path.end(), "..") != reference->path.end()) {
+            Fault(value, fmt::format("\"{}\" is not a node of the including file; write \"../id\"",
+                                     value.GetString().value_or("")));
+            return std::nullopt;
+        }
+        reference->path.erase(reference->path.begin());
+        reference->outer = true;
+        reference->toBehaviour = type.kind == FieldKind::Behaviour;
+        reference->accepts = reference->toBehaviour ? type.accepts : nullptr;
+        outerReferences.push_back(OuterReference{reference->path, value.Pointer(), reference->toBehaviour,
+                                                 reference->accepts,
+                                                 reference->toBehaviour ? TypeName(type) : std::string()});
+        return ValueSpec{std::move(*reference)};
+    }
     std::optional<Target> target = FindTarget(value, reference->path);
     if (!target) {
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "platform/scenedata/TemplateLibrary.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <system_error>
@@ -10,6 +11,18 @@
 #include "platform/scenedata/SceneTemplate.h"
 
 namespace Engine {
+
+namespace {
+
+std::string OnlyIncluded(const std::string& key, const SceneDocument& document) {
+    const OuterReference& first = document.OuterReferences().front();
+    return fmt::format(
+        "template \"{}\" names nodes of the file that includes it (\"../{}\" at {}), so it can "
+        "only be included as a node of a file",
+        key, fmt::join(first.path, "/"), first.pointer);
+}
+
+}  // namespace
 
 TemplateLibrary::TemplateLibrary(const TypeRegistry& registry, std::filesystem::path root)
     : registry(registry), assetRoot(std::move(root)) {}
@@ -107,6 +120,10 @@ std::optional<TemplateLibrary::Found> TemplateLibrary::Resolve(const JsonValue& 
         chain.failed.push_back(*key);
         return std::nullopt;
     }
+    if (use == Use::Setting && !entry.document->OuterReferences().empty()) {
+        errors.push_back(at.Error(OnlyIncluded(*key, *entry.document)));
+        return std::nullopt;
+    }
     return Found{entry.document, entry.slot};
 }
 
@@ -187,6 +204,11 @@ TemplateHandle TemplateLibrary::Load(std::string_view path, std::vector<JsonErro
     if (!entry.loaded) {
         chain.failed.push_back(*key);
         CollectFailures(chain, errors);
+        return nullptr;
+    }
+    if (!entry.document->OuterReferences().empty()) {
+        errors.push_back(
+            JsonError{(assetRoot / *key).generic_string(), "", OnlyIncluded(*key, *entry.document)});
         return nullptr;
     }
     return entry.loaded;

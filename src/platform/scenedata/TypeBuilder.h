@@ -137,6 +137,15 @@ public:
         return *this;
     }
 
+    /// Behaviours only: a scene file that holds this behaviour must also hold one of type S (a
+    /// behaviour or a view's component), anywhere in it or in the templates it includes; loading
+    /// says which is missing.
+    template <typename S>
+    TypeBuilder& SceneNeeds() {
+        info->sceneNeeds.emplace_back(typeid(S));
+        return *this;
+    }
+
     /// Behaviours only: how a scene event's trigger action reaches this type, as
     /// `fire(T& self, const std::string& trigger)`.
     template <typename Fire>

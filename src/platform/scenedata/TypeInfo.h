@@ -77,6 +77,9 @@ struct TypeInfo {
     /// Components: the exact types of the components that must stand beside this one in the same
     /// list (the partners it cannot work without).
     std::vector<std::type_index> needs;
+    /// Behaviours: the types (behaviours, or components of a view) that a scene file holding this
+    /// one must hold somewhere too, template instances included (a level's camera).
+    std::vector<std::type_index> sceneNeeds;
     /// The settings of a freshly constructed object, in field order: the constructor's defaults.
     std::function<std::vector<FieldValue>()> defaults;
 

@@ -82,6 +82,28 @@ INSTANTIATE_TEST_SUITE_P(Walkers, AroundTheWall,
                                            Walker{"DynamicBodyUnderAParent", Body::Dynamic, true}),
                          [](const ::testing::TestParamInfo<Walker>& param) { return param.param.name; });
 
+// A walking agent holds its node's body still, so that the physics steps do not carry it off its
+// path: a body given to the node while it walks, or one that takes a destroyed one's place.
+TEST_F(NavigationScene, AWalkingAgentStopsTheBodyItsNodeHasNow) {
+    Ground();
+    Surface();
+    Engine::NavigationAgent& agent = Agent({-6, 0, 2}, 2.0f);
+    ASSERT_TRUE(agent.SetDestination({6, 0, 2}));
+    Frame(3);
+    Engine::Node& node = agent.GetNode();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "a body given while it walks" : "another in a destroyed one's place");
+        auto& body = node.AddBehaviour<Engine::RigidBody>();
+        body.SetUseGravity(false);
+        Frame();
+        body.SetVelocity({0, 0, 3});
+        Frame();
+        EXPECT_EQ(body.Velocity(), glm::vec3(0.0f));
+        body.Destroy();
+        Frame();
+    }
+}
+
 TEST_F(NavigationScene, RemainingDistanceShrinksBySpeedTimesFrameTime) {
     Ground();
     Surface();

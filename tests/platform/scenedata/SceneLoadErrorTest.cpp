@@ -7,6 +7,7 @@
 
 #include "platform/core/Context.h"
 #include "platform/scenedata/SceneManager.h"
+#include "platform/scenedata/SceneParser.h"
 #include "platform/scenedata/SceneTestTypes.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "support/SceneAssets.h"
@@ -324,6 +325,29 @@ std::vector<ErrorCase> Cases() {
          {{"templates/crate.json", "/nodes/0/children/0/behaviours/0/power",
            "expected an integer, found a string", 3, "lid", "Machine.power",
            "node \"crate_7\" at assets-root/scene.json:2"}}},
+        {"TemplateNamingANodeTheIncluderLacks",
+         Scene(R"({"id": "fan", "template": "templates/fan.json"})"),
+         {{"templates/fan.json",
+           R"({"nodes": [{"id": "fan", "behaviours": [{"type": "Machine", "power": 1, "partner": "../motor"}]}]})"}},
+         {{"scene.json", "/nodes/1/template",
+           "templates/fan.json\" names \"../motor\" (at /nodes/0/behaviours/0/partner): no node with id "
+           "\"motor\" in this file, which includes it",
+           1, "fan"}}},
+        {"TemplateNamingABehaviourTheIncludersNodeLacks",
+         Scene(R"({"id": "motor"}, {"id": "fan", "template": "templates/fan.json"})"),
+         {{"templates/fan.json",
+           R"({"nodes": [{"id": "fan", "behaviours": [{"type": "Machine", "power": 1, "partner": "../motor"}]}]})"}},
+         {{"scene.json", "/nodes/2/template", "node \"motor\" of this file holds no Machine", 1, "fan"}}},
+        {"SceneFileNamingTheFileThatIncludesIt",
+         MachineWith(R"("target": "../hero")"),
+         {},
+         {{"scene.json", "/nodes/1/behaviours/0/target", "only a template can", 1, "rig", "Machine.target"}}},
+        {"TemplateThatNamesItsIncluderMadeBySetting",
+         MachineWith(R"("product": "templates/fan.json")"),
+         {{"templates/fan.json",
+           R"({"nodes": [{"id": "fan", "behaviours": [{"type": "Machine", "power": 1, "target": "../rig"}]}]})"}},
+         {{"scene.json", "/nodes/1/behaviours/0/product", "can only be included as a node of a file", 1,
+           "rig", "Machine.product"}}},
         {"EveryFaultOfAFileIsReported",
          R"({"nodes": [{"id": "a", "postion": [0, 0, 0]},
                        {"id": "a", "behaviours": [{"type": "Machine", "power": 1, "target": "zz"}, {"type": "Nope"}]}]})",
@@ -390,6 +414,50 @@ TEST_P(SceneLoadError, NamesTheFileThePointerAndTheFaultAndBuildsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SceneLoadError, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<ErrorCase>& param) { return param.param.name; });
+
+// A template names nodes of whichever file includes it: each instance reaches its own includer's.
+TEST(TemplateOuterReferences, EachInstanceReachesTheNodeOfTheFileThatIncludesIt) {
+    TestSupport::SceneAssets assets;
+    Engine::Context context;
+    SceneTest::RegisterSceneTestTypes(context.Service<Engine::TypeRegistry>());
+    Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    scenes.SetAssetRoot(assets.Root());
+    assets.Write("templates/fan.json", R"({"nodes": [{"id": "fan", "behaviours": [
+        {"type": "Machine", "power": 1, "target": "../motor", "partner": "../motor"}]}]})");
+    assets.Write("templates/room.json", R"({"nodes": [{"id": "room", "children": [
+        {"id": "motor", "behaviours": [{"type": "ParticleEffect"}, {"type": "Machine", "power": 3}]},
+        {"id": "fan", "template": "templates/fan.json"}]}]})");
+    const auto result = scenes.LoadSceneFile(assets.Write("scene.json", R"({"nodes": [
+        {"id": "motor", "behaviours": [{"type": "Machine", "power": 2}]},
+        {"id": "fan", "template": "templates/fan.json"},
+        {"id": "room", "template": "templates/room.json"}]})"),
+                                             Engine::LoadSceneMode::Single);
+    ASSERT_TRUE(result.Ok()) << result.errors.front().ToString();
+    for (const auto& [fan, motor] : {std::pair{"fan", "motor"}, std::pair{"room/fan", "room/motor"}}) {
+        SceneTest::Machine* machine = scenes.FindNode(fan)->GetBehaviour<SceneTest::Machine>();
+        Engine::Node* motorNode = scenes.FindNode(motor);
+        EXPECT_EQ(machine->target.Get(), motorNode) << fan;
+        ASSERT_NE(machine->partner.Get(), nullptr) << fan;
+        EXPECT_EQ(machine->partner.Get(), motorNode->GetBehaviour<SceneTest::Machine>()) << fan;
+    }
+}
+
+TEST(SceneLoadErrors, AFileOfThousandsOfFaultsNamesTheLinesOfTheFirstOnes) {
+    TestSupport::SceneAssets assets;
+    Engine::Context context;
+    Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
+    std::string text = R"({"nodes": [)";
+    const std::size_t faults = Engine::SceneParser::kPlacedFaults + 50;
+    for (std::size_t i = 0; i < faults; ++i) {
+        text += std::string(i > 0 ? "," : "") + "\n{\"postion\": 1}";
+    }
+    const auto errors = scenes.CheckSceneFile(assets.Write("scene.json", text + "]}"));
+    ASSERT_EQ(errors.size(), faults);
+    EXPECT_EQ(errors[0].line, 2u);
+    EXPECT_EQ(errors[Engine::SceneParser::kPlacedFaults - 1].line, Engine::SceneParser::kPlacedFaults + 1);
+    EXPECT_EQ(errors.back().line, 0u) << "beyond them, the pointer alone";
+    EXPECT_EQ(errors.back().pointer, "/nodes/" + std::to_string(faults - 1) + "/postion");
+}
 
 TEST(SceneLoadErrors, AFileThatCannotBeReadSaysSo) {
     Engine::Context context;

@@ -1,0 +1,214 @@
+// The physics world's a node's Bullet object, built from its body and colliders, and its settings (the rest
+// of PhysicsWorld::Impl: PhysicsWorldImpl.h).
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/physics/PhysicsWorldImpl.h"
+
+namespace Engine {
+
+namespace {
+
+std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& shape, const glm::vec3& scale) {
+    switch (shape.kind) {
+        case ColliderShape::Kind::Box:
+            return std::make_unique<btBoxShape>(ToBt(shape.size * scale * 0.5f));
+        case ColliderShape::Kind::Sphere:
+            return std::make_unique<btSphereShape>(shape.radius * std::max({scale.x, scale.y, scale.z}));
+        case ColliderShape::Kind::Capsule: {
+            const int axis = std::clamp(shape.axis, 0, 2);
+            const int u = (axis + 1) % 3;
+            const int v = (axis + 2) % 3;
+            const float radius = shape.radius * std::max(scale[u], scale[v]);
+            const float cylinder = shape.height * scale[axis] - 2.0f * radius;
+            if (cylinder <= 0.0f) {
+                return std::make_unique<btSphereShape>(radius);
+            }
+            if (axis == 0) {
+                return std::make_unique<btCapsuleShapeX>(radius, cylinder);
+            }
+            if (axis == 2) {
+                return std::make_unique<btCapsuleShapeZ>(radius, cylinder);
+            }
+            return std::make_unique<btCapsuleShape>(radius, cylinder);
+        }
+    }
+    return std::make_unique<btSphereShape>(shape.radius);
+}
+
+// A body sleeps once it (with everything it touches or is joined to) has moved slower than this
+// for two seconds, Bullet's deactivation time, and wakes when something touches it or code moves
+// it. A limp body at rest creeps far slower; one toppling over from rest is slower than this only
+// for a fraction of a second.
+constexpr float kSleepSpeed = 0.05f;         // world units per second
+constexpr float kSleepAngularSpeed = 0.25f;  // radians per second
+
+}  // namespace
+
+glm::vec3 PhysicsWorld::Impl::LossyScale(const Node& node) {
+    glm::vec3 scale(1.0f);
+    for (const Node* n = &node; n != nullptr; n = n->Parent()) {
+        scale *= glm::abs(n->LocalScale());
+    }
+    return scale;
+}
+
+btVector3 PhysicsWorld::Impl::Inertia(const Entry& entry, float mass) const {
+    btVector3 inertia(0, 0, 0);
+    if (entry.simulated != nullptr && !entry.childShapes.empty()) {
+        entry.simulated->calculateLocalInertia(mass, inertia);
+    }
+    return inertia;
+}
+
+btVector3 PhysicsWorld::Impl::AngularFactor(BodyConstraints c) {
+    return {HasConstraint(c, BodyConstraints::FreezeRotationX) ? 0.0f : 1.0f,
+            HasConstraint(c, BodyConstraints::FreezeRotationY) ? 0.0f : 1.0f,
+            HasConstraint(c, BodyConstraints::FreezeRotationZ) ? 0.0f : 1.0f};
+}
+
+void PhysicsWorld::Impl::ApplySettings(Entry& entry) {
+    entry.settingsDirty = false;
+    parkingDirty = true;
+    RigidBody* body = entry.LiveBody();
+    if (!entry.builtAsBody || body == nullptr) {
+        return;
+    }
+    btRigidBody& rigid = *entry.rigid;
+    const BodyConstraints c = body->Constraints();
+    rigid.setLinearFactor(btVector3(HasConstraint(c, BodyConstraints::FreezePositionX) ? 0.0f : 1.0f,
+                                    HasConstraint(c, BodyConstraints::FreezePositionY) ? 0.0f : 1.0f,
+                                    HasConstraint(c, BodyConstraints::FreezePositionZ) ? 0.0f : 1.0f));
+    rigid.setAngularFactor(AngularFactor(c));
+    int flags = rigid.getCollisionFlags();
+    rigid.setUserIndex(-1);  // what the step knew of it no longer holds (see FrozenAxisWorld)
+    if (body->IsKinematic()) {
+        if (!rigid.isKinematicObject()) {
+            // Bullet reads a kinematic body's placement from its motion state, which the world
+            // does not keep up to date for dynamic bodies: a body turned kinematic stays where it is.
+            entry.motion.transform = rigid.getWorldTransform();
+        }
+        rigid.setMassProps(0.0f, btVector3(0, 0, 0));
+        // A zero mass marks a body static; a kinematic one must stay movable.
+        flags = (flags | btCollisionObject::CF_KINEMATIC_OBJECT) & ~btCollisionObject::CF_STATIC_OBJECT;
+    } else {
+        rigid.setMassProps(body->Mass(), Inertia(entry, body->Mass()));
+        flags &= ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    }
+    rigid.setCollisionFlags(flags);
+    rigid.setFlags(rigid.getFlags() | BT_DISABLE_WORLD_GRAVITY);  // gravity is set per body here
+    rigid.updateInertiaTensor();
+    rigid.setDamping(0.0f, 0.0f);  // drag is applied by the world, see Step
+    rigid.setSleepingThresholds(kSleepSpeed, kSleepAngularSpeed);
+    rigid.activate(true);
+    ApplyGravity(entry);
+}
+
+glm::vec3 PhysicsWorld::Impl::ShapesMiddle(
+    const std::vector<std::pair<std::unique_ptr<btCollisionShape>, glm::vec3>>& shapes) {
+    if (shapes.empty()) {
+        return glm::vec3(0.0f);
+    }
+    if (shapes.size() == 1) {
+        return shapes.front().second;
+    }
+    btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    btVector3 high = -low;
+    for (const auto& [shape, centre] : shapes) {
+        btVector3 shapeLow;
+        btVector3 shapeHigh;
+        shape->getAabb(btTransform(btQuaternion::getIdentity(), ToBt(centre)), shapeLow, shapeHigh);
+        low.setMin(shapeLow);
+        high.setMax(shapeHigh);
+    }
+    return ToGlm((low + high) * btScalar(0.5));
+}
+
+void PhysicsWorld::Impl::Rebuild(Entry& entry) {
+    RemoveFromWorld(entry);
+    RigidBody* body = entry.LiveBody();
+    btVector3 linear(0, 0, 0);
+    btVector3 angular(0, 0, 0);
+    if (entry.builtAsBody && entry.rigid != nullptr) {
+        linear = entry.rigid->getLinearVelocity();
+        angular = entry.rigid->getAngularVelocity();
+    } else if (body != nullptr) {
+        linear = ToBt(body->pendingVelocity);
+        angular = ToBt(body->pendingAngularVelocity);
+    }
+    entry.rigid.reset();
+    entry.shape.reset();
+    entry.childShapes.clear();
+
+    const Node& node = *entry.node.Get();
+    const glm::vec3 scale = LossyScale(node);
+    entry.builtScale = scale;
+    entry.builtColliders.clear();
+    entry.layers = 0;
+    ++membershipVersion;
+    std::vector<std::pair<std::unique_ptr<btCollisionShape>, glm::vec3>> built;  // shape, centre
+    for (const Ref<Collider>& ref : entry.colliders) {
+        const Collider* collider = ref.Get();
+        if (collider == nullptr || !collider->Enabled()) {
+            continue;
+        }
+        const ColliderShape description = collider->Shape();
+        std::unique_ptr<btCollisionShape> child = MakeShape(description, scale);
+        child->setUserIndex(collider->Layer());
+        built.emplace_back(std::move(child), description.center * scale);
+        entry.builtColliders.push_back(ref);
+        entry.layers |= LayerBit(collider->Layer());
+    }
+    entry.centre = ShapesMiddle(built);
+    entry.shape = std::make_unique<btCompoundShape>(true, static_cast<int>(built.size()));
+    for (auto& [child, centre] : built) {
+        entry.shape->addChildShape(btTransform(btQuaternion::getIdentity(), ToBt(centre - entry.centre)),
+                                   child.get());
+        entry.childShapes.push_back(std::move(child));
+    }
+    // One collider is simulated as itself, not as a compound of one. Between two compounds Bullet
+    // looks at a pair of children only while their bounds overlap, which those of a body resting
+    // on the ground (its contact at distance zero, its bounds flush with the ground's) stop doing
+    // every few steps: it would fall freely for a step, sink in, be pushed back out slowly and
+    // never come to rest. The compound stays for sweeps and line casts, child by child.
+    entry.simulated = entry.childShapes.size() == 1 ? entry.childShapes.front().get() : entry.shape.get();
+
+    entry.builtAsBody = body != nullptr;
+    PlaceFromNode(entry);
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, &entry.motion, entry.simulated, btVector3(0, 0, 0));
+    entry.rigid = std::make_unique<btRigidBody>(info);
+    entry.rigid->setUserPointer(&entry);
+    entry.rigid->setWorldTransform(entry.motion.transform);
+    entry.rigid->setInterpolationWorldTransform(entry.motion.transform);
+    if (entry.builtAsBody) {
+        ApplySettings(entry);
+        entry.rigid->setLinearVelocity(linear);
+        entry.rigid->setAngularVelocity(angular);
+    }
+    entry.shapeDirty = false;
+    entry.settingsDirty = false;
+}
+
+bool PhysicsWorld::Impl::CollidersChanged(Entry& entry) {
+    const std::size_t before = entry.colliders.size();
+    std::erase_if(entry.colliders, [](const Ref<Collider>& ref) { return !ref.Alive(); });
+    if (entry.colliders.size() != before) {
+        return true;
+    }
+    std::size_t built = 0;
+    for (const Ref<Collider>& ref : entry.colliders) {
+        if (!ref->Enabled()) {
+            continue;
+        }
+        if (built >= entry.builtColliders.size() || !(entry.builtColliders[built] == ref)) {
+            return true;
+        }
+        ++built;
+    }
+    return built != entry.builtColliders.size();
+}
+
+}  // namespace Engine
