@@ -173,9 +173,11 @@ int SweepShard::Merge(const std::vector<std::string>& files, const std::string& 
                 faults.push_back(fmt::format("shard {} of {} is missing", k, first->shard.count));
             }
         }
+        // With every shard there, each run missing is one cut short: the first few are named.
+        const bool everyShard = faults.empty();
         std::size_t missing = 0;
         const SweepPlan& plan = first->plan;
-        for (std::size_t index = 0; faults.empty() && index < plan.seeds.size() * plan.Sets(); ++index) {
+        for (std::size_t index = 0; everyShard && index < plan.seeds.size() * plan.Sets(); ++index) {
             const std::size_t set = index % plan.Sets();
             const std::uint32_t seed = plan.seeds[index / plan.Sets()];
             if (!runs.contains({set, seed}) && missing++ < kMissingShown) {
