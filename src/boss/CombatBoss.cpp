@@ -31,24 +31,29 @@ constexpr float kZoneLift = 0.01f;
 /// boss's death (stopping a routine destroys its frame, and with it this guard).
 struct KnockBackRelease {
     explicit KnockBackRelease(const Models::Model& unit)
-        : movement(unit.GetShared<Movement>()),
-          control(unit.GetShared<Control>()),
-          health(unit.GetShared<Health>()) {}
+        : movement(unit.GetShared<Movement>()), control(unit.GetShared<Control>()) {}
     KnockBackRelease(const KnockBackRelease&) = delete;
     KnockBackRelease& operator=(const KnockBackRelease&) = delete;
 
     std::weak_ptr<Movement> movement;
     std::weak_ptr<Control> control;
-    std::weak_ptr<Health> health;
+    bool holds = false;
+
+    /// Takes the unit's stick for the push.
+    void Hold() {
+        if (const auto stick = control.lock()) {
+            stick->BlockPosition.Take();
+            holds = true;
+        }
+    }
 
     ~KnockBackRelease() {
         if (const auto moved = movement.lock()) {
             moved->ReapplyPosition();
         }
-        // A unit that died meanwhile stays held: its death blocked the stick and its revive frees it.
-        const auto hp = health.lock();
-        if (const auto stick = control.lock(); stick && !(hp && hp->Dead())) {
-            stick->BlockPosition = false;
+        // A unit that died meanwhile stays held by its death until the revive.
+        if (const auto stick = control.lock(); stick && holds) {
+            stick->BlockPosition.Give();
         }
     }
 };
@@ -154,10 +159,8 @@ Engine::Routine CombatBoss::PunchRoutine(Models::ModelRef<Models::Model> unit) {
     const glm::vec3 d = length > 0.0f ? away / length : glm::vec3(0.0f);
     const glm::vec3 destination(start.x + d.x * punchForce, start.y, start.z + d.z * punchForce);
 
-    const KnockBackRelease release(*hit);
-    if (const auto stick = release.control.lock()) {
-        stick->BlockPosition = true;
-    }
+    KnockBackRelease release(*hit);
+    release.Hold();
     // Only trivially destructible captures: g++ 12 destroys a temporary in a co_await twice.
     co_await Engine::TimedMove(punchDuration, Engine::TimedMoveStep::FrameTime(),
                                [&release, start, destination](float t) {

@@ -89,7 +89,7 @@ Engine::Routine JumpTrigger::Move(float duration) {
         building->Activate();
     }
     if (control != nullptr) {
-        control->BlockPosition = true;
+        control->BlockPosition.Take();
     }
     JumpStarted.Emit(start);
     co_await CarryStraight(ViewNode(), movement, start, target, duration);
@@ -97,7 +97,7 @@ Engine::Routine JumpTrigger::Move(float duration) {
         animation->SetBool("Hook", false);
     }
     if (control != nullptr) {
-        control->BlockPosition = false;
+        control->BlockPosition.Give();
     }
     if (const std::shared_ptr<Building> building = buildingComp.lock()) {
         building->Deactivate();

@@ -111,7 +111,7 @@ void SkyscraperTrigger::OnHasTarget() {
         movement->StopNow();
     }
     if (control != nullptr) {
-        control->BlockPosition = true;
+        control->BlockPosition.Take();  // given back when the climb ends
     }
     active = true;
     if (const std::shared_ptr<Building> building = buildingComp.lock()) {
@@ -138,7 +138,7 @@ Engine::Routine SkyscraperTrigger::MoveUp(float duration) {
         animation->SetTrigger("HookDrop");
     }
     if (control != nullptr) {
-        control->BlockPosition = false;
+        control->BlockPosition.Give();
     }
     if (hook != nullptr) {
         hook->Hide();

@@ -27,6 +27,7 @@ void Combat::OnInit() {
 
 void Combat::OnUpdate(float deltaTime) {
     if (myhp == nullptr || myhp->Dead()) {
+        HoldFacing(false);  // his death holds him now
         return;
     }
     Models::Model* targetModel = nullptr;
@@ -46,9 +47,7 @@ void Combat::OnUpdate(float deltaTime) {
     const Engine::Node* own = ViewNode();
     const Engine::Node* other = targetModel != nullptr ? targetModel->ViewNode() : nullptr;
     if (own == nullptr || other == nullptr) {
-        if (control != nullptr) {
-            control->BlockRotation = false;
-        }
+        HoldFacing(false);
         currentTimer += deltaTime;
         return;
     }
@@ -60,13 +59,25 @@ void Combat::OnUpdate(float deltaTime) {
         currentTimer = 0.0f;
     }
     if (control != nullptr) {
-        control->BlockRotation = true;
+        HoldFacing(true);
         // Two units on the same spot have no direction between them; the hero keeps his facing.
         if (movement != nullptr && distance > 0.0f) {
             movement->UpdateLookDirection(offset / distance, deltaTime);
         }
     }
     currentTimer += deltaTime;
+}
+
+void Combat::HoldFacing(bool hold) {
+    if (control == nullptr || hold == holdsFacing) {
+        return;
+    }
+    holdsFacing = hold;
+    if (hold) {
+        control->BlockRotation.Take();
+    } else {
+        control->BlockRotation.Give();
+    }
 }
 
 void Combat::Attack(Health& targetHealth) {

@@ -44,6 +44,8 @@ protected:
 
 private:
     void Attack(Health& targetHealth);
+    /// Takes or gives back its hold on the stick's turning.
+    void HoldFacing(bool hold);
 
     float attackRadius = 0.0f;
     // Siblings: they live exactly as long as this component.
@@ -53,6 +55,7 @@ private:
     Control* control = nullptr;
     Health* myhp = nullptr;
     float currentTimer = 0.0f;
+    bool holdsFacing = false;
 };
 
 }  // namespace TheGame::Components

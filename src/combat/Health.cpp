@@ -87,8 +87,8 @@ void Health::Die() {
     }
     Control* control = nullptr;
     if (owner != nullptr && owner->TryGet(control)) {
-        control->BlockPosition = true;
-        control->BlockRotation = true;
+        control->BlockPosition.Take();  // given back by the revive
+        control->BlockRotation.Take();
     }
     // The body stops where it fell: a unit killed while running would otherwise keep its speed to
     // the revive, a ghost that bandits chase and guards turn after while its bones lie behind.
@@ -111,8 +111,8 @@ Engine::Routine Health::Revive() {
     Models::Model* owner = GetModel();
     Control* control = nullptr;
     if (owner != nullptr && owner->TryGet(control)) {
-        control->BlockPosition = false;
-        control->BlockRotation = false;
+        control->BlockPosition.Give();
+        control->BlockRotation.Give();
     }
     // The body stood up again: a revived unit that stayed limp would walk off without its skeleton.
     Ragdoll* ragdoll = nullptr;

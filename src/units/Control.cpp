@@ -24,14 +24,14 @@ void Control::OnFixedUpdate(float deltaTime) {
     if (movement == nullptr) {
         return;
     }
-    if (!BlockPosition) {
+    if (!BlockPosition.Held()) {
         // A joystick that is gone reads as a released stick.
         const Engine::Joystick* stick = joystick.Get();
         direction.x = stick != nullptr ? stick->Horizontal() : 0.0f;
         direction.z = stick != nullptr ? stick->Vertical() : 0.0f;
         movement->MoveDirection(direction, deltaTime);
     }
-    if (glm::length(direction) < kTurnThreshold || BlockRotation) {
+    if (glm::length(direction) < kTurnThreshold || BlockRotation.Held()) {
         return;
     }
     movement->UpdateLookDirection(direction, deltaTime);

@@ -16,19 +16,36 @@ namespace TheGame::Components {
 
 class Movement;
 
-/// Other parts take the hero over for a while by raising a block flag (a revive, a jump, the hook
-/// climb, the boss's knock-back, the melee fight's facing). The flags are plain state: whoever
-/// writes one last decides it.
+/// Other parts take the hero over for a while by holding the stick's effects (his death until the
+/// revive, a jump, the hook climb, the boss's knock-back, the melee fight's facing). Each mechanic
+/// takes its hold and gives it back; the stick is blocked while any hold is taken, so no mechanic
+/// needs to know whether another holds the hero too.
 class Control : public Component {
 public:
+    /// A counted hold on one of the stick's effects.
+    class Hold {
+    public:
+        void Take() { ++holders; }
+        /// Gives back a hold taken before.
+        void Give() {
+            if (holders > 0) {
+                --holders;
+            }
+        }
+        bool Held() const { return holders > 0; }
+
+    private:
+        int holders = 0;
+    };
+
     Control() = default;
     explicit Control(Engine::Ref<Engine::Joystick> joystick) : joystick(joystick) {}
 
-    /// True: the stick is neither read nor applied to the velocity; the body keeps whatever
+    /// Held: the stick is neither read nor applied to the velocity; the body keeps whatever
     /// velocity it has until something stops it.
-    bool BlockPosition = false;
-    /// True: the stick does not turn the unit.
-    bool BlockRotation = false;
+    Hold BlockPosition;
+    /// Held: the stick does not turn the unit.
+    Hold BlockRotation;
 
     /// The last stick direction: x horizontal, y always 0, z vertical.
     const glm::vec3& Direction() const { return direction; }

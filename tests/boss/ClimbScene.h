@@ -117,7 +117,7 @@ protected:
     TestSupport::Recorder steps;
 
     std::string HeroState() const {
-        return std::string(control->BlockPosition ? "blocked" : "free") + "," +
+        return std::string(control->BlockPosition.Held() ? "blocked" : "free") + "," +
                (hook->IsDrawn() ? "drawn" : "hidden");
     }
 

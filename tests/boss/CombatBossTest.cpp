@@ -58,7 +58,7 @@ TEST_P(FirstAttackTest, TheFirstFrameWithATargetBringsTheAttackOfItsReach) {
     EXPECT_EQ(hero.health->CurrentHealth.Value(), c.punch ? 10 - 2 : 10);
     EXPECT_EQ(boss.indicator->ActiveSelf(), !c.punch);
     EXPECT_EQ(zoneLog.size(), c.punch ? 0u : 1u);
-    EXPECT_EQ(hero.control->BlockPosition, c.punch);
+    EXPECT_EQ(hero.control->BlockPosition.Held(), c.punch);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reach, FirstAttackTest,
@@ -102,7 +102,7 @@ TEST_F(CombatBossTest, TheKnockBackSlidesTheHeroAwayWhileHisStickIsBlocked) {
     for (int frame = 0; frame < 7; ++frame) {
         Frame();
         z.push_back(hero.node->Position().z);
-        blocked.push_back(hero.control->BlockPosition);
+        blocked.push_back(hero.control->BlockPosition.Held());
     }
     const std::vector<float> expected{1.0f, 1.0f, 1.75f, 2.5f, 3.25f, 4.0f, 4.0f};
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -139,7 +139,7 @@ TEST_P(KnockBackHeightTest, TheHeightShareOfTheDirectionShortensThePush) {
     EXPECT_NEAR(end.z, expected.y, 1e-4f);
     EXPECT_EQ(end.y, bossAt.y + c.offset.y) << "the height stays";
     EXPECT_EQ(hero.health->CurrentHealth.Value(), 8) << "punched either way";
-    EXPECT_FALSE(hero.control->BlockPosition);
+    EXPECT_FALSE(hero.control->BlockPosition.Held());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ground, KnockBackHeightTest,
@@ -162,7 +162,7 @@ TEST_F(CombatBossTest, AWallStopsTheKnockBack) {
     EXPECT_NEAR(hero.node->Position().x, 1.6f, 0.02f);
     EXPECT_LE(hero.node->Position().x, 1.6f);
     EXPECT_NEAR(hero.movement->CurrentPosition().x, hero.node->Position().x, 1e-5f);
-    EXPECT_FALSE(hero.control->BlockPosition);
+    EXPECT_FALSE(hero.control->BlockPosition.Held());
 }
 
 struct ZoneCase {
@@ -235,9 +235,9 @@ TEST_F(CombatBossTest, DeathDuringAKnockBackGivesTheStickBackAndEndsTheFight) {
     Boss boss = MakeBoss();
     Fighter hero = MakeWalker({0, 0, 1.0f});
     Frame(3);  // punched, two steps of the push done
-    ASSERT_TRUE(hero.control->BlockPosition);
+    ASSERT_TRUE(hero.control->BlockPosition.Held());
     boss.fighter.health->Punch(100);
-    EXPECT_FALSE(hero.control->BlockPosition) << "at once, inside the punch";
+    EXPECT_FALSE(hero.control->BlockPosition.Held()) << "at once, inside the punch";
     EXPECT_FALSE(boss.indicator->ActiveSelf());
     EXPECT_EQ(boss.indicator->Parent(), boss.fighter.node);
     Frame(2);
@@ -331,10 +331,10 @@ TEST_F(CombatBossTest, ABeatenHeroIsPushedButKeepsHisStickBlockedUntilHeRevives)
     ASSERT_TRUE(hero.health->Dead());
     Frame(7);
     EXPECT_GT(hero.node->Position().z, 3.5f) << "pushed all the same";
-    EXPECT_TRUE(hero.control->BlockPosition);
+    EXPECT_TRUE(hero.control->BlockPosition.Held());
     Frame(40);  // the revive, 5 s after the punch
     EXPECT_FALSE(hero.health->Dead());
-    EXPECT_FALSE(hero.control->BlockPosition);
+    EXPECT_FALSE(hero.control->BlockPosition.Held());
 }
 
 }  // namespace THEGAME_FILE_ID

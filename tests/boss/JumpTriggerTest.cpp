@@ -12,7 +12,7 @@ protected:
 
     void SetUp() override { Point("jump_point", {0, kHeight, 1}, MaskType::JumpPoint); }
 
-    bool Jumping() const { return control->BlockPosition; }
+    bool Jumping() const { return control->BlockPosition.Held(); }
 };
 
 TEST_F(JumpTriggerTest, BeforeTheBossDiesJumpPointsDoNothing) {
@@ -140,17 +140,17 @@ TEST_P(FrameRates, TheClimbAndTheJumpTakeFiftyOneFramesWhateverTheFrameTime) {
     SpawnHero();
     Frame();
     OpenBoss();
-    while (!control->BlockPosition) {
+    while (!control->BlockPosition.Held()) {
         context.Step(frameTime);
     }
     // The shot's frames (frame time) move nobody; then 50 frames raise him.
-    EXPECT_EQ(MovingFrames(context, *hero, frameTime, [&] { return control->BlockPosition; }), 50);
+    EXPECT_EQ(MovingFrames(context, *hero, frameTime, [&] { return control->BlockPosition.Held(); }), 50);
     Teleport({0, hero->Position().y, 0});
     BossDies();
-    while (!control->BlockPosition) {
+    while (!control->BlockPosition.Held()) {
         context.Step(frameTime);
     }
-    EXPECT_EQ(MovingFrames(context, *hero, frameTime, [&] { return control->BlockPosition; }), 50);
+    EXPECT_EQ(MovingFrames(context, *hero, frameTime, [&] { return control->BlockPosition.Held(); }), 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fast, FrameRates, ::testing::Values(0.01f, 0.04f));

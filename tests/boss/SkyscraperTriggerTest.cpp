@@ -29,7 +29,7 @@ TEST_F(SkyscraperTriggerTest, ArmedBeforeTheHeroIsNearTheHookFiresOnTheFirstStep
     EXPECT_TRUE(Shot());
     EXPECT_FALSE(skyscraper->IsUsable());
     EXPECT_TRUE(hook->IsDrawn());
-    EXPECT_TRUE(control->BlockPosition);
+    EXPECT_TRUE(control->BlockPosition.Held());
     EXPECT_EQ(Sent({"Hook", "HookDrop"}),
               (std::vector<std::string>{"Hook=true@" + std::to_string(FrameNumber())}));
 }
@@ -38,12 +38,12 @@ TEST_F(SkyscraperTriggerTest, NearBeforeTheBossIsOpenedNothingHappensUntilItIs) 
     SpawnHero(near);
     Frame(20);
     EXPECT_FALSE(Shot());
-    EXPECT_FALSE(control->BlockPosition);
+    EXPECT_FALSE(control->BlockPosition.Held());
     EXPECT_TRUE(Sent({"Hook", "HookDrop"}).empty());
     OpenBoss();
     Frame();
     EXPECT_TRUE(Shot());
-    EXPECT_TRUE(control->BlockPosition);
+    EXPECT_TRUE(control->BlockPosition.Held());
 }
 
 TEST_F(SkyscraperTriggerTest, TheShotThenTheClimbOfFiftyOneFramesThenTheLandingInOrder) {
@@ -65,7 +65,7 @@ TEST_F(SkyscraperTriggerTest, TheShotThenTheClimbOfFiftyOneFramesThenTheLandingI
     std::vector<State> states;  // states[i]: after frame shot + 1 + i, up to the landing's
     for (int i = 0; i < 76; ++i) {
         Frame();
-        states.push_back({hero->Position(), control->BlockPosition, hook->IsDrawn()});
+        states.push_back({hero->Position(), control->BlockPosition.Held(), hook->IsDrawn()});
         EXPECT_TRUE(Near(movement->CurrentPosition(), hero->Position()));
     }
     // The line end travels 0.5 s of frame time: 25 frames after the shot's own (elapsed 0 to 0.48);
@@ -115,7 +115,7 @@ TEST_F(SkyscraperTriggerTest, TheHeroWalksAgainAfterTheClimbAndASecondOpeningCli
     Frame(90);
     EXPECT_TRUE(skyscraper->IsUsable());  // armed again, yet the hook is not shot a second time
     EXPECT_FALSE(hook->IsDrawn());
-    EXPECT_FALSE(control->BlockPosition);
+    EXPECT_FALSE(control->BlockPosition.Held());
     EXPECT_EQ(hero->Position().y, 0.0f);
     EXPECT_EQ(Sent({"Hook"}).size(), 2u);
 }

@@ -52,13 +52,13 @@ TEST_F(CombatTest, ADetectedUnitOutOfReachIsNotHitButTheHeroTurnsToItAndTheStick
     joystick.SetAxes(0, 0.5f);  // the stick says "north"
     Frame(16);
     EXPECT_EQ(Lost(bag), 0);
-    EXPECT_TRUE(hero.control->BlockRotation);
+    EXPECT_TRUE(hero.control->BlockRotation.Held());
     const glm::vec3 toBag = glm::normalize(bag.node->Position() - hero.node->Position());
     EXPECT_GT(glm::dot(hero.node->Forward(), toBag), 0.99f) << "facing the bag, not north";
 
     bag.node->Destroy();
     Frame(2);
-    EXPECT_FALSE(hero.control->BlockRotation) << "nothing around: the stick turns him again";
+    EXPECT_FALSE(hero.control->BlockRotation.Held()) << "nothing around: the stick turns him again";
     EXPECT_GT(glm::dot(hero.node->Forward(), glm::vec3(0, 0, 1)), 0.99f);
 }
 

@@ -87,6 +87,28 @@ TEST_F(HealthTest, TheDeathSignalRunsInsideTheKillingPunchBeforeTheBodyGoesLimp)
     EXPECT_EQ(seen, (std::vector<std::string>{"alive animated", "OnDie", "dead after"}));
 }
 
+// The stick's holds are counted: the revive gives back the death's hold and no other mechanic's,
+// and the other mechanic's giving back does not free a hero who is still down.
+TEST_F(HealthTest, TheReviveGivesBackOnlyTheHoldOfTheDeath) {
+    Fighter hero = MakeHero(glm::vec3(0.0f));
+    Frame();
+    hero.control->BlockPosition.Take();  // as a jump or the climb does
+    hero.health->Punch(100);
+    Frame(40);
+    ASSERT_FALSE(hero.health->Dead());
+    EXPECT_TRUE(hero.control->BlockPosition.Held()) << "the jump still holds him";
+    EXPECT_FALSE(hero.control->BlockRotation.Held());
+    hero.control->BlockPosition.Give();
+    EXPECT_FALSE(hero.control->BlockPosition.Held());
+
+    hero.health->Punch(100);
+    hero.control->BlockPosition.Take();
+    hero.control->BlockPosition.Give();  // a knock-back that ends while he lies there
+    EXPECT_TRUE(hero.control->BlockPosition.Held()) << "still down";
+    Frame(40);
+    EXPECT_FALSE(hero.control->BlockPosition.Held());
+}
+
 TEST_F(HealthTest, ARevivingHeroStaysDownFiveSecondsThenStandsAtHisStartWithFullHealth) {
     const glm::vec3 start(2, 0, 3);
     Fighter hero = MakeHero(start);
@@ -98,19 +120,19 @@ TEST_F(HealthTest, ARevivingHeroStaysDownFiveSecondsThenStandsAtHisStartWithFull
     ASSERT_GT(glm::length(hero.node->Position() - start), 1.0f);
 
     hero.health->Punch(100);
-    EXPECT_TRUE(hero.control->BlockPosition);
-    EXPECT_TRUE(hero.control->BlockRotation);
+    EXPECT_TRUE(hero.control->BlockPosition.Held());
+    EXPECT_TRUE(hero.control->BlockRotation.Held());
     EXPECT_EQ(hero.Triggers(), (std::vector<std::string>{"GetDamage", "Dead"}));
     Frame(39);  // 4.875 s
     EXPECT_TRUE(hero.health->Dead());
     EXPECT_EQ(hero.health->CurrentHealth.Value(), 0);
-    EXPECT_TRUE(hero.control->BlockPosition);
+    EXPECT_TRUE(hero.control->BlockPosition.Held());
 
     Frame();  // 5 s after the kill
     EXPECT_FALSE(hero.health->Dead());
     EXPECT_EQ(hero.health->CurrentHealth.Value(), 10);
-    EXPECT_FALSE(hero.control->BlockPosition);
-    EXPECT_FALSE(hero.control->BlockRotation);
+    EXPECT_FALSE(hero.control->BlockPosition.Held());
+    EXPECT_FALSE(hero.control->BlockRotation.Held());
     EXPECT_EQ(hero.Triggers().back(), "Revive");
     // Back on his feet: his skeleton follows the animation again.
     EXPECT_TRUE(hero.hips->IsKinematic());

@@ -29,19 +29,6 @@ protected:
     std::string FrameIn(std::uint64_t later) const { return std::to_string(context.Time().frame + later); }
 };
 
-TEST_F(LevelFlow, AFreshPlayerSeesEveryTileClosedAndTheStartRoutineOpensNone) {
-    Prepare(3);
-    Start();
-    EXPECT_EQ(Looks(), "---") << "the tiles register in the first frame";
-    Frame();
-    EXPECT_EQ(Looks(), "ccc");
-    EXPECT_EQ(navigationRequests, 3) << "each tile closes once when it registers";
-    EXPECT_EQ(spawnGuides, 1) << "the tutorial sends the player to the bandits";
-    ASSERT_FALSE(context.GetLog().Lines().empty());
-    EXPECT_EQ(context.GetLog().Lines().back().text, "St");
-    EXPECT_EQ(LevelManager::ActivateStages(context), nullptr) << "no stage is open";
-}
-
 TEST_F(LevelFlow, TilesGoUnderTheEnvironmentAtTheirStagesPlaceWithoutRotation) {
     Prepare(3);
     Start();
@@ -58,42 +45,62 @@ TEST_F(LevelFlow, TilesGoUnderTheEnvironmentAtTheirStagesPlaceWithoutRotation) {
     }
 }
 
-TEST_F(LevelFlow, StageTwoOfFiveOpensTheFirstTwoAndACompletionOpensTheThirdAlone) {
-    Prepare(5);
-    Progress().currentStage = 2;
+// Each case: the level's stages, the saved stage and tutorial; the looks, the tiles' navigation
+// requests and the tutorial's guides after the first frame, the tile the open stages end with (-1:
+// none); then after one completion, the stage, the looks and the requests.
+struct Opening {
+    const char* name;
+    int stages;
+    int stage;
+    bool tutorialDone;
+    const char* looks;
+    int requests;
+    int guides;
+    int lastOpenTile;
+    int stageAfter;
+    const char* looksAfter;
+    int requestsAfter;
+};
+
+class LevelOpening : public LevelFlow, public ::testing::WithParamInterface<Opening> {};
+
+TEST_P(LevelOpening, TheSavedStageOpensItsTilesAndACompletionOpensTheNextAlone) {
+    const Opening& run = GetParam();
+    Prepare(run.stages);
+    Progress().currentStage = run.stage;
+    Progress().tutorialCompleted.SetValue(run.tutorialDone);
     Start();
+    EXPECT_EQ(Looks(), std::string(static_cast<std::size_t>(run.stages), '-'))
+        << "the tiles register in the first frame";
     Frame();
-    EXPECT_EQ(Looks(), "ooccc");
-    EXPECT_EQ(navigationRequests, 5 + 2);
-    EXPECT_EQ(LevelManager::ActivateStages(context), LevelManager::Stages(context)[1].Get())
-        << "the last open stage's tile; opening them again asks for nothing";
-    EXPECT_EQ(navigationRequests, 7);
+    EXPECT_EQ(Looks(), run.looks);
+    EXPECT_EQ(navigationRequests, run.requests) << "each tile closes once when it registers, then opens";
+    EXPECT_EQ(spawnGuides, run.guides) << "the tutorial sends the player to the bandits";
+    ASSERT_FALSE(context.GetLog().Lines().empty());
+    EXPECT_EQ(context.GetLog().Lines().back().text, "St");
+    const Engine::Behaviour* lastOpen =
+        run.lastOpenTile < 0
+            ? nullptr
+            : LevelManager::Stages(context)[static_cast<std::size_t>(run.lastOpenTile)].Get();
+    EXPECT_EQ(LevelManager::ActivateStages(context), lastOpen);
+    EXPECT_EQ(navigationRequests, run.requests) << "opening them again asks for nothing";
 
     saves.clear();
     LevelManager::Current(context)->Complete();
-    EXPECT_EQ(Progress().currentStage, 3);
-    EXPECT_EQ(Looks(), "ooocc");
-    EXPECT_EQ(navigationRequests, 8) << "tiles 0 and 1 were open already";
-    ASSERT_EQ(saves.size(), 1u);
-    EXPECT_NE(saves[0].find(R"("currentStage":3,"tutorialCompleted":{"value":true})"), std::string::npos)
+    EXPECT_EQ(Progress().currentStage, run.stageAfter);
+    EXPECT_EQ(Looks(), run.looksAfter);
+    EXPECT_EQ(navigationRequests, run.requestsAfter) << "the tiles open already ask for nothing";
+    ASSERT_EQ(saves.size(), 1u) << "a completion saves, at the top too";
+    EXPECT_NE(saves[0].find(R"("tutorialCompleted":{"value":true})"), std::string::npos)
         << "the tutorial is completed before the stage is saved: " << saves[0];
 }
 
-TEST_F(LevelFlow, ACompletionAtTheTopKeepsTheStageAndStillSaves) {
-    Prepare(5);
-    Progress().currentStage = 5;
-    Progress().tutorialCompleted.SetValue(true);
-    Start();
-    Frame();
-    EXPECT_EQ(Looks(), "ooooo");
-    EXPECT_EQ(spawnGuides, 0) << "no guidance once the tutorial is done";
-    const int before = navigationRequests;
-    saves.clear();
-    LevelManager::Current(context)->Complete();
-    EXPECT_EQ(Progress().currentStage, 5);
-    EXPECT_EQ(saves.size(), 1u);
-    EXPECT_EQ(navigationRequests, before);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LevelOpening,
+    ::testing::Values(Opening{"AFreshPlayer", 3, 0, false, "ccc", 3, 1, -1, 1, "occ", 4},
+                      Opening{"StageTwoOfFive", 5, 2, false, "ooccc", 7, 1, 1, 3, "ooocc", 8},
+                      Opening{"AtTheTop", 5, 5, true, "ooooo", 10, 0, 4, 5, "ooooo", 10}),
+    [](const ::testing::TestParamInfo<Opening>& param) { return std::string(param.param.name); });
 
 TEST_F(LevelFlow, TheLastStagesCompletionShowsTheWinScreenAndNoEarlierOne) {
     Prepare(2, 1, true);

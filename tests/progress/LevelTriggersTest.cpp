@@ -101,9 +101,20 @@ TEST_F(LevelTriggers, TheWatchEndsWithTheUnitsView) {
 }
 
 TEST_F(LevelTriggers, AWinTriggerWatchesTheDeathAndTheLevelIsNotFailed) {
-    std::shared_ptr<Health> health = MakeUnit(std::make_shared<TheGame::Components::WinTrigger>());
-    health->Punch(3);
+    auto trigger = std::make_shared<TheGame::Components::WinTrigger>();
+    std::shared_ptr<Health> health = MakeUnit(trigger);
+    health->Punch(2);
+    EXPECT_FALSE(trigger->Won()) << "hurt, not dead";
+    health->Punch(1);
+    EXPECT_TRUE(trigger->Won());
     EXPECT_EQ(level.fails, 0);
+}
+
+TEST_F(LevelTriggers, AWinTriggerWithoutHealthSeesNoDeath) {
+    auto trigger = std::make_shared<TheGame::Components::WinTrigger>();
+    MakeUnit(trigger, false, false);
+    context.Step(kFrame);
+    EXPECT_FALSE(trigger->Won());
 }
 
 }  // namespace THEGAME_FILE_ID

@@ -153,7 +153,7 @@ TEST_F(MovementTest, BlockedPositionLetsTheBodySlideOnAndStillTurnsTowardTheLast
     SpawnHero({0, 0, 0}, 2);
     stick.SetAxes(0, 1);
     Frame();
-    control->BlockPosition = true;
+    control->BlockPosition.Take();
     stick.SetAxes(1, 0);  // no longer read
     const glm::vec3 lastKnown = movement->CurrentPosition();
     Frame(10);
@@ -165,7 +165,7 @@ TEST_F(MovementTest, BlockedPositionLetsTheBodySlideOnAndStillTurnsTowardTheLast
 
     movement->StopNow();
     EXPECT_TRUE(Near(Body().Velocity(), {0, 0, 0}));
-    control->BlockPosition = false;
+    control->BlockPosition.Give();
     Frame();
     EXPECT_TRUE(Near(Body().Velocity(), {0.1f, 0, 0}));
 }
@@ -174,7 +174,7 @@ TEST_F(MovementTest, BlockedRotationKeepsTheFacing) {
     SpawnHero({0, 0, 0});
     stick.SetAxes(1, 0);
     Frame();
-    control->BlockRotation = true;
+    control->BlockRotation.Take();
     stick.SetAxes(0, 1);
     Frame(5);
     EXPECT_TRUE(SameRotation(hero->Rotation(), kFacingX));
@@ -184,7 +184,7 @@ TEST_F(MovementTest, BlockedRotationKeepsTheFacing) {
 TEST_F(MovementTest, SetPositionTakesEffectAtTheNextStepButCurrentPositionAtOnce) {
     SpawnHero({0, 0, 0});
     Frame();
-    control->BlockPosition = true;
+    control->BlockPosition.Take();
     movement->SetPosition({7, 0, -3});
     EXPECT_EQ(movement->CurrentPosition(), glm::vec3(7, 0, -3));
     EXPECT_EQ(hero->Position(), glm::vec3(0, 0, 0));
@@ -200,7 +200,7 @@ TEST_F(MovementTest, SetPositionStopsAtAWallWhereTeleportGoesThrough) {
     wall.AddBehaviour<Engine::BoxCollider>().SetSize({1, 4, 4});
     SpawnHero({0, 0, 0});
     Frame();
-    control->BlockPosition = true;
+    control->BlockPosition.Take();
     movement->SetPosition({5, 0, 0});
     EXPECT_EQ(movement->CurrentPosition(), glm::vec3(5, 0, 0));
     Frame();
@@ -235,7 +235,7 @@ TEST_F(MovementTest, SetPositionSlidesAlongTheGroundAtItsHeightAndAwayFromAWallI
 TEST_F(MovementTest, ReapplyPositionReadsANodeMovedByCode) {
     SpawnHero({0, 0, 0});
     Frame();
-    control->BlockPosition = true;
+    control->BlockPosition.Take();
     hero->SetPosition({0, 12, 4});  // the hook climb moves the node itself
     EXPECT_EQ(movement->CurrentPosition(), glm::vec3(0, 0, 0));
     movement->ReapplyPosition();
