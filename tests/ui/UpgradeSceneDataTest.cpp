@@ -17,8 +17,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/TextLabel.h"
 #include "progress/DataManager.h"
-#include "support/InMemoryProgress.h"
 #include "support/GameSceneData.h"
+#include "support/InMemoryProgress.h"
 #include "ui/UI_UpgradeElement.h"
 
 namespace {
@@ -44,9 +44,7 @@ std::string Scene(const std::string& nodes) {
 
 class UpgradeSceneDataTest : public testing::Test {
 protected:
-    void SetUp() override {
-        sceneData.Ship({"templates/upgrade_panel.json", "templates/upgrade_row.json"});
-    }
+    void SetUp() override { sceneData.Ship({"templates/upgrade_panel.json", "templates/upgrade_row.json"}); }
 
     Engine::SceneManager::LoadResult Load(const std::string& text) { return sceneData.Load(text); }
 
