@@ -63,20 +63,13 @@ protected:
     static void SetUpTestSuite() {
         data = new TempDirectory();
         const std::string trace = (data->Path() / "trace.jsonl").string();
-        const std::vector<std::string> args{"--assets",
-                                            kAssets.string(),
-                                            "--data-dir",
-                                            data->Path().string(),
-                                            "--start-save",
-                                            (kAssets / "saves/mid_tutorial.json").string(),
-                                            "--seconds",
-                                            "45",
-                                            "--input",
-                                            (kAssets / "input/boss_sequence.json").string(),
-                                            "--trace",
-                                            trace,
-                                            "--watch",
-                                            "hero"};
+        const std::vector<std::string> args{"--assets",     kAssets.string(),
+                                            "--data-dir",   data->Path().string(),
+                                            "--start-save", (kAssets / "saves/mid_tutorial.json").string(),
+                                            "--seconds",    "45",
+                                            "--input",      (kAssets / "input/boss_sequence.json").string(),
+                                            "--trace",      trace,
+                                            "--watch",      "hero"};
         const TestSupport::RunnerResult run = TestSupport::RunRunner(args);
         ASSERT_EQ(run.code, 0) << run.err;
         ASSERT_EQ(run.err, "");

@@ -37,8 +37,15 @@ protected:
     TestSupport::SceneAssets scenes;
 
     std::string Run(std::vector<std::string> extra) {
-        std::vector<std::string> args{"--assets", kAssets.string(), "--data-dir", data.Path().string(), "--reset",
-                                      "--seconds", "6", "--scene", scenes.Write("roof.json", kRoof).string()};
+        std::vector<std::string> args{"--assets",
+                                      kAssets.string(),
+                                      "--data-dir",
+                                      data.Path().string(),
+                                      "--reset",
+                                      "--seconds",
+                                      "6",
+                                      "--scene",
+                                      scenes.Write("roof.json", kRoof).string()};
         args.insert(args.end(), extra.begin(), extra.end());
         const TestSupport::RunnerResult run = TestSupport::RunRunner(args);
         EXPECT_EQ(run.code, 0) << run.err;

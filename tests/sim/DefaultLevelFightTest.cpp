@@ -38,9 +38,15 @@ protected:
     std::string Trace(double seconds, const std::vector<std::string>& watches,
                       const std::string& seed = "0") {
         const std::string trace = (data.Path() / "trace.jsonl").string();
-        std::vector<std::string> args{
-            "--assets",  kAssets.string(),        "--data-dir", data.Path().string(),
-            "--reset",     "--seconds", std::to_string(seconds), "--seed",     seed};
+        std::vector<std::string> args{"--assets",
+                                      kAssets.string(),
+                                      "--data-dir",
+                                      data.Path().string(),
+                                      "--reset",
+                                      "--seconds",
+                                      std::to_string(seconds),
+                                      "--seed",
+                                      seed};
         args.insert(args.end(), {"--input", (kAssets / "input/first_fight.json").string(), "--trace", trace});
         for (const std::string& id : watches) {
             args.insert(args.end(), {"--watch", id});
