@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "session/OptionChecks.h"
 
@@ -23,6 +25,19 @@ std::variant<PlayOptions, int> ParsePlayOptions(int argc, const char* const* arg
     app.add_option("--screenshot", options.screenshot,
                    "Write the last frame as a PNG file to this path (needs --frames)")
         ->needs(frames);
+    std::vector<std::string> shots;
+    app.add_option("--shot", shots,
+                   "FRAME:FILE: write the picture of that frame (counted from 1) as a PNG file to this path "
+                   "and play on; may be given more than once")
+        ->check([](const std::string& text) -> std::string {
+            const std::size_t colon = text.find(':');
+            if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() ||
+                text.find_first_not_of("0123456789") != colon || colon > 12) {
+                return "expected FRAME:FILE, a whole number of frames from 1 and a file name, found \"" +
+                       text + "\"";
+            }
+            return std::stoull(text.substr(0, colon)) == 0 ? "frames are counted from 1" : "";
+        });
     auto* record =
         app.add_option("--record", options.record,
                        "Write what the player did (joystick values and button presses by game time) to this "
@@ -43,6 +58,10 @@ std::variant<PlayOptions, int> ParsePlayOptions(int argc, const char* const* arg
                  "Draw frames as fast as the machine can, not at the display's rate");
     try {
         app.parse(argc, argv);
+        for (const std::string& shot : shots) {
+            const std::size_t colon = shot.find(':');
+            options.shots.push_back({std::stoull(shot.substr(0, colon)), shot.substr(colon + 1)});
+        }
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return 0;

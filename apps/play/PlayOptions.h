@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "session/SessionOptions.h"
 
@@ -20,6 +21,13 @@ struct PlayOptions : Session::SessionOptions {
     std::optional<std::uint64_t> frames;
     /// Writes the picture of the last frame to this PNG file.
     std::string screenshot;
+    /// Writes the picture of a frame (counted from 1) to a PNG file, for each of these, while the
+    /// session plays on: several moments of one run.
+    struct Shot {
+        std::uint64_t frame = 0;
+        std::string file;
+    };
+    std::vector<Shot> shots;
     /// Writes what the player did, as an input script for thegame-sim --input.
     std::string record;
     /// Each frame plays this many seconds of game time instead of the time it really took, as the

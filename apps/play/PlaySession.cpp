@@ -60,20 +60,27 @@ bool PlaySession::Load(std::ostream& err) {
                                            std::error_code(errno, std::generic_category()).message()));
         }
     }
-    // So is a screenshot: the file is tried now (and taken away again when it was not there before),
+    // So is a screenshot: each file is tried now (and taken away again when it was not there before),
     // rather than found unwritable once the session has been played.
+    std::vector<std::string> pictures;
     if (!options.screenshot.empty()) {
+        pictures.push_back(options.screenshot);
+    }
+    for (const PlayOptions::Shot& shot : options.shots) {
+        pictures.push_back(shot.file);
+    }
+    for (const std::string& picture : pictures) {
         std::error_code ignored;
-        const bool existed = std::filesystem::exists(options.screenshot, ignored);
-        std::ofstream probe(options.screenshot, std::ios::binary | std::ios::app);
+        const bool existed = std::filesystem::exists(picture, ignored);
+        std::ofstream probe(picture, std::ios::binary | std::ios::app);
         const int failure = errno;
         const bool writable = static_cast<bool>(probe);
         probe.close();
         if (writable && !existed) {
-            std::filesystem::remove(options.screenshot, ignored);
+            std::filesystem::remove(picture, ignored);
         }
         if (!writable) {
-            return loader.Fail(fmt::format("{}: the screenshot cannot be written: {}", options.screenshot,
+            return loader.Fail(fmt::format("{}: the screenshot cannot be written: {}", picture,
                                            std::error_code(failure, std::generic_category()).message()));
         }
     }

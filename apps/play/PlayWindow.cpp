@@ -257,6 +257,8 @@ void PlayWindow::Render() {
     DrawMarkers();
     DrawBursts();
     DrawWidgets();
+    feedback.Update(session.GetContext());
+    DrawFeedback();
     DrawOverlay();
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -341,6 +343,36 @@ void DrawOutlinedText(ImDrawList& draw, ImFont* font, const WidgetItem& item) {
                      outline, text);
     }
     draw.AddText(font, size, at, ToImGui(item.color), text);
+}
+
+/// A burst that reads as an impact: a white flash that shrinks, spikes of light thrown outward and
+/// sparks flying off, all fading; `t` runs from 0 to 1 over its life, `scale` sizes it to the screen.
+void DrawImpact(ImDrawList& draw, ImVec2 centre, float t, float scale) {
+    const float fade = 1.0f - t;
+    constexpr int kSpikes = 8;
+    const float pi = 3.14159265f;
+    for (int i = 0; i < kSpikes; ++i) {
+        const float angle = 2.0f * pi * static_cast<float>(i) / kSpikes + 0.3f;
+        const float inner = scale * (6.0f + 10.0f * t);
+        const float outer = scale * (16.0f + 40.0f * std::sqrt(t)) * (i % 2 == 0 ? 1.0f : 0.7f);
+        const float half = 0.2f * fade + 0.05f;
+        const ImVec2 tip(centre.x + std::cos(angle) * outer, centre.y + std::sin(angle) * outer);
+        const ImVec2 left(centre.x + std::cos(angle - half) * inner,
+                          centre.y + std::sin(angle - half) * inner);
+        const ImVec2 right(centre.x + std::cos(angle + half) * inner,
+                           centre.y + std::sin(angle + half) * inner);
+        draw.AddTriangleFilled(left, tip, right, IM_COL32(255, 190, 60, static_cast<int>(230 * fade)));
+    }
+    for (int i = 0; i < 10; ++i) {
+        const float angle = 2.0f * pi * static_cast<float>(i) / 10.0f + 0.62f * static_cast<float>(i % 3);
+        const float reach = scale * (10.0f + (45.0f + 12.0f * static_cast<float>(i % 4)) * t);
+        draw.AddCircleFilled(ImVec2(centre.x + std::cos(angle) * reach,
+                                    centre.y + std::sin(angle) * reach - scale * 10.0f * t),
+                             scale * 2.5f * fade + 0.5f,
+                             IM_COL32(255, 235, 150, static_cast<int>(255 * fade)), 8);
+    }
+    draw.AddCircleFilled(centre, scale * (14.0f * (1.0f - t * 0.7f)),
+                         IM_COL32(255, 255, 235, static_cast<int>(255 * fade * fade)), 20);
 }
 
 }  // namespace
@@ -473,15 +505,79 @@ void PlayWindow::DrawBursts() {
         if (it->second.started >= 0.0 && age <= kBurstSeconds) {
             if (const std::optional<glm::vec2> at =
                     view.world.Project(effect->GetNode().Position(), view.size)) {
-                const float t = static_cast<float>(age / kBurstSeconds);
-                const ImVec2 centre(view.origin.x + at->x, view.origin.y + at->y);
-                draw->AddCircleFilled(centre, 6.0f + 30.0f * t,
-                                      IM_COL32(255, 200, 80, static_cast<int>(160 * (1.0f - t))), 24);
-                draw->AddCircle(centre, 10.0f + 45.0f * t,
-                                IM_COL32(255, 240, 200, static_cast<int>(220 * (1.0f - t))), 32, 3.0f);
+                DrawImpact(*draw, ImVec2(view.origin.x + at->x, view.origin.y + at->y),
+                           static_cast<float>(age / kBurstSeconds), view.size.y / 800.0f);
             }
         }
         ++it;
+    }
+}
+
+void PlayWindow::DrawFeedback() {
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    ImFont* font = gameFont != nullptr ? gameFont : ImGui::GetFont();
+    const double now = session.GetContext().Time().time;
+    const float unit = view.size.y / 800.0f;
+    for (const FeedbackEffects::Number& number : feedback.Numbers()) {
+        const float t = static_cast<float>((now - number.started) / FeedbackEffects::kNumberSeconds);
+        const std::optional<glm::vec2> at = view.world.Project(number.at, view.size);
+        if (!at) {
+            continue;
+        }
+        WidgetItem item;
+        item.kind = WidgetItem::Kind::Text;
+        item.text = fmt::format("-{}", number.amount);
+        // Pops a little larger, then rises and fades.
+        item.fontPixels = unit * (number.hero ? 30.0f : 26.0f) * (t < 0.15f ? 0.8f + 2.0f * t : 1.1f);
+        const glm::vec2 centre = view.origin + *at - glm::vec2(0.0f, unit * 45.0f * t);
+        item.min = centre - glm::vec2(60.0f, 20.0f) * unit;
+        item.max = centre + glm::vec2(60.0f, 20.0f) * unit;
+        const float alpha = t < 0.6f ? 1.0f : 1.0f - (t - 0.6f) / 0.4f;
+        item.color =
+            number.hero ? Engine::Color{1.0f, 0.35f, 0.3f, alpha} : Engine::Color{1.0f, 0.95f, 0.55f, alpha};
+        DrawOutlinedText(*draw, font, item);
+    }
+    // The coin label's coin, where the flying coins land: the first coin sprite near the top.
+    glm::vec2 target = view.origin + glm::vec2(view.size.x * 0.8f, view.size.y * 0.03f);
+    for (const WidgetItem& widget : widgets) {
+        if (widget.kind == WidgetItem::Kind::Image && widget.text == "icon_income" &&
+            widget.max.y < view.origin.y + view.size.y * 0.15f) {
+            target = (widget.min + widget.max) * 0.5f;
+            break;
+        }
+    }
+    for (const FeedbackEffects::Coin& coin : feedback.Coins()) {
+        const float t = static_cast<float>((now - coin.started) / FeedbackEffects::kCoinSeconds);
+        const std::optional<glm::vec2> from = view.world.Project(coin.from, view.size);
+        if (!from) {
+            continue;
+        }
+        const glm::vec2 start = view.origin + *from;
+        // A pop where it landed for the first fifth, then an arc up to the label, shrinking.
+        const float pop = std::clamp(t / 0.2f, 0.0f, 1.0f);
+        const float fly = std::clamp((t - 0.2f) / 0.8f, 0.0f, 1.0f);
+        const float eased = fly * fly * (3.0f - 2.0f * fly);
+        glm::vec2 at = start + (target - start) * eased;
+        at.y -= std::sin(eased * 3.14159265f) * unit * 60.0f + unit * 30.0f * pop * (1.0f - fly);
+        const float size = unit * 38.0f * (0.6f + 0.6f * std::sin(pop * 1.57f)) * (1.0f - 0.4f * eased);
+        WidgetItem sprite;
+        sprite.kind = WidgetItem::Kind::Image;
+        sprite.text = "icon_income";
+        sprite.min = at - glm::vec2(size * 0.5f);
+        sprite.max = at + glm::vec2(size * 0.5f);
+        sprite.color = Engine::Color{1.0f, 1.0f, 1.0f, 1.0f};
+        DrawSprite(*draw, sprite);
+        if (fly < 0.5f) {
+            WidgetItem pay;
+            pay.kind = WidgetItem::Kind::Text;
+            pay.text = fmt::format("+{}$", coin.amount);
+            pay.fontPixels = unit * 30.0f;
+            const glm::vec2 centre = start - glm::vec2(0.0f, unit * (40.0f + 40.0f * pop));
+            pay.min = centre - glm::vec2(60.0f, 20.0f) * unit;
+            pay.max = centre + glm::vec2(60.0f, 20.0f) * unit;
+            pay.color = Engine::Color{1.0f, 0.85f, 0.25f, 1.0f - fly * 2.0f};
+            DrawOutlinedText(*draw, font, pay);
+        }
     }
 }
 
@@ -554,6 +650,14 @@ int PlayWindow::Run(std::ostream& out, std::ostream& err) {
         const std::uint64_t stepped = SDL_GetPerformanceCounter();
         stepping += static_cast<double>(stepped - before) / frequency;
         ++frames;
+        for (const PlayOptions::Shot& shot : options.shots) {
+            if (shot.frame == frames) {
+                if (std::string failed = SaveScreenshot(shot.file); !failed.empty()) {
+                    err << "thegame-play: the screenshot cannot be written: " << failed << '\n';
+                    return 2;
+                }
+            }
+        }
         if (options.frames && frames >= *options.frames) {
             break;
         }

@@ -11,6 +11,7 @@
 
 #include "platform/core/Ref.h"
 #include "platform/render/ParticleEffect.h"
+#include "play/FeedbackEffects.h"
 #include "play/GlRenderer.h"
 #include "play/ScreenView.h"
 #include "play/WidgetLayout.h"
@@ -52,6 +53,7 @@ private:
     void DrawLines();
     void DrawMarkers();
     void DrawBursts();
+    void DrawFeedback();
     void DrawOverlay();
     void DrawStickThumb(glm::vec2 axes);
 
@@ -66,6 +68,7 @@ private:
     bool closed = false;
     std::unique_ptr<GlRenderer> renderer;
     WorldScene world;
+    FeedbackEffects feedback;
     int drawableWidth = 0;
     int drawableHeight = 0;
     // What the last frame showed, in window units: the screen's place, and the widgets that clicks

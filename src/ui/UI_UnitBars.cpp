@@ -9,6 +9,8 @@
 #include "platform/scene/Node.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Widget.h"
+#include "units/Mask.h"
 
 namespace TheGame::Components {
 
@@ -37,6 +39,20 @@ void UI_UnitBars::CreateBar(Models::Model& targetModel) {
         GetContext().Instantiate(*testBar, own->Position(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), own);
     Engine::Node* fillNode = FindById(made, kFillId);
     Engine::Image* fill = (fillNode != nullptr ? fillNode : &made)->GetBehaviour<Engine::Image>();
+    // The hero's bar stands out from the others: larger, in the player's colour.
+    Mask* mask = nullptr;
+    if (targetModel.TryGet(mask) && mask->Is(MaskType::Player)) {
+        for (Engine::Widget* widget :
+             {made.GetBehaviour<Engine::Widget>(),
+              fillNode != nullptr ? fillNode->GetBehaviour<Engine::Widget>() : nullptr}) {
+            if (widget != nullptr) {
+                widget->SetSize(widget->Size() * playerBarScale);
+            }
+        }
+        if (fill != nullptr) {
+            fill->SetColor(playerBarColor);
+        }
+    }
     spawnedBars.push_back(Bar{Models::ModelRef<Models::Model>(&targetModel), Engine::NodeRef(&made),
                               Engine::Ref<Engine::Image>(fill)});
 }

@@ -8,6 +8,7 @@
 #include "framework/Component.h"
 #include "framework/ModelRef.h"
 #include "platform/core/Ref.h"
+#include "platform/render/Color.h"
 #include "platform/scene/Template.h"
 
 namespace Engine {
@@ -29,7 +30,9 @@ namespace TheGame::Components {
 ///
 /// What a bar shows: the unit's health as a share of its maximum, as the fill of the Image on the bar
 /// template's node with id "fill" (or on its root when there is none); the bar is hidden while the
-/// unit is dead, and it is destroyed, and forgotten, once the unit's view is gone.
+/// unit is dead, and it is destroyed, and forgotten, once the unit's view is gone. The player's hero
+/// (mask Player) gets a bar `playerBarScale` times as large, its fill in `playerBarColor`; the
+/// others keep the template's colour, so that whose bar is whose reads at a glance in a melee.
 class UI_UnitBars : public Component {
 public:
     /// The id, inside the bar template, of the node whose Image shows the health.
@@ -63,6 +66,8 @@ private:
     Engine::TemplateHandle testBar;
     Engine::Ref<Engine::Camera> mainCamera;
     float barOffset = 0.0f;
+    Engine::Color playerBarColor{0.25f, 0.85f, 0.35f, 1.0f};
+    float playerBarScale = 1.4f;
     /// In the order the bars were made, so that every run places them in the same order.
     std::vector<Bar> spawnedBars;
 };

@@ -54,6 +54,14 @@ TEST(PlayOptions, TakesTheRunnersLevelFlagsAndTheWindowsOwn) {
     EXPECT_EQ(std::get<PlayOptions>(Parse({"--start-save", save})).startSave, save);
     EXPECT_FALSE(std::get<PlayOptions>(Parse({})).autopilot);
     EXPECT_TRUE(std::get<PlayOptions>(Parse({"--autopilot", "--seed", "3"})).autopilot);
+    EXPECT_FALSE(std::get<PlayOptions>(Parse({})).overlay);
+    EXPECT_TRUE(std::get<PlayOptions>(Parse({"--overlay"})).overlay);
+    const auto shots = std::get<PlayOptions>(Parse({"--shot", "30:a.png", "--shot", "7:b:c.png"})).shots;
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(shots[0].frame, 30u);
+    EXPECT_EQ(shots[0].file, "a.png");
+    EXPECT_EQ(shots[1].frame, 7u);
+    EXPECT_EQ(shots[1].file, "b:c.png");
     EXPECT_EQ(std::get<PlayOptions>(Parse({"--autopilot"})).pilotStyle,
               TheGame::Autopilot::Autopilot::Style::Strong);
     EXPECT_EQ(std::get<PlayOptions>(Parse({"--autopilot", "--pilot-style", "wander"})).pilotStyle,
@@ -98,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFlags{"SeedBeyondItsRange", {"--seed", "4294967296"}, "--seed"},
         BadFlags{"EmptyDataDirectory", {"--data-dir", ""}, "--data-dir"},
         BadFlags{"EmptyScene", {"--scene", ""}, "--scene"},
+        BadFlags{"ShotWithoutFile", {"--shot", "30"}, "FRAME:FILE"},
+        BadFlags{"ShotAtFrameZero", {"--shot", "0:a.png"}, "counted from 1"},
+        BadFlags{"ShotAtNoNumber", {"--shot", "x:a.png"}, "FRAME:FILE"},
         BadFlags{"RecordWhileReplaying", {"--record", "r.json", "--input", "i.json"}, "--input"},
         BadFlags{"AutopilotWhileReplaying", {"--autopilot", "--input", "i.json"}, "--input"},
         BadFlags{"AutopilotWhileRecording", {"--record", "r.json", "--autopilot"}, "--record"},

@@ -63,6 +63,21 @@ TEST_F(UnitBarsTest, AUnitAtTheScreensCentreHasItsBarFortyScreenUnitsAbove) {
     EXPECT_TRUE(Near(BarOf(unit)->Position(), glm::vec3(540, 960 + 40, 10)));
 }
 
+TEST_F(UnitBarsTest, TheHerosBarIsLargerAndInThePlayersColourTheOthersKeepTheTemplates) {
+    FighterSetup heroSetup;
+    heroSetup.mask = CombatTests::MaskType::Player;
+    heroSetup.withCombat = false;
+    Fighter hero = MakeFighter("hero", heroSetup);
+    Fighter bandit = Unit("bandit", {2, 0, 0});
+    Frame();
+    const auto image = [](const Engine::Node* node) { return node->GetBehaviour<Engine::Image>(); };
+    const auto fill = [&](const Fighter& unit) { return image(BarOf(unit)->FindChild("Fill")); };
+    EXPECT_EQ(fill(hero)->GetColor(), (Engine::Color{0.25f, 0.85f, 0.35f, 1.0f}));
+    EXPECT_EQ(fill(bandit)->GetColor(), Engine::Color{});
+    EXPECT_EQ(image(BarOf(hero))->Size(), image(BarOf(bandit))->Size() * 1.4f);
+    EXPECT_EQ(fill(hero)->Size(), fill(bandit)->Size() * 1.4f);
+}
+
 TEST_F(UnitBarsTest, EachUnitWithHealthHasOneBarThatFollowsIt) {
     Fighter a = Unit("a", {0, 0, 0});
     Fighter b = Unit("b", {2, 1, 0});
