@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -325,7 +326,7 @@ struct LinkCase {
     /// The link's name in the data directory.
     std::string link;
     /// Where it leads: "outside/..." a path in another directory, "inside/..." one in the data
-    /// directory, else an absolute path.
+    /// directory, "device" a device node.
     std::string target;
     /// A piece of the refusal.
     const char* says;
@@ -334,6 +335,7 @@ struct LinkCase {
 class LinkedPrefsTest : public PreferenceStoreTest, public ::testing::WithParamInterface<LinkCase> {
 protected:
     TempDirectory elsewhere;
+    std::filesystem::path device = elsewhere.Path() / "null";
 
     std::filesystem::path Target() const {
         const std::string& target = GetParam().target;
@@ -343,7 +345,19 @@ protected:
         if (target.starts_with("inside/")) {
             return directory.Path() / target.substr(7);
         }
-        return target;
+        return device;
+    }
+
+    /// A null device of the test's own in the other directory, so that a store that wrote through
+    /// the link would replace that one, never the machine's. Where this process may not make one
+    /// (not root), the machine's /dev/null, which it may not replace either; false when neither is
+    /// safe (root without the right to make devices).
+    bool MakeDevice() {
+        if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+            return true;
+        }
+        device = "/dev/null";
+        return ::geteuid() != 0;
     }
 };
 
@@ -356,6 +370,9 @@ TEST_P(LinkedPrefsTest, IsRefusedAndNothingAnywhereChanges) {
     std::filesystem::create_directory(elsewhere.Path() / "folder");
     if (GetParam().link != "prefs.json") {
         TempDirectory::WriteFile(File(), R"({"DATA":"saved"})");
+    }
+    if (GetParam().target == "device" && !MakeDevice()) {
+        GTEST_SKIP() << "no device of its own can be made here, and the machine's is not risked";
     }
     std::filesystem::create_symlink(Target(), directory.Path() / GetParam().link);
     struct stat deviceBefore {};
@@ -389,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
     Links, LinkedPrefsTest,
     ::testing::Values(
         LinkCase{"ToAFileOutside", "prefs.json", "outside/notes.txt", "a file outside its directory"},
-        LinkCase{"ToADevice", "prefs.json", "/dev/null", "which is a device"},
+        LinkCase{"ToADevice", "prefs.json", "device", "which is a device"},
         LinkCase{"ToAFolder", "prefs.json", "outside/folder", "which is a directory"},
         LinkCase{"ThatLeadsNowhere", "prefs.json", "outside/missing.json", "which leads nowhere"},
         LinkCase{"ToAFileBesideIt", "prefs.json", "inside/real.json", "a file in the same directory"},
@@ -397,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "where the preferences keep a file of their own"},
         LinkCase{"AsAJournalOfAnEndedRun", "prefs.json.journal-1-1-1", "outside/notes.txt",
                  "where the preferences keep a file of their own"},
-        LinkCase{"AsATemporaryFile", "prefs.json.tmp-1-1", "/dev/null", "which is a device"}),
+        LinkCase{"AsATemporaryFile", "prefs.json.tmp-1-1", "device", "which is a device"}),
     [](const ::testing::TestParamInfo<LinkCase>& param) { return std::string(param.param.name); });
 
 // A link that appears once the store is open is never written through either: each file the
