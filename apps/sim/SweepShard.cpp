@@ -20,6 +20,28 @@ namespace {
 /// The most lines of faults a merge prints for runs that are missing.
 constexpr std::size_t kMissingShown = 10;
 
+/// The longest line a shard writes is one run's record, a few kilobytes: a longer one is no shard's
+/// (a device such as /dev/zero never ends its first line).
+constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+
+/// The next line of `in`, without its line break, into `line`; false at the end of the file, and
+/// when the line goes on beyond kLongestLine (`tooLong` then set).
+bool ReadLine(std::istream& in, std::string& line, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+        if (c == '\n') {
+            return true;
+        }
+        if (line.size() == kLongestLine) {
+            tooLong = true;
+            return false;
+        }
+        line += static_cast<char>(c);
+    }
+    return !line.empty();
+}
+
 struct ShardFile {
     std::string file;
     SweepPlan plan;
@@ -75,7 +97,9 @@ int SweepShard::Merge(const std::vector<std::string>& files, const std::string& 
         }
         std::optional<ShardFile> shard;
         std::string text;
-        for (int number = 1; std::getline(in, text); ++number) {
+        bool tooLong = false;
+        int number = 1;
+        for (; ReadLine(in, text, tooLong); ++number) {
             const std::string where = fmt::format("{}:{}", file, number);
             const Engine::JsonDocument line = Engine::JsonDocument::Parse(text, where);
             if (!line.Ok()) {
@@ -157,7 +181,11 @@ int SweepShard::Merge(const std::vector<std::string>& files, const std::string& 
                 break;
             }
         }
-        if (!shard && faults.empty() && errors.empty()) {
+        if (tooLong) {
+            faults.push_back(
+                fmt::format("{}:{}: a line longer than {} bytes: not the output of a shard of a sweep", file,
+                            number, kLongestLine));
+        } else if (!shard && faults.empty() && errors.empty()) {
             faults.push_back(
                 fmt::format("{}: empty: not the output of a shard of a sweep (did the shard fail "
                             "before it began?)",

@@ -16,22 +16,13 @@
 #include "game/RegisterGameTypes.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
-#include "support/SceneAssets.h"
+#include "support/GameSceneData.h"
 #include "support/TextEdit.h"
 
 namespace {
 namespace THEGAME_FILE_ID {
 
 using TestSupport::ReplaceOnce;
-
-const std::filesystem::path kShippedAssets = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
-
-std::string ReadShipped(const std::string& relative) {
-    std::ifstream in(kShippedAssets / relative);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// A roof with a hero and `boss` (a node), and a camera with its zoom.
 std::string Roof(const std::string& boss) {
@@ -61,20 +52,16 @@ const std::string kFight =
 
 class BossSceneDataTest : public CombatTests::CombatScene {
 protected:
-    TestSupport::SceneAssets assets;
-    Engine::SceneManager* scenes = nullptr;
+    TestSupport::GameSceneData sceneData{context};
+    TestSupport::SceneAssets& assets = sceneData.assets;
+    Engine::SceneManager* scenes = &sceneData.scenes;
 
     void SetUp() override {
         controllers.Destroy();  // the scene brings its own
-        TheGame::RegisterGameTypes(context.Service<Engine::TypeRegistry>());
-        scenes = &context.Service<Engine::SceneManager>();
-        scenes->SetAssetRoot(assets.Root());
-        assets.Write("templates/boss.json", ReadShipped("templates/boss.json"));
+        sceneData.Ship({"templates/boss.json"});
     }
 
-    Engine::SceneManager::LoadResult Load(const std::string& text) {
-        return scenes->LoadSceneFile(assets.Write("scene.json", text), Engine::LoadSceneMode::Single);
-    }
+    Engine::SceneManager::LoadResult Load(const std::string& text) { return sceneData.Load(text); }
 };
 
 TEST_F(BossSceneDataTest, TheShippedBossStandsReadyOnTheRoofAndTheHerosCameraZoomsIn) {

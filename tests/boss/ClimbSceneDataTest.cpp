@@ -7,7 +7,7 @@
 #include "game/RegisterGameTypes.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
-#include "support/SceneAssets.h"
+#include "support/GameSceneData.h"
 
 namespace {
 namespace THEGAME_FILE_ID {
@@ -36,19 +36,15 @@ std::string Scene(const std::string& climbing =
 
 class ClimbSceneDataTest : public UnitTests::UnitScene {
 protected:
-    TestSupport::SceneAssets assets;
-    Engine::SceneManager* scenes = nullptr;
+    TestSupport::GameSceneData sceneData{context};
+    TestSupport::SceneAssets& assets = sceneData.assets;
+    Engine::SceneManager* scenes = &sceneData.scenes;
 
     void SetUp() override {
         controllers.Destroy();  // the scene brings its own
-        TheGame::RegisterGameTypes(context.Service<Engine::TypeRegistry>());
-        scenes = &context.Service<Engine::SceneManager>();
-        scenes->SetAssetRoot(assets.Root());
     }
 
-    Engine::SceneManager::LoadResult Load(const std::string& text) {
-        return scenes->LoadSceneFile(assets.Write("scene.json", text), Engine::LoadSceneMode::Single);
-    }
+    Engine::SceneManager::LoadResult Load(const std::string& text) { return sceneData.Load(text); }
 };
 
 TEST_F(ClimbSceneDataTest, AHeroWithTheHookAndBothTriggersClimbsWhenTheBossOpens) {

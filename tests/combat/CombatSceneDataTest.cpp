@@ -15,19 +15,10 @@
 #include "platform/navigation/NavigationSurface.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
-#include "support/SceneAssets.h"
+#include "support/GameSceneData.h"
 
 namespace {
 namespace THEGAME_FILE_ID {
-
-const std::filesystem::path kShipped = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
-
-std::string ReadShipped(const std::string& relative) {
-    std::ifstream in(kShipped / relative);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// A yard with a navigation surface, a hero to be chased and a spawn point of the test's making;
 /// the shipped bandit and unit bar templates are in the assets folder.
@@ -51,21 +42,16 @@ std::string Yard(const std::string& units, bool withGround = true) {
 
 class CombatSceneDataTest : public CombatTests::CombatScene {
 protected:
-    TestSupport::SceneAssets assets;
-    Engine::SceneManager* scenes = nullptr;
+    TestSupport::GameSceneData sceneData{context};
+    TestSupport::SceneAssets& assets = sceneData.assets;
+    Engine::SceneManager* scenes = &sceneData.scenes;
 
     void SetUp() override {
         controllers.Destroy();  // the scene brings its own
-        TheGame::RegisterGameTypes(context.Service<Engine::TypeRegistry>());
-        scenes = &context.Service<Engine::SceneManager>();
-        scenes->SetAssetRoot(assets.Root());
-        assets.Write("templates/bandit.json", ReadShipped("templates/bandit.json"));
-        assets.Write("templates/unit_bar.json", ReadShipped("templates/unit_bar.json"));
+        sceneData.Ship({"templates/bandit.json", "templates/unit_bar.json"});
     }
 
-    Engine::SceneManager::LoadResult Load(const std::string& text) {
-        return scenes->LoadSceneFile(assets.Write("scene.json", text), Engine::LoadSceneMode::Single);
-    }
+    Engine::SceneManager::LoadResult Load(const std::string& text) { return sceneData.Load(text); }
 };
 
 TEST_F(CombatSceneDataTest, TheShippedBanditComesFromItsSpawnPointAndChasesTheHero) {

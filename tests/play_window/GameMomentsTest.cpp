@@ -30,6 +30,8 @@
 
 // A namespace of its own: the folder is compiled as one unit, beside the other picture tests.
 namespace GameMomentsPictures {
+namespace {
+namespace THEGAME_FILE_ID {
 
 using TestSupport::TempDirectory;
 using TheGame::Play::WorldScene;
@@ -274,4 +276,6 @@ TEST_F(GameMoments, TheClimbTheBossFightAndTheWinScreenShowTheHeroInHisOutfitAnd
     EXPECT_NE(coins->text, "+0$");
 }
 
+}  // namespace THEGAME_FILE_ID
+}  // namespace
 }  // namespace GameMomentsPictures

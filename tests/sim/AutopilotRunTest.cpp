@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/SimRunner.h"
+#include "support/RunnerReplay.h"
 #include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
@@ -21,27 +22,13 @@ using TestSupport::TempDirectory;
 
 using TestSupport::kAssets;
 
-struct AutopilotResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using AutopilotResult = TestSupport::RunnerResult;
 
 AutopilotResult Play(const TempDirectory& data, std::vector<std::string> args) {
-    std::vector<std::string> all{"thegame-sim", "--assets",           kAssets.string(),
-                                 "--data-dir",  data.Path().string(), "--autopilot"};
+    std::vector<std::string> all{"--assets", kAssets.string(), "--data-dir", data.Path().string(),
+                                 "--autopilot"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<const char*> argv;
-    for (const std::string& arg : all) {
-        argv.push_back(arg.c_str());
-    }
-    std::ostringstream out;
-    std::ostringstream err;
-    AutopilotResult result;
-    result.code = TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
+    return TestSupport::RunRunner(all);
 }
 
 // A fresh game through the tutorial and the first stage. Seeds change where the bandits spawn and

@@ -22,6 +22,7 @@
 #include "progress/GameConfigLoader.h"
 #include "sim/SimRunner.h"
 #include "support/InMemoryProgress.h"
+#include "support/RunnerReplay.h"
 #include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
@@ -32,91 +33,47 @@ using TestSupport::TempDirectory;
 
 using TestSupport::kAssets;
 
-struct BossRecord {
-    std::string type;
-    double time = 0.0;
-    std::int64_t frame = 0;
-    Engine::JsonDocument document;
+using BossRecord = TestSupport::TraceRecord;
 
-    std::string Text(const char* member) const {
-        auto value = document.Root().Member(member);
-        return value ? value->GetString().value_or(value->Dump()) : "";
+/// What the step-by-step test compares: the type and the member that tells the step.
+std::string Step(const BossRecord& record) {
+    if (record.type == "message") {
+        return "message " + record.Text("name");
     }
-    std::int64_t Int(const char* member) const {
-        auto value = document.Root().Member(member);
-        return value ? value->GetInt64().value_or(-1) : -1;
+    if (record.type == "tutor") {
+        return "tutor " + record.Text("text");
     }
-    /// A vector member, [x, y, z].
-    glm::vec3 Place(const char* member) const {
-        auto value = document.Root().Member(member);
-        if (!value || !value->IsArray() || value->Size() != 3) {
-            return glm::vec3(-1000.0f);
-        }
-        return {static_cast<float>(value->At(0)->GetDouble().value_or(-1000)),
-                static_cast<float>(value->At(1)->GetDouble().value_or(-1000)),
-                static_cast<float>(value->At(2)->GetDouble().value_or(-1000))};
+    if (record.type == "delivery" || record.type == "hook" || record.type == "destroyed") {
+        return record.type + " " + record.Text("node");
     }
-    /// What the step-by-step test compares: the type and the member that tells the step.
-    std::string Step() const {
-        if (type == "message") {
-            return "message " + Text("name");
-        }
-        if (type == "tutor") {
-            return "tutor " + Text("text");
-        }
-        if (type == "delivery" || type == "hook" || type == "destroyed") {
-            return type + " " + Text("node");
-        }
-        if (type == "climb" || type == "jump") {
-            return type + " " + Text("phase");
-        }
-        if (type == "value") {
-            return Text("field") + " " + Text("value");
-        }
-        if (type == "tile") {
-            return "tile " + Text("node") + " " + Text("look");
-        }
-        return type;
+    if (record.type == "climb" || record.type == "jump") {
+        return record.type + " " + record.Text("phase");
     }
-};
+    if (record.type == "value") {
+        return record.Text("field") + " " + record.Text("value");
+    }
+    if (record.type == "tile") {
+        return "tile " + record.Text("node") + " " + record.Text("look");
+    }
+    return record.type;
+}
 
 class BossSequence : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         data = new TempDirectory();
         const std::string trace = (data->Path() / "trace.jsonl").string();
-        const std::vector<std::string> args{"thegame-sim",
-                                            "--assets",
-                                            kAssets.string(),
-                                            "--data-dir",
-                                            data->Path().string(),
-                                            "--start-save",
-                                            (kAssets / "saves/mid_tutorial.json").string(),
-                                            "--seconds",
-                                            "45",
-                                            "--input",
-                                            (kAssets / "input/boss_sequence.json").string(),
-                                            "--trace",
-                                            trace,
-                                            "--watch",
-                                            "hero"};
-        std::vector<const char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(arg.c_str());
-        }
-        std::ostringstream out;
-        std::ostringstream err;
-        ASSERT_EQ(TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err), 0) << err.str();
-        ASSERT_EQ(err.str(), "");
-        records = new std::vector<BossRecord>();
-        std::istringstream lines(TempDirectory::ReadFile(trace));
-        for (std::string line; std::getline(lines, line);) {
-            BossRecord record{"", 0.0, 0, Engine::JsonDocument::Parse(line, "trace")};
-            record.type = *record.document.Root().Member("type")->GetString();
-            record.time = *record.document.Root().Member("time")->GetDouble();
-            record.frame = *record.document.Root().Member("frame")->GetInt64();
-            records->push_back(std::move(record));
-        }
+        const std::vector<std::string> args{"--assets",     kAssets.string(),
+                                            "--data-dir",   data->Path().string(),
+                                            "--start-save", (kAssets / "saves/mid_tutorial.json").string(),
+                                            "--seconds",    "45",
+                                            "--input",      (kAssets / "input/boss_sequence.json").string(),
+                                            "--trace",      trace,
+                                            "--watch",      "hero"};
+        const TestSupport::RunnerResult run = TestSupport::RunRunner(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        ASSERT_EQ(run.err, "");
+        records = new std::vector<BossRecord>(TestSupport::ParseTrace(TempDirectory::ReadFile(trace)));
     }
     static void TearDownTestSuite() {
         delete records;
@@ -136,7 +93,7 @@ protected:
     }
     static const BossRecord* First(const std::string& step) {
         for (const BossRecord& record : *records) {
-            if (record.Step() == step) {
+            if (Step(record) == step) {
                 return &record;
             }
         }
@@ -170,7 +127,7 @@ TEST_F(BossSequence, TheTraceShowsEachStepInOrder) {
     std::vector<std::string> seen;
     std::size_t next = 0;
     for (const BossRecord& record : *records) {
-        if (next < steps.size() && record.Step() == steps[next]) {
+        if (next < steps.size() && Step(record) == steps[next]) {
             seen.push_back(steps[next]);
             ++next;
         }

@@ -10,6 +10,7 @@
 
 #include "platform/data/JsonDocument.h"
 #include "sim/SimRunner.h"
+#include "support/RunnerReplay.h"
 #include "support/SceneAssets.h"
 #include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
@@ -36,8 +37,7 @@ protected:
     TestSupport::SceneAssets scenes;
 
     std::string Run(std::vector<std::string> extra) {
-        std::vector<std::string> args{"thegame-sim",
-                                      "--assets",
+        std::vector<std::string> args{"--assets",
                                       kAssets.string(),
                                       "--data-dir",
                                       data.Path().string(),
@@ -47,36 +47,27 @@ protected:
                                       "--scene",
                                       scenes.Write("roof.json", kRoof).string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<const char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(arg.c_str());
-        }
-        std::ostringstream out;
-        std::ostringstream err;
-        EXPECT_EQ(TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err), 0) << err.str();
-        return out.str();
+        const TestSupport::RunnerResult run = TestSupport::RunRunner(args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        return run.out;
     }
 };
 
 TEST_F(BossTrace, EachZoneIsRecordedAsItAppearsAndAsItBlasts) {
     const std::string file = (data.Path() / "trace.jsonl").string();
     Run({"--trace", file});
-    std::istringstream lines(TempDirectory::ReadFile(file));
     std::vector<std::string> zones;
-    for (std::string line; std::getline(lines, line);) {
-        const Engine::JsonDocument record = Engine::JsonDocument::Parse(line, "trace");
-        const std::string type = *record.Root().Member("type")->GetString();
-        if (type != "zone" && type != "blast") {
+    for (const TestSupport::TraceRecord& record : TestSupport::ParseTrace(TempDirectory::ReadFile(file))) {
+        if (record.type != "zone" && record.type != "blast") {
             continue;
         }
         std::ostringstream step;
-        step << type << " " << *record.Root().Member("node")->GetString() << " on "
-             << *record.Root().Member("target")->GetString() << " at x "
-             << record.Root().Member("position")->At(0)->GetDouble().value_or(-1);
-        if (type == "blast") {
-            step << (*record.Root().Member("hit")->GetBool() ? " hit" : " missed");
+        step << record.type << " " << record.Text("node") << " on " << record.Text("target") << " at x "
+             << record.Place("position").x;
+        if (record.type == "blast") {
+            step << (record.Text("hit") == "true" ? " hit" : " missed");
         }
-        step << " t " << *record.Root().Member("time")->GetDouble();
+        step << " t " << record.time;
         zones.push_back(step.str());
     }
     // A zone at once, its blast 1.2 s of frames later (the first frame past it), the next zone 4 s on.

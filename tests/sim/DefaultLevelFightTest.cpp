@@ -18,6 +18,7 @@
 #include "platform/scene/Behaviour.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "sim/SimRunner.h"
+#include "support/RunnerReplay.h"
 #include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
@@ -28,24 +29,7 @@ using TestSupport::TempDirectory;
 
 using TestSupport::kAssets;
 
-struct FightRecord {
-    std::string type;
-    double time = 0.0;
-    Engine::JsonDocument document;
-
-    std::string Text(const char* member) const {
-        auto value = document.Root().Member(member);
-        return value ? value->GetString().value_or(value->Dump()) : "";
-    }
-    glm::vec3 Vector(const char* member) const {
-        auto value = document.Root().Member(member);
-        glm::vec3 v(0.0f);
-        for (std::size_t i = 0; value && i < 3; ++i) {
-            v[static_cast<glm::length_t>(i)] = static_cast<float>(value->At(i)->GetDouble().value_or(0.0));
-        }
-        return v;
-    }
-};
+using FightRecord = TestSupport::TraceRecord;
 
 /// One run of the shipped level from a fresh progress, with the shipped input, as a trace.
 class DefaultLevelFight : public testing::Test {
@@ -54,45 +38,32 @@ protected:
     std::string Trace(double seconds, const std::vector<std::string>& watches,
                       const std::string& seed = "0") {
         const std::string trace = (data.Path() / "trace.jsonl").string();
-        std::vector<std::string> args{
-            "thegame-sim", "--assets",  kAssets.string(),        "--data-dir", data.Path().string(),
-            "--reset",     "--seconds", std::to_string(seconds), "--seed",     seed};
+        std::vector<std::string> args{"--assets",
+                                      kAssets.string(),
+                                      "--data-dir",
+                                      data.Path().string(),
+                                      "--reset",
+                                      "--seconds",
+                                      std::to_string(seconds),
+                                      "--seed",
+                                      seed};
         args.insert(args.end(), {"--input", (kAssets / "input/first_fight.json").string(), "--trace", trace});
         for (const std::string& id : watches) {
             args.insert(args.end(), {"--watch", id});
         }
-        std::vector<const char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(arg.c_str());
-        }
-        std::ostringstream out;
-        std::ostringstream err;
-        EXPECT_EQ(TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err), 0) << err.str();
-        EXPECT_EQ(err.str(), "");
+        const TestSupport::RunnerResult run = TestSupport::RunRunner(args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, "");
         return TempDirectory::ReadFile(trace);
     }
 
     std::vector<FightRecord> Play(double seconds, std::vector<std::string> watches) {
-        std::vector<FightRecord> records;
-        std::istringstream lines(Trace(seconds, std::move(watches)));
-        for (std::string line; std::getline(lines, line);) {
-            FightRecord record{"", 0.0, Engine::JsonDocument::Parse(line, "trace")};
-            record.type = *record.document.Root().Member("type")->GetString();
-            record.time = *record.document.Root().Member("time")->GetDouble();
-            records.push_back(std::move(record));
-        }
-        return records;
+        return TestSupport::ParseTrace(Trace(seconds, std::move(watches)));
     }
 
     static std::vector<const FightRecord*> Of(const std::vector<FightRecord>& records,
                                               const std::string& type, const std::string& node = "") {
-        std::vector<const FightRecord*> found;
-        for (const FightRecord& r : records) {
-            if (r.type == type && (node.empty() || r.Text("node") == node)) {
-                found.push_back(&r);
-            }
-        }
-        return found;
+        return TestSupport::RecordsOf(records, type, node);
     }
 
     TempDirectory data;
@@ -106,7 +77,7 @@ TEST_F(DefaultLevelFight, TheTutorialBatchComesAroundTheWallAndTheHeroBeatsIt) {
     for (const FightRecord* r : made) {
         if (r->Text("template") == "templates/bandit.json") {
             bandits.push_back(r->Text("node"));
-            const glm::vec3 at = r->Vector("position");
+            const glm::vec3 at = r->Place("position");
             EXPECT_EQ(at.y, 0.0f);
             EXPECT_LE(glm::length(glm::vec2(at.x + 8.0f, at.z - 10.0f)), 1.5f)
                 << "inside the tutorial spawn's disc";
@@ -133,11 +104,11 @@ TEST_F(DefaultLevelFight, TheTutorialBatchComesAroundTheWallAndTheHeroBeatsIt) {
     for (const std::string& id : bandits) {
         const auto track = Of(records, "position", id);
         ASSERT_FALSE(track.empty());
-        EXPECT_LT(track.front()->Vector("value").x, -5.5f);
-        EXPECT_GT(track.back()->Vector("value").x, -4.5f);
+        EXPECT_LT(track.front()->Place("value").x, -5.5f);
+        EXPECT_GT(track.back()->Place("value").x, -4.5f);
         bool rounded = false;
         for (const FightRecord* r : track) {
-            const glm::vec3 at = r->Vector("value");
+            const glm::vec3 at = r->Place("value");
             const bool beside = at.x > -5.5f - 0.3f && at.x < -4.5f + 0.3f;
             EXPECT_FALSE(beside && at.z > 5.0f - 0.3f && at.z < 13.0f + 0.3f)
                 << id << " inside the wall at (" << at.x << ", " << at.z << ")";

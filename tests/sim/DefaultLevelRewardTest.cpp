@@ -14,6 +14,7 @@
 
 #include "platform/data/JsonDocument.h"
 #include "sim/SimRunner.h"
+#include "support/RunnerReplay.h"
 #include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
@@ -24,21 +25,7 @@ using TestSupport::TempDirectory;
 
 using TestSupport::kAssets;
 
-struct Record {
-    std::string type;
-    double time = 0.0;
-    std::int64_t frame = 0;
-    Engine::JsonDocument document;
-
-    std::string Text(const char* member) const {
-        auto value = document.Root().Member(member);
-        return value ? value->GetString().value_or(value->Dump()) : "";
-    }
-    std::int64_t Int(const char* member) const {
-        auto value = document.Root().Member(member);
-        return value ? value->GetInt64().value_or(-1) : -1;
-    }
-};
+using Record = TestSupport::TraceRecord;
 
 /// A number the shipped configuration holds, by JSON pointer.
 std::int64_t ConfigNumber(const std::string& pointer) {
@@ -61,8 +48,7 @@ protected:
     static void SetUpTestSuite() {
         TempDirectory data;
         const std::string trace = (data.Path() / "trace.jsonl").string();
-        const std::vector<std::string> args{"thegame-sim",
-                                            "--assets",
+        const std::vector<std::string> args{"--assets",
                                             kAssets.string(),
                                             "--data-dir",
                                             data.Path().string(),
@@ -73,23 +59,10 @@ protected:
                                             (kAssets / "input/first_delivery.json").string(),
                                             "--trace",
                                             trace};
-        std::vector<const char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(arg.c_str());
-        }
-        std::ostringstream out;
-        std::ostringstream err;
-        ASSERT_EQ(TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err), 0) << err.str();
-        ASSERT_EQ(err.str(), "");
-        records = new std::vector<Record>();
-        std::istringstream lines(TempDirectory::ReadFile(trace));
-        for (std::string line; std::getline(lines, line);) {
-            Record record{"", 0.0, 0, Engine::JsonDocument::Parse(line, "trace")};
-            record.type = *record.document.Root().Member("type")->GetString();
-            record.time = *record.document.Root().Member("time")->GetDouble();
-            record.frame = *record.document.Root().Member("frame")->GetInt64();
-            records->push_back(std::move(record));
-        }
+        const TestSupport::RunnerResult run = TestSupport::RunRunner(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        ASSERT_EQ(run.err, "");
+        records = new std::vector<Record>(TestSupport::ParseTrace(TempDirectory::ReadFile(trace)));
     }
     static void TearDownTestSuite() {
         delete records;

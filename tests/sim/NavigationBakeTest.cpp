@@ -13,6 +13,7 @@
 #include "sim/NavigationBaker.h"
 #include "sim/SimRunner.h"
 #include "support/BakeBytes.h"
+#include "support/RunnerReplay.h"
 #include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
@@ -84,22 +85,11 @@ TEST(ShippedNavigationBake, ACityBakeWithAWrongTileUnderAValidChecksumIsBuiltAro
     TestSupport::TempDirectory::WriteFile(bake, bytes);
 
     const std::string trace = (data.Path() / "trace.jsonl").string();
-    const std::vector<std::string> args{"thegame-sim",
-                                        "--assets",
-                                        assets.Path().string(),
-                                        "--data-dir",
-                                        data.Path().string(),
-                                        "--frames",
-                                        "3",
-                                        "--trace",
-                                        trace};
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(arg.c_str());
-    }
-    std::ostringstream out;
-    std::ostringstream err;
-    ASSERT_EQ(TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err), 0) << err.str();
+    const std::vector<std::string> args{
+        "--assets", assets.Path().string(), "--data-dir", data.Path().string(), "--frames", "3", "--trace",
+        trace};
+    const TestSupport::RunnerResult run = TestSupport::RunRunner(args);
+    ASSERT_EQ(run.code, 0) << run.err;
     const std::string written = TestSupport::TempDirectory::ReadFile(trace);
     EXPECT_NE(
         written.find("navigation: the baked tiles navigation/city.navbake cannot be used, the tiles are "

@@ -11,6 +11,7 @@
 
 #include "platform/data/JsonDocument.h"
 #include "sim/SimRunner.h"
+#include "support/RunnerReplay.h"
 #include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 #include "support/TextEdit.h"
@@ -36,29 +37,14 @@ const std::string kPlayersPrefs =
     R"(\"currentUpgradeLevel\":{\"value\":1},\"currentUpgradeSpeed\":{\"value\":1},\"currentUpgradeStack\":{\"value\":1},)"
     R"(\"currentUpgradeIncome\":{\"value\":1}}","volume":"7"})";
 
-struct RunResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using RunResult = TestSupport::RunnerResult;
 
 class StartSave : public testing::Test {
 protected:
     RunResult Run(std::vector<std::string> args) {
-        std::vector<std::string> all{"thegame-sim", "--assets", kAssets.string(), "--data-dir",
-                                     data.Path().string()};
+        std::vector<std::string> all{"--assets", kAssets.string(), "--data-dir", data.Path().string()};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<const char*> argv;
-        for (const std::string& arg : all) {
-            argv.push_back(arg.c_str());
-        }
-        std::ostringstream out;
-        std::ostringstream err;
-        RunResult result;
-        result.code = TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err);
-        result.out = out.str();
-        result.err = err.str();
-        return result;
+        return TestSupport::RunRunner(all);
     }
 
     std::filesystem::path Prefs() const { return data.Path() / "prefs.json"; }

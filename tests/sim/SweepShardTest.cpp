@@ -170,6 +170,9 @@ TEST(SweepShard, AMergeRefusesShardsThatAreNotOneWholeSweepSayingWhy) {
         {"not a shard", {"{\"seed\":1}\n", s.First(), s.Second()}, ": not the output of a shard of a sweep"},
         {"not JSON", {s.First() + "{\"set\":0,\n", s.Second()}, ":4"},
         {"no file", {"(none)", s.First(), s.Second()}, ": cannot be read"},
+        {"a line without end (as /dev/zero gives)",
+         {s.First() + std::string(std::size_t{3} << 20, '\0'), s.Second()},
+         ":4: a line longer than 1048576 bytes"},
         {"a broken result", {s.First() + "{\"set\":0,\"result\":{\"seed\":2}}\n", s.Second()}, ":4: /result"},
     };
     for (const MergeCase& c : cases) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Replays an input script in thegame-sim, in-process, and reports where the hero ended and the
-// progress record the run left: what a recording of the desktop window is checked against.
+// Runs thegame-sim in-process and reads what it wrote: its exit code and output, the records of its
+// trace; and replays an input script, reporting where the hero ended and the progress record the run
+// left: what a recording of the desktop window is checked against.
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,90 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/data/JsonDocument.h"
 #include "sim/SimRunner.h"
 #include "support/TempDirectory.h"
 
 namespace TestSupport {
+
+/// What a run of the runner's command line gave.
+struct RunnerResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+/// Runs thegame-sim in-process with `args`, the flags after the program's name.
+inline RunnerResult RunRunner(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"thegame-sim"};
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    RunnerResult result;
+    result.code = TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+/// One record of a JSON Lines trace.
+struct TraceRecord {
+    std::string type;
+    double time = 0.0;
+    std::int64_t frame = 0;
+    Engine::JsonDocument document;
+
+    /// A member as text: a string as it is, anything else as JSON ("" when it is missing).
+    std::string Text(const char* member) const {
+        auto value = document.Root().Member(member);
+        return value ? value->GetString().value_or(value->Dump()) : "";
+    }
+    std::int64_t Int(const char* member) const {
+        auto value = document.Root().Member(member);
+        return value ? value->GetInt64().value_or(-1) : -1;
+    }
+    /// A vector member, [x, y, z] (-1000 each when it is not one).
+    glm::vec3 Place(const char* member) const {
+        auto value = document.Root().Member(member);
+        if (!value || !value->IsArray() || value->Size() != 3) {
+            return glm::vec3(-1000.0f);
+        }
+        return {static_cast<float>(value->At(0)->GetDouble().value_or(-1000)),
+                static_cast<float>(value->At(1)->GetDouble().value_or(-1000)),
+                static_cast<float>(value->At(2)->GetDouble().value_or(-1000))};
+    }
+};
+
+/// Every record of a trace's text, in order.
+inline std::vector<TraceRecord> ParseTrace(const std::string& text) {
+    std::vector<TraceRecord> records;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        TraceRecord record{"", 0.0, 0, Engine::JsonDocument::Parse(line, "trace")};
+        record.type = record.document.Root().Member("type")->GetString().value_or("");
+        record.time = record.document.Root().Member("time")->GetDouble().value_or(0.0);
+        record.frame = record.document.Root().Member("frame")->GetInt64().value_or(-1);
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+/// The records of one type (and of one node, unless `node` is empty), in order.
+inline std::vector<const TraceRecord*> RecordsOf(const std::vector<TraceRecord>& records,
+                                                 const std::string& type, const std::string& node = "") {
+    std::vector<const TraceRecord*> found;
+    for (const TraceRecord& record : records) {
+        if (record.type == type && (node.empty() || record.Text("node") == node)) {
+            found.push_back(&record);
+        }
+    }
+    return found;
+}
 
 /// Where a run of the runner had the hero at the end of each frame, and the record it left.
 struct RunnerOutcome {

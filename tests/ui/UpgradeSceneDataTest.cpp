@@ -17,21 +17,12 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/TextLabel.h"
 #include "progress/DataManager.h"
+#include "support/GameSceneData.h"
 #include "support/InMemoryProgress.h"
-#include "support/SceneAssets.h"
 #include "ui/UI_UpgradeElement.h"
 
 namespace {
 namespace THEGAME_FILE_ID {
-
-const std::filesystem::path kShipped = std::filesystem::path(THEGAME_SOURCE_DIR) / "assets";
-
-std::string ReadShipped(const std::string& relative) {
-    std::ifstream in(kShipped / relative);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// Two levels in each table; the next power level costs 15.
 TheGame::Configurations::GameConfig TwoLevels() {
@@ -53,22 +44,15 @@ std::string Scene(const std::string& nodes) {
 
 class UpgradeSceneDataTest : public testing::Test {
 protected:
-    void SetUp() override {
-        TheGame::RegisterGameTypes(context.Service<Engine::TypeRegistry>());
-        scenes = &context.Service<Engine::SceneManager>();
-        scenes->SetAssetRoot(assets.Root());
-        assets.Write("templates/upgrade_panel.json", ReadShipped("templates/upgrade_panel.json"));
-        assets.Write("templates/upgrade_row.json", ReadShipped("templates/upgrade_row.json"));
-    }
+    void SetUp() override { sceneData.Ship({"templates/upgrade_panel.json", "templates/upgrade_row.json"}); }
 
-    Engine::SceneManager::LoadResult Load(const std::string& text) {
-        return scenes->LoadSceneFile(assets.Write("scene.json", text), Engine::LoadSceneMode::Single);
-    }
+    Engine::SceneManager::LoadResult Load(const std::string& text) { return sceneData.Load(text); }
 
     Engine::Context context{Engine::EngineSettings{0.02f, 0.333f, 0}};
     std::shared_ptr<Engine::PreferenceStore> store = TestSupport::UseInMemoryProgress(TwoLevels());
-    TestSupport::SceneAssets assets;
-    Engine::SceneManager* scenes = nullptr;
+    TestSupport::GameSceneData sceneData{context};
+    TestSupport::SceneAssets& assets = sceneData.assets;
+    Engine::SceneManager* scenes = &sceneData.scenes;
 };
 
 TEST_F(UpgradeSceneDataTest, TheShippedPanelMakesItsFourRowsHiddenUntilTheHeroComes) {

@@ -10,7 +10,7 @@
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
 #include "platform/ui/Joystick.h"
-#include "support/SceneAssets.h"
+#include "support/GameSceneData.h"
 #include "units/Control.h"
 #include "units/Mask.h"
 #include "units/Movement.h"
@@ -57,20 +57,16 @@ const char* kHero = R"({"nodes": [
 
 class UnitSceneDataTest : public UnitTests::UnitScene {
 protected:
-    TestSupport::SceneAssets assets;
-    Engine::SceneManager* scenes = nullptr;
+    TestSupport::GameSceneData sceneData{context};
+    TestSupport::SceneAssets& assets = sceneData.assets;
+    Engine::SceneManager* scenes = &sceneData.scenes;
 
     void SetUp() override {
         // The fixture's own controller is not wanted here: the scene brings one.
         controllers.Destroy();
-        TheGame::RegisterGameTypes(context.Service<Engine::TypeRegistry>());
-        scenes = &context.Service<Engine::SceneManager>();
-        scenes->SetAssetRoot(assets.Root());
     }
 
-    Engine::SceneManager::LoadResult Load(const std::string& text) {
-        return scenes->LoadSceneFile(assets.Write("scene.json", text), Engine::LoadSceneMode::Single);
-    }
+    Engine::SceneManager::LoadResult Load(const std::string& text) { return sceneData.Load(text); }
 
     template <typename T>
     T* Behaviour(const char* id) {
