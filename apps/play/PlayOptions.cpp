@@ -61,6 +61,12 @@ std::variant<PlayOptions, int> ParsePlayOptions(int argc, const char* const* arg
         for (const std::string& shot : shots) {
             const std::size_t colon = shot.find(':');
             options.shots.push_back({std::stoull(shot.substr(0, colon)), shot.substr(colon + 1)});
+            // A picture the session never reaches would be missing with nothing said.
+            if (options.frames && options.shots.back().frame > *options.frames) {
+                err << "thegame-play: --shot " << shot << ": the session ends at frame " << *options.frames
+                    << ", before that picture (see --help)\n";
+                return 2;
+            }
         }
     } catch (const CLI::CallForHelp&) {
         out << app.help();
