@@ -519,64 +519,48 @@ void PlayWindow::DrawFeedback() {
     const double now = session.GetContext().Time().time;
     const float unit = view.size.y / 800.0f;
     for (const FeedbackEffects::Number& number : feedback.Numbers()) {
-        const float t = static_cast<float>((now - number.started) / FeedbackEffects::kNumberSeconds);
         const std::optional<glm::vec2> at = view.world.Project(number.at, view.size);
         if (!at) {
             continue;
         }
+        const float t = FeedbackEffects::Progress(number.started, now, FeedbackEffects::kNumberSeconds);
+        const FeedbackEffects::Placed placed =
+            FeedbackEffects::NumberAt(view.origin + *at, number.hero, t, unit);
         WidgetItem item;
         item.kind = WidgetItem::Kind::Text;
         item.text = fmt::format("-{}", number.amount);
-        // Pops a little larger, then rises and fades.
-        item.fontPixels = unit * (number.hero ? 30.0f : 26.0f) * (t < 0.15f ? 0.8f + 2.0f * t : 1.1f);
-        const glm::vec2 centre = view.origin + *at - glm::vec2(0.0f, unit * 45.0f * t);
-        item.min = centre - glm::vec2(60.0f, 20.0f) * unit;
-        item.max = centre + glm::vec2(60.0f, 20.0f) * unit;
-        const float alpha = t < 0.6f ? 1.0f : 1.0f - (t - 0.6f) / 0.4f;
-        item.color =
-            number.hero ? Engine::Color{1.0f, 0.35f, 0.3f, alpha} : Engine::Color{1.0f, 0.95f, 0.55f, alpha};
+        item.fontPixels = placed.size;
+        item.min = placed.centre - glm::vec2(60.0f, 20.0f) * unit;
+        item.max = placed.centre + glm::vec2(60.0f, 20.0f) * unit;
+        item.color = number.hero ? Engine::Color{1.0f, 0.35f, 0.3f, placed.alpha}
+                                 : Engine::Color{1.0f, 0.95f, 0.55f, placed.alpha};
         DrawOutlinedText(*draw, font, item);
     }
-    // The coin label's coin, where the flying coins land: the first coin sprite near the top.
-    glm::vec2 target = view.origin + glm::vec2(view.size.x * 0.8f, view.size.y * 0.03f);
-    for (const WidgetItem& widget : widgets) {
-        if (widget.kind == WidgetItem::Kind::Image && widget.text == "icon_income" &&
-            widget.max.y < view.origin.y + view.size.y * 0.15f) {
-            target = (widget.min + widget.max) * 0.5f;
-            break;
-        }
-    }
+    const glm::vec2 label = FeedbackEffects::CoinLabel(widgets, view);
     for (const FeedbackEffects::Coin& coin : feedback.Coins()) {
-        const float t = static_cast<float>((now - coin.started) / FeedbackEffects::kCoinSeconds);
         const std::optional<glm::vec2> from = view.world.Project(coin.from, view.size);
         if (!from) {
             continue;
         }
         const glm::vec2 start = view.origin + *from;
-        // A pop where it landed for the first fifth, then an arc up to the label, shrinking.
-        const float pop = std::clamp(t / 0.2f, 0.0f, 1.0f);
-        const float fly = std::clamp((t - 0.2f) / 0.8f, 0.0f, 1.0f);
-        const float eased = fly * fly * (3.0f - 2.0f * fly);
-        glm::vec2 at = start + (target - start) * eased;
-        at.y -= std::sin(eased * 3.14159265f) * unit * 60.0f + unit * 30.0f * pop * (1.0f - fly);
-        const float size = unit * 38.0f * (0.6f + 0.6f * std::sin(pop * 1.57f)) * (1.0f - 0.4f * eased);
+        const float t = FeedbackEffects::Progress(coin.started, now, FeedbackEffects::kCoinSeconds);
+        const FeedbackEffects::Placed placed = FeedbackEffects::CoinAt(start, label, t, unit);
         WidgetItem sprite;
         sprite.kind = WidgetItem::Kind::Image;
         sprite.text = "icon_income";
-        sprite.min = at - glm::vec2(size * 0.5f);
-        sprite.max = at + glm::vec2(size * 0.5f);
+        sprite.min = placed.centre - glm::vec2(placed.size * 0.5f);
+        sprite.max = placed.centre + glm::vec2(placed.size * 0.5f);
         sprite.color = Engine::Color{1.0f, 1.0f, 1.0f, 1.0f};
         DrawSprite(*draw, sprite);
-        if (fly < 0.5f) {
-            WidgetItem pay;
-            pay.kind = WidgetItem::Kind::Text;
-            pay.text = fmt::format("+{}$", coin.amount);
-            pay.fontPixels = unit * 30.0f;
-            const glm::vec2 centre = start - glm::vec2(0.0f, unit * (40.0f + 40.0f * pop));
-            pay.min = centre - glm::vec2(60.0f, 20.0f) * unit;
-            pay.max = centre + glm::vec2(60.0f, 20.0f) * unit;
-            pay.color = Engine::Color{1.0f, 0.85f, 0.25f, 1.0f - fly * 2.0f};
-            DrawOutlinedText(*draw, font, pay);
+        if (const std::optional<FeedbackEffects::Placed> pay = FeedbackEffects::PayAt(start, t, unit)) {
+            WidgetItem text;
+            text.kind = WidgetItem::Kind::Text;
+            text.text = fmt::format("+{}$", coin.amount);
+            text.fontPixels = pay->size;
+            text.min = pay->centre - glm::vec2(60.0f, 20.0f) * unit;
+            text.max = pay->centre + glm::vec2(60.0f, 20.0f) * unit;
+            text.color = Engine::Color{1.0f, 0.85f, 0.25f, pay->alpha};
+            DrawOutlinedText(*draw, font, text);
         }
     }
 }
