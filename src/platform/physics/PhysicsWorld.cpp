@@ -16,7 +16,7 @@ int FilterBits(LayerMask mask) {
 
 }  // namespace
 
-PhysicsWorld::Impl::Impl(Context& owner) : context(owner) {
+PhysicsWorld::Impl::Impl(Context& owner) : context(owner), moves(owner.OpenMoveLog()) {
     collisionMasks.fill(kAllLayers);
     world.setGravity(ToBt(gravity));
     world.getPairCache()->setOverlapFilterCallback(&pairFilter);
@@ -49,6 +49,11 @@ PhysicsWorld::Impl::Entry& PhysicsWorld::Impl::EntryFor(Node& node) {
     entry->identity.skeleton = static_cast<int>(entry->serial & 0x7FFFFFFFu);
     Entry& result = *entry;
     byNode.emplace(key, &result);
+    if (node.SlotIndex() >= bySlot.size()) {
+        bySlot.resize(node.SlotIndex() + 1, nullptr);
+    }
+    bySlot[node.SlotIndex()] = &result;
+    node.WatchMoves(moves);
     entries.push_back(std::move(entry));
     return result;
 }
@@ -56,6 +61,21 @@ PhysicsWorld::Impl::Entry& PhysicsWorld::Impl::EntryFor(Node& node) {
 PhysicsWorld::Impl::Entry* PhysicsWorld::Impl::FindEntry(const Node& node) const {
     auto it = byNode.find(KeyOf(node));
     return it != byNode.end() ? it->second : nullptr;
+}
+
+PhysicsWorld::Impl::Entry* PhysicsWorld::Impl::LoggedEntry(const Node& node) const {
+    const std::uint32_t slot = node.SlotIndex();
+    if (slot < bySlot.size() && bySlot[slot] != nullptr && bySlot[slot]->key == KeyOf(node)) {
+        return bySlot[slot];
+    }
+    return FindEntry(node);
+}
+
+void PhysicsWorld::Impl::ToSync(Entry& entry) {
+    if (!entry.toSync) {
+        entry.toSync = true;
+        toSync.push_back(&entry);
+    }
 }
 
 void PhysicsWorld::Impl::Queue(Entry& entry) {
@@ -116,6 +136,7 @@ void PhysicsWorld::Impl::AddToWorld(Entry& entry) {
     entry.parked = false;
     ++membershipVersion;
     entry.syncedPlacement = ~std::uint64_t{0};  // looked at in this update's sync
+    ToSync(entry);
     entry.awakeAtWrite = true;
     jointsDirty = true;
     writeOrderDirty = true;
@@ -176,6 +197,13 @@ bool PhysicsWorld::Impl::Gone(const Entry& entry) {
 void PhysicsWorld::Impl::RemoveEntry(Entry& entry) {
     RemoveFromWorld(entry);
     byNode.erase(entry.key);
+    const auto slot = static_cast<std::size_t>(entry.key >> 32);
+    if (slot < bySlot.size() && bySlot[slot] == &entry) {
+        bySlot[slot] = nullptr;
+    }
+    if (Node* node = entry.node.Get()) {
+        node->UnwatchMoves(moves);
+    }
 }
 
 void PhysicsWorld::Impl::Restructure(Entry& entry) {
@@ -232,6 +260,7 @@ void PhysicsWorld::Impl::Flush(bool stepping, float step, LayerMask places) {
             }
         }
         std::erase_if(changed, [](const Entry* entry) { return entry->gone; });
+        std::erase_if(toSync, [](const Entry* entry) { return entry->gone; });
         std::erase_if(entries, [](const std::unique_ptr<Entry>& entry) { return entry->gone; });
         ++membershipVersion;
     }
@@ -258,37 +287,15 @@ void PhysicsWorld::Impl::Flush(bool stepping, float step, LayerMask places) {
     changed.clear();
     layersChanged = false;
 
-    const auto sync = [&](Entry& entry) {
-        if (entry.parked && !entry.moveRequested) {
-            NoteParkedMove(entry);  // carried out when something looks at the body
-            return;
-        }
-        const bool moved = entry.nodeObject->PlacementVersion() != entry.syncedPlacement;
-        // Most entries did not move: static scenery, kinematic bones and sleeping bodies at rest
-        // need nothing, and only a step has work for a body that stands still.
-        if (!moved && !(stepping && HasStepWork(entry))) {
-            return;
-        }
-        if (moved && LossyScale(*entry.nodeObject) != entry.builtScale) {
-            Restructure(entry);  // a new scale here or up the tree: new shapes
-        }
-        if (entry.inWorld) {
-            SyncFromNode(entry, stepping, step, moved);
-        }
-    };
     if (places == ~LayerMask{0}) {
-        for (auto& owned : entries) {
-            if (owned->inWorld) {
-                sync(*owned);
-            }
-        }
+        SyncAll(stepping, step);
     } else {
         // A new scale rebuilds only that entry, so the list stays the one to walk; the index
         // keeps the walk valid should the list be made again.
         const LayerList& on = InWorldOn(places);
         for (std::size_t i = 0; i < on.entries.size(); ++i) {
             if (on.entries[i]->inWorld) {
-                sync(*on.entries[i]);
+                SyncEntry(*on.entries[i], stepping, step);
             }
         }
     }
@@ -297,6 +304,152 @@ void PhysicsWorld::Impl::Flush(bool stepping, float step, LayerMask places) {
 
     if (jointsDirty || everything) {
         UpdateJoints();
+    }
+}
+
+void PhysicsWorld::Impl::SyncEntry(Entry& entry, bool stepping, float step) {
+    if (entry.parked && !entry.moveRequested) {
+        NoteParkedMove(entry);  // carried out when something looks at the body
+        return;
+    }
+    const bool moved = entry.nodeObject->PlacementVersion() != entry.syncedPlacement;
+    // Most entries did not move: static scenery, kinematic bones and sleeping bodies at rest
+    // need nothing, and only a step has work for a body that stands still.
+    if (!moved && !(stepping && HasStepWork(entry))) {
+        return;
+    }
+    if (moved && LossyScale(*entry.nodeObject) != entry.builtScale) {
+        Restructure(entry);  // a new scale here or up the tree: new shapes
+    }
+    if (entry.inWorld) {
+        SyncFromNode(entry, stepping, step, moved);
+    }
+}
+
+void PhysicsWorld::Impl::SyncAll(bool stepping, float step) {
+    drained.swap(toSync);
+    toSync.clear();
+    for (Entry* entry : drained) {
+        entry->toSync = false;
+    }
+    SyncWalk(stepping, step);
+    for (Entry* entry : drained) {
+        if (entry->moveRequested) {
+            ToSync(*entry);  // a move asked for waits for a step
+        }
+    }
+}
+
+void PhysicsWorld::Impl::SyncWalk(bool stepping, float step) {
+    const std::uint64_t round = ++syncRound;
+    const std::size_t movesLimit = 2 * entries.size() + 64;
+    if (!moves.Complete()) {
+        // Moves were lost: every entry is looked at, and the log names the moves from here on.
+        moves.Restart(movesLimit);
+        for (auto& owned : entries) {
+            if (owned->inWorld) {
+                SyncEntry(*owned, stepping, step);
+            }
+        }
+        return;
+    }
+    const auto list = [round](std::vector<Entry*>& to, Entry* entry) {
+        if (entry->listedRound != round) {
+            entry->listedRound = round;
+            to.push_back(entry);
+        }
+    };
+    syncList.clear();
+    for (Entry* entry : drained) {
+        list(syncList, entry);
+    }
+    for (const Node* node : moves.Moved()) {
+        if (Entry* entry = LoggedEntry(*node)) {
+            list(syncList, entry);
+        }
+    }
+    // What moves from here on, this sync's own moves included, is named for the next.
+    moves.Clear();
+    if (syncList.size() > entries.size() / 8) {
+        // Most of the world moved: a walk of every entry costs less than putting the list in order.
+        for (auto& owned : entries) {
+            if (owned->inWorld) {
+                SyncEntry(*owned, stepping, step);
+            }
+        }
+        return;
+    }
+    const auto bySerial = [](const Entry* a, const Entry* b) { return a->serial < b->serial; };
+    std::sort(syncList.begin(), syncList.end(), bySerial);
+    if (stepBodiesVersion != membershipVersion) {
+        stepBodies.clear();
+        for (auto& owned : entries) {
+            if (owned->inWorld && owned->builtAsBody && !owned->rigid->isKinematicObject()) {
+                stepBodies.push_back(owned.get());
+            }
+        }
+        stepBodiesVersion = membershipVersion;
+    }
+    // A body moved by request carries its subtree along: a node later in creation order that it
+    // moves is looked at in this sync too, as a walk of every entry would. Earlier ones wait.
+    const auto laterFirst = [](const Entry* a, const Entry* b) { return a->serial > b->serial; };
+    lateList.clear();
+    std::size_t nextListed = 0;
+    std::size_t nextBody = 0;
+    std::size_t movesRead = 0;
+    while (true) {
+        Entry* next = nullptr;
+        const auto consider = [&next](Entry* candidate) {
+            if (next == nullptr || candidate->serial < next->serial) {
+                next = candidate;
+            }
+        };
+        if (nextListed < syncList.size()) {
+            consider(syncList[nextListed]);
+        }
+        if (nextBody < stepBodies.size()) {
+            consider(stepBodies[nextBody]);
+        }
+        if (!lateList.empty()) {
+            consider(lateList.front());
+        }
+        if (next == nullptr) {
+            break;
+        }
+        if (nextListed < syncList.size() && syncList[nextListed] == next) {
+            ++nextListed;
+        } else if (nextBody < stepBodies.size() && stepBodies[nextBody] == next) {
+            ++nextBody;
+        } else {
+            std::pop_heap(lateList.begin(), lateList.end(), laterFirst);
+            lateList.pop_back();
+        }
+        if (next->visitedRound == round) {
+            continue;
+        }
+        next->visitedRound = round;
+        if (next->inWorld) {
+            SyncEntry(*next, stepping, step);
+        }
+        if (!moves.Complete()) {
+            // Too many moves to follow: the rest is looked at whole, and the next sync looks at all.
+            for (auto& owned : entries) {
+                if (owned->serial > next->serial && owned->visitedRound != round && owned->inWorld) {
+                    owned->visitedRound = round;
+                    SyncEntry(*owned, stepping, step);
+                }
+            }
+            return;
+        }
+        for (; movesRead < moves.Moved().size(); ++movesRead) {
+            Entry* moved = LoggedEntry(*moves.Moved()[movesRead]);
+            if (moved != nullptr && moved->serial > next->serial && moved->visitedRound != round &&
+                moved->listedRound != round) {
+                moved->listedRound = round;
+                lateList.push_back(moved);
+                std::push_heap(lateList.begin(), lateList.end(), laterFirst);
+            }
+        }
     }
 }
 
@@ -490,6 +643,7 @@ void PhysicsWorld::RemoveBody(RigidBody& body) {
             if (other != nullptr && other != &body && other->IsAlive()) {
                 entry->body = Ref<RigidBody>(other);
                 entry->moveRequested = other->movePosition.has_value() || other->moveRotation.has_value();
+                impl->ToSync(*entry);
                 break;
             }
         }
@@ -509,6 +663,7 @@ void PhysicsWorld::BodyMoveRequested(RigidBody& body) {
     if (Impl::Entry* entry = impl->FindEntry(body.GetNode());
         entry != nullptr && entry->body.Get() == &body) {
         entry->moveRequested = true;
+        impl->ToSync(*entry);
     }
 }
 

@@ -70,10 +70,13 @@ struct PhysicsWorld::Impl {
         bool shapeDirty = true;
         bool settingsDirty = true;
         bool inWorld = false;
-        bool queued = false;         // in the list of entries told of a change
-        bool gone = false;           // leaving at this update
-        bool moveRequested = false;  // its body asked to be moved or turned at the next step
-        bool awakeAtWrite = false;   // awake when its placement was last written back
+        bool queued = false;             // in the list of entries told of a change
+        bool gone = false;               // leaving at this update
+        bool moveRequested = false;      // its body asked to be moved or turned at the next step
+        bool toSync = false;             // in the list of entries the next sync looks at (see SyncAll)
+        std::uint64_t listedRound = 0;   // the last sync that listed it
+        std::uint64_t visitedRound = 0;  // the last sync that looked at it
+        bool awakeAtWrite = false;       // awake when its placement was last written back
         // A kinematic body that no dynamic body could touch is parked: the step does not carry it
         // along, and it is brought up to date only when something looks at it (see Unpark).
         bool parked = false;
@@ -168,6 +171,18 @@ struct PhysicsWorld::Impl {
     /// Whether a step has work for the entry's body even when its node stands still: a requested
     /// move or turn, or drag on an awake dynamic body (see SyncFromNode).
     static bool HasStepWork(const Entry& entry);
+
+    /// Carries every entry in the world that needs it to where its node is: what moved, and what a
+    /// step has work for. An entry is looked at, in creation order, when the move log names its node
+    /// (or the log is incomplete and every entry is), when it entered the world or its body asked to
+    /// be moved, or when it is a dynamic body; what did not move and has no work is left alone.
+    void SyncAll(bool stepping, float step);
+    void SyncWalk(bool stepping, float step);
+    void SyncEntry(Entry& entry, bool stepping, float step);
+    /// The entry of a node named by the move log, found by the node's slot.
+    Entry* LoggedEntry(const Node& node) const;
+    /// Has the next full sync look at the entry.
+    void ToSync(Entry& entry);
 
     void SyncFromNode(Entry& entry, bool stepping, float step, bool moved);
     static int Depth(const Node& node);
@@ -307,7 +322,17 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<Entry>> entries;
     std::uint64_t nextSerial = 0;
     std::unordered_map<std::uint64_t, Entry*> byNode;  // look-up only, never walked
-    std::vector<Entry*> changed;                       // told of a change since the last update
+    std::vector<Entry*> bySlot;                        // by the node's slot: the move log's look-up
+    // Names the entries' nodes that moved since the last full sync (see SyncAll).
+    MoveLog& moves;
+    std::vector<Entry*> toSync;      // looked at by the next full sync whether or not they moved
+    std::vector<Entry*> stepBodies;  // built as bodies that are not kinematic, in creation order
+    std::uint64_t stepBodiesVersion = ~std::uint64_t{0};  // membershipVersion when listed
+    std::vector<Entry*> drained;                          // during a sync only: what toSync held
+    std::vector<Entry*> syncList;                         // during a sync only
+    std::vector<Entry*> lateList;                         // during a sync only: moved by the sync itself
+    std::uint64_t syncRound = 0;
+    std::vector<Entry*> changed;  // told of a change since the last update
     std::vector<std::unique_ptr<JointEntry>> joints;
     std::unordered_map<std::uint64_t, JointEntry*> jointsByKey;  // look-up only
     bool jointsDirty = false;

@@ -44,9 +44,11 @@ void PhysicsWorld::Impl::UpdateParking() {
             entry.parkedMoved = false;
             entry.parkedSeen = entry.syncedPlacement;  // a move after its sync is still seen
             entry.parkedPlacement = entry.nodeObject->WorldMatrix();
+            ToSync(entry);  // a move since its sync is noted at the next sync
         } else if (!parkable && entry.parked) {
             Unpark(entry);
             entry.parked = false;
+            ToSync(entry);  // a move that was only noted while parked is carried out at the next sync
         }
     }
 }
