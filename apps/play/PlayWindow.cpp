@@ -245,9 +245,11 @@ void PlayWindow::Render() {
     const glm::vec2 origin = view.origin * density;
     const glm::vec2 size = view.size * density;
     const auto pixel = [](float value) { return static_cast<int>(std::lround(value)); };
-    renderer->Draw(world.Collect(session.GetContext()), view.world, drawableWidth, drawableHeight,
-                   pixel(origin.x), pixel(static_cast<float>(drawableHeight) - origin.y - size.y),
-                   pixel(size.x), pixel(size.y));
+    obstacleFade.Update(session.GetContext(), view.world.eye);
+    renderer->Draw(world.Collect(session.GetContext(), obstacleFade.Held()), view.world, drawableWidth,
+                   drawableHeight, pixel(origin.x),
+                   pixel(static_cast<float>(drawableHeight) - origin.y - size.y), pixel(size.x),
+                   pixel(size.y));
     widgets = WidgetLayout::Collect(session.GetContext(), view);
 
     ImGui_ImplOpenGL3_NewFrame();

@@ -13,6 +13,7 @@
 #include "platform/render/ParticleEffect.h"
 #include "play/FeedbackEffects.h"
 #include "play/GlRenderer.h"
+#include "play/ObstacleFade.h"
 #include "play/ScreenView.h"
 #include "play/WidgetLayout.h"
 #include "play/WorldScene.h"
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<GlRenderer> renderer;
     WorldScene world;
     FeedbackEffects feedback;
+    ObstacleFade obstacleFade;
     int drawableWidth = 0;
     int drawableHeight = 0;
     // What the last frame showed, in window units: the screen's place, and the widgets that clicks

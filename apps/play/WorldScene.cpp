@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "camera/ObstacleHider.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Context.h"
 #include "platform/physics/Collider.h"
@@ -312,7 +313,7 @@ bool DrawPerson(Engine::Node& unit, const Engine::Color& outfit, bool limp,
 
 }  // namespace
 
-std::vector<Primitive> WorldScene::Collect(Engine::Context& context) {
+std::vector<Primitive> WorldScene::Collect(Engine::Context& context, const Engine::Node* seeThrough) {
     std::vector<Primitive> out;
     markers.clear();
     Engine::MeshCatalogue& catalogue = context.Service<Engine::MeshCatalogue>();
@@ -384,6 +385,9 @@ std::vector<Primitive> WorldScene::Collect(Engine::Context& context) {
             if (const Engine::MeshRenderer* mesh = SceneryMesh(node)) {
                 color = ShownColor(*mesh, mesh->SharedMesh(), catalogue, color);
                 lit = catalogue.IsLit(mesh->SharedMesh());
+            }
+            if (&node == seeThrough) {
+                color.a = std::min(color.a, Components::ObstacleHider::kFaded);
             }
             const std::size_t first = out.size();
             AddShape(shape, world, ground ? Primitive::Role::Ground : Primitive::Role::Obstacle, color, out);

@@ -71,8 +71,9 @@ public:
     static constexpr Engine::Color kUnworn{0.75f, 0.75f, 0.75f, 1.0f};
 
     /// What to draw of the context's colliders and mesh renderers: scenery and meshes in creation
-    /// order, then the units' shapes.
-    std::vector<Primitive> Collect(Engine::Context& context);
+    /// order, then the units' shapes. `seeThrough`, when given, is an obstacle drawn faded as the
+    /// camera fades one, whatever its renderer says (one the window holds faded: ObstacleFade).
+    std::vector<Primitive> Collect(Engine::Context& context, const Engine::Node* seeThrough = nullptr);
     /// The markers of the meshes the last Collect met, in creation order.
     const std::vector<Marker>& Markers() const { return markers; }
 
