@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/core/Ref.h"
-#include "platform/scene/Node.h"
 #include "platform/reactive/Subscription.h"
+#include "platform/scene/Node.h"
 #include "sim/RunEvent.h"
 
 namespace Engine {

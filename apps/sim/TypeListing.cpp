@@ -90,7 +90,8 @@ std::string Show(const Engine::FieldValue& value) {
 
 // ", from 0 to 8": the range a registration gives, left out where it is only what the type holds.
 std::string Range(const Engine::ValueType& field) {
-    const Engine::ValueType& type = field.kind == Engine::FieldKind::List && field.element ? *field.element : field;
+    const Engine::ValueType& type =
+        field.kind == Engine::FieldKind::List && field.element ? *field.element : field;
     const bool natural = (type.kind == Engine::FieldKind::Int || type.kind == Engine::FieldKind::Float) &&
                          type.min && type.max && *type.min <= 0.0 && *type.max >= 2147483647.0;
     if (natural || (!type.min && !type.max)) {

@@ -5,8 +5,8 @@
 
 #include "framework/Component.h"
 #include "framework/Unit.h"
-#include "platform/routines/Routine.h"
 #include "platform/reactive/Subscription.h"
+#include "platform/routines/Routine.h"
 #include "platform/scene/Behaviour.h"
 
 namespace TheGame::Objects {

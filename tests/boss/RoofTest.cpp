@@ -76,6 +76,5 @@ TEST(Roof, TheParapetKeepsTheHeroOnTheRoofAndTheRoofIsUnderHimEverywhere) {
     EXPECT_GT(most.y, 12.0f);
 }
 
-
 }  // namespace THEGAME_FILE_ID
 }  // namespace

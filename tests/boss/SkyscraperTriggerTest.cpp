@@ -172,7 +172,7 @@ TEST_F(SkyscraperTriggerTest, ABeatingBeforeTheClimbChangesNothing) {
     EXPECT_EQ(Sent({"HookDrop"}).size(), 1u) << "once";
 }
 
-}  // namespace
+}  // namespace THEGAME_FILE_ID
 
 namespace {
 
@@ -222,5 +222,5 @@ TEST_F(SkyscraperBuildingTest, WithoutABuildingTheHeroClimbsAllTheSame) {
     EXPECT_GT(hero->Position().y, kHeight - 0.3f);
 }
 
-}  // namespace THEGAME_FILE_ID
+}  // namespace
 }  // namespace

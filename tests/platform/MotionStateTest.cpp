@@ -116,6 +116,5 @@ TEST_F(MotionStateTest, CarryingAndSpeedFollowTheirParameters) {
     EXPECT_FLOAT_EQ(animator.Motion().Clock(), 0.05f);
 }
 
-
 }  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -80,6 +80,5 @@ TEST(OutfitPalette, EveryOutfitOfTheHeroStandsApartFromEveryoneElsesColours) {
     }
 }
 
-
 }  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -30,6 +30,5 @@ TEST(PlayProgram, ExitsWithTwoWhenItsOutputCannotBeWritten) {
     EXPECT_EQ(TempDirectory::ReadFile(err), "thegame-play: the output cannot be written\n");
 }
 
-
 }  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -56,6 +56,5 @@ TEST(LostBossFight, AHeroBeatenOnTheRoofClimbsAgainWithoutADeliveryAndCompletesT
     EXPECT_NE(story.find("stage 1 completed", again), std::string::npos) << story;
 }
 
-
 }  // namespace THEGAME_FILE_ID
 }  // namespace

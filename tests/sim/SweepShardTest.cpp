@@ -224,6 +224,5 @@ TEST(SweepShard, AMergedSweepExitsAsTheWholeOneWouldWhenRunsFailed) {
     }
 }
 
-
 }  // namespace THEGAME_FILE_ID
 }  // namespace

@@ -15,8 +15,8 @@ class PhysicsWorld;
 /// A rigid body simulated by the context's PhysicsWorld. Its shape is made of the colliders on its
 /// own node (a body without colliders moves but touches nothing). The body's position is its node's
 /// origin; it turns about the middle of its colliders, its centre of mass, so a bone whose origin is
-/// its joint hangs from it under its own weight. A node carries at most one body at a time; a second one waits and takes over when the
-/// first is destroyed.
+/// its joint hangs from it under its own weight. A node carries at most one body at a time; a second one
+/// waits and takes over when the first is destroyed.
 ///
 /// A dynamic body is moved by the simulation: after each fixed step the body writes its node's world
 /// position and rotation. A kinematic body follows its node, which code or animation moves. A node of

@@ -124,7 +124,8 @@ std::optional<ValueSpec> SceneParser::ParseString(const JsonValue& value, const 
         return std::nullopt;
     }
     const TypeRegistry::NameList* list = type.nameKind != nullptr ? registry.Names(type.nameKind) : nullptr;
-    if (list != nullptr && !text->empty() && std::find(list->names.begin(), list->names.end(), *text) == list->names.end()) {
+    if (list != nullptr && !text->empty() &&
+        std::find(list->names.begin(), list->names.end(), *text) == list->names.end()) {
         Fault(value, fmt::format("no {} \"{}\" in {}{}", type.nameKind, *text, list->where,
                                  DidYouMean(*text, {list->names.begin(), list->names.end()})));
         return std::nullopt;
