@@ -6,6 +6,7 @@
 
 #include "FuzzCheck.h"
 #include "FuzzTargets.h"
+#include "RecordTables.h"
 #include "platform/core/Context.h"
 #include "platform/storage/PreferenceStore.h"
 #include "progress/DataManager.h"
@@ -14,30 +15,12 @@
 
 namespace Fuzz {
 
-namespace {
-
-TheGame::Configurations::GameConfig Tables() {
-    TheGame::Configurations::GameConfig config;
-    config.LevelProgression.resize(3);
-    config.UpgradesLevel.resize(4);
-    config.UpgradesSpeed.resize(5);
-    config.UpgradesStack.resize(2);
-    config.UpgradesIncome.resize(6);
-    return config;
-}
-
-bool Within(int level, std::size_t rows) {
-    return level >= 0 && static_cast<std::size_t>(level) < rows;
-}
-
-}  // namespace
-
 int SavedData(const std::uint8_t* data, std::size_t size) {
     using TheGame::Data::DataManager;
     using TheGame::Data::DataText;
     const std::string text(Text(data, size));
     Engine::Context context;
-    const TheGame::Configurations::GameConfig tables = Tables();
+    const TheGame::Configurations::GameConfig tables = RecordTables();
     TheGame::Configurations::GameConfigLoader::Use(tables);
     auto store = Engine::PreferenceStore::InMemory();
     DataManager::UseStore(store);
@@ -46,10 +29,10 @@ int SavedData(const std::uint8_t* data, std::size_t size) {
     }
 
     const TheGame::Data::Data& record = DataManager::Current();
-    FUZZ_EXPECT(Within(record.currentUpgradeLevel.Value(), tables.UpgradesLevel.size()) &&
-                    Within(record.currentUpgradeSpeed.Value(), tables.UpgradesSpeed.size()) &&
-                    Within(record.currentUpgradeStack.Value(), tables.UpgradesStack.size()) &&
-                    Within(record.currentUpgradeIncome.Value(), tables.UpgradesIncome.size()),
+    FUZZ_EXPECT(InTable(record.currentUpgradeLevel.Value(), tables.UpgradesLevel.size()) &&
+                    InTable(record.currentUpgradeSpeed.Value(), tables.UpgradesSpeed.size()) &&
+                    InTable(record.currentUpgradeStack.Value(), tables.UpgradesStack.size()) &&
+                    InTable(record.currentUpgradeIncome.Value(), tables.UpgradesIncome.size()),
                 "an upgrade level outside its table: " + DataText::Write(record));
     FUZZ_EXPECT(
         record.currentStage >= 0 && record.currentStage <= static_cast<int>(tables.LevelProgression.size()),

@@ -10,6 +10,7 @@
 
 #include "FuzzCheck.h"
 #include "FuzzTargets.h"
+#include "RecordTables.h"
 #include "platform/core/Context.h"
 #include "platform/data/JsonDocument.h"
 #include "platform/scenedata/SceneManager.h"
@@ -23,20 +24,6 @@
 namespace Fuzz {
 
 namespace {
-
-TheGame::Configurations::GameConfig StartSaveTables() {
-    TheGame::Configurations::GameConfig config;
-    config.LevelProgression.resize(3);
-    config.UpgradesLevel.resize(4);
-    config.UpgradesSpeed.resize(5);
-    config.UpgradesStack.resize(2);
-    config.UpgradesIncome.resize(6);
-    return config;
-}
-
-bool InTable(int level, std::size_t rows) {
-    return level >= 0 && static_cast<std::size_t>(level) < rows;
-}
 
 // What the player had stored before the run.
 constexpr std::string_view kStored =
@@ -66,7 +53,7 @@ int StartSave(const std::uint8_t* data, std::size_t size) {
     }
 
     Engine::Context context;
-    const TheGame::Configurations::GameConfig tables = StartSaveTables();
+    const TheGame::Configurations::GameConfig tables = RecordTables();
     TheGame::Configurations::GameConfigLoader::Use(context, tables);
     Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
     scenes.SetAssetRoot(ProjectAssets());

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,8 @@
 #include "platform/Engine.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/scenedata/TypeRegistry.h"
-#include "sim/SimRunner.h"
 #include "support/InMemoryProgress.h"
+#include "support/RunnerReplay.h"
 #include "support/SceneAssets.h"
 #include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
@@ -37,19 +36,12 @@ TEST(DocksLevel, TheAutopilotPlaysTheDocksThroughAndTheWinScreenLeadsBackToTheCi
     TempDirectory files;
     const auto save = files.Path() / "after_the_city.json";
     TempDirectory::WriteFile(save, kAfterTheCity);
-    const std::vector<std::string> args{
-        "thegame-sim",  "--assets",    kAssets.string(), "--data-dir", data.Path().string(),
-        "--start-save", save.string(), "--autopilot",    "--until",    "level",
-        "--seconds",    "600",         "--story"};
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(arg.c_str());
-    }
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err);
-    const std::string story = out.str();
-    ASSERT_EQ(code, 0) << err.str() << story;
+    const std::vector<std::string> args{"--assets",     kAssets.string(), "--data-dir",  data.Path().string(),
+                                        "--start-save", save.string(),    "--autopilot", "--until",
+                                        "level",        "--seconds",      "600",         "--story"};
+    const TestSupport::RunnerResult run = TestSupport::RunRunner(args);
+    const std::string& story = run.out;
+    ASSERT_EQ(run.code, 0) << run.err << story;
     const std::vector<std::string> steps = {
         "level docks loaded",
         "stage 0 tile",

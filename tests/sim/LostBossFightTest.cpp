@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "sim/SimRunner.h"
+#include "support/RunnerReplay.h"
 #include "support/ShippedAssets.h"
 #include "support/TempDirectory.h"
 
@@ -29,20 +28,13 @@ TEST(LostBossFight, AHeroBeatenOnTheRoofClimbsAgainWithoutADeliveryAndCompletesT
     const auto saveFile = files.Path() / "power0.json";
     TempDirectory::WriteFile(saveFile, save);
 
-    const std::vector<std::string> args{"thegame-sim",     "--assets",           kAssets.string(),
-                                        "--data-dir",      data.Path().string(), "--start-save",
-                                        saveFile.string(), "--autopilot",        "--until",
-                                        "stage",           "--seconds",          "600",
-                                        "--story"};
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(arg.c_str());
-    }
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = TheGame::Sim::RunSim(static_cast<int>(argv.size()), argv.data(), out, err);
-    const std::string story = out.str();
-    ASSERT_EQ(code, 0) << err.str() << story;
+    const std::vector<std::string> args{
+        "--assets",     kAssets.string(),  "--data-dir",  data.Path().string(),
+        "--start-save", saveFile.string(), "--autopilot", "--until",
+        "stage",        "--seconds",       "600",         "--story"};
+    const TestSupport::RunnerResult run = TestSupport::RunRunner(args);
+    const std::string& story = run.out;
+    ASSERT_EQ(run.code, 0) << run.err << story;
 
     const std::size_t climbed = story.find("hero climbs onto the roof");
     ASSERT_NE(climbed, std::string::npos) << story;
