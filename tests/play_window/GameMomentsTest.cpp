@@ -3,7 +3,6 @@
 // played headless beside the window says where the hero, the police point and the widgets are.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "play/ScreenView.h"
 #include "play/WidgetLayout.h"
 #include "play/WorldScene.h"
+#include "play_window/Picture.h"
 #include "progress/DataManager.h"
 #include "progress/GameConfigLoader.h"
 #include "support/TempDirectory.h"
@@ -41,20 +41,7 @@ constexpr int kHeight = 800;
 const std::string kAssets = std::string(THEGAME_SOURCE_DIR) + "/assets";
 constexpr Engine::Color kSky{0.62f, 0.74f, 0.86f, 1.0f};
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::unique_ptr<unsigned char, void (*)(void*)> pixels{nullptr, stbi_image_free};
-
-    glm::vec3 At(glm::vec2 where) const {
-        const int x = std::clamp(static_cast<int>(where.x), 0, width - 1);
-        const int y = std::clamp(static_cast<int>(where.y), 0, height - 1);
-        const unsigned char* p =
-            pixels.get() +
-            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
-        return glm::vec3(p[0], p[1], p[2]) / 255.0f;
-    }
-};
+using TestSupport::Picture;
 
 glm::vec3 Share(const glm::vec3& c) {
     return c / std::max(1e-3f, c.x + c.y + c.z);
@@ -163,10 +150,8 @@ protected:
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TempDirectory::ReadFile(out);
         for (const std::uint64_t frame : frames) {
             Picture& picture = moments[frame].picture;
-            const std::string file = (directory.Path() / fmt::format("{}.png", frame)).string();
-            int channels = 0;
-            picture.pixels.reset(stbi_load(file.c_str(), &picture.width, &picture.height, &channels, 3));
-            ASSERT_NE(picture.pixels, nullptr) << "no picture of frame " << frame;
+            ASSERT_TRUE(picture.Load(directory.Path() / fmt::format("{}.png", frame)))
+                << "no picture of frame " << frame;
         }
     }
 

@@ -1,6 +1,5 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include "play/SpriteAtlas.h"
 #include "play/WidgetLayout.h"
 #include "play/WorldScene.h"
+#include "play_window/Picture.h"
 #include "progress/DataManager.h"
 #include "support/TempDirectory.h"
 
@@ -36,20 +36,7 @@ using TestSupport::TempDirectory;
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::unique_ptr<unsigned char, void (*)(void*)> pixels{nullptr, stbi_image_free};
-
-    glm::vec3 At(glm::vec2 where) const {
-        const int x = std::clamp(static_cast<int>(where.x), 0, width - 1);
-        const int y = std::clamp(static_cast<int>(where.y), 0, height - 1);
-        const unsigned char* p =
-            pixels.get() +
-            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
-        return glm::vec3(p[0], p[1], p[2]) / 255.0f;
-    }
-};
+using TestSupport::Picture;
 
 /// Whether a shaded pixel shows a colour: the same hue and saturation (each channel's share of the
 /// sum) at some brightness, since light and shade scale all three channels alike.
@@ -115,9 +102,7 @@ protected:
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << TempDirectory::ReadFile(directory.Path() / "out.txt");
-        int channels = 0;
-        picture.pixels.reset(stbi_load(shot.c_str(), &picture.width, &picture.height, &channels, 3));
-        ASSERT_NE(picture.pixels, nullptr) << "no PNG at " << shot;
+        ASSERT_TRUE(picture.Load(shot)) << "no PNG at " << shot;
     }
 
     TempDirectory directory;
