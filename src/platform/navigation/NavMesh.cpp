@@ -51,6 +51,10 @@ struct NavMesh::Impl {
     };
     static constexpr std::size_t kSearchesKept = 2048;  // a power of two
     std::vector<Search> searches;                       // made at the first search
+    // A path query's polygons and corners, written by Detour before they are read: kept between
+    // queries rather than cleared for each (some 7 KB a query).
+    std::array<dtPolyRef, kMaxPathPolygons> polygons;
+    std::array<float, kMaxCorners * 3> corners;
 
     std::optional<Found> NearestKept(const glm::vec3& point, float maxDistance, const glm::vec3& min,
                                      const glm::vec3& max) {
@@ -214,7 +218,7 @@ NavigationPath NavMesh::FindPath(const glm::vec3& from, const glm::vec3& to, flo
         return path;
     }
     const float startPoint[3] = {start->point.x, start->point.y, start->point.z};
-    std::array<dtPolyRef, kMaxPathPolygons> polygons{};
+    std::array<dtPolyRef, kMaxPathPolygons>& polygons = impl->polygons;
     int count = 0;
     dtStatus status =
         impl->query->findPath(start->polygon, end->polygon, startPoint,
@@ -251,7 +255,7 @@ NavigationPath NavMesh::FindPath(const glm::vec3& from, const glm::vec3& to, flo
         }
     }
 
-    std::array<float, kMaxCorners * 3> corners{};
+    std::array<float, kMaxCorners * 3>& corners = impl->corners;
     int cornerCount = 0;
     const float goalPoint[3] = {goal.point.x, goal.point.y, goal.point.z};
     if (dtStatusFailed(impl->query->findStraightPath(startPoint, goalPoint, polygons.data(), count,
