@@ -217,14 +217,16 @@ float NavigationSurface::PlacementDistance() const {
     return agentHeight + 2.0f * std::max(settings.agentRadius, 0.0f);
 }
 
-NavigationPath NavigationSurface::CalculatePath(const glm::vec3& from, const glm::vec3& to) {
+NavigationPath NavigationSurface::CalculatePath(const glm::vec3& from, const glm::vec3& to,
+                                                NearestNote* start) {
     EnsureData();
-    return mesh->FindPath(from, to, PlacementDistance());
+    return mesh->FindPath(from, to, PlacementDistance(), start);
 }
 
-std::optional<glm::vec3> NavigationSurface::NearestPoint(const glm::vec3& point, float maxDistance) {
+std::optional<glm::vec3> NavigationSurface::NearestPoint(const glm::vec3& point, float maxDistance,
+                                                         NearestNote* note) {
     EnsureData();
-    return mesh->NearestPoint(point, maxDistance);
+    return mesh->NearestPoint(point, maxDistance, note);
 }
 
 }  // namespace Engine
