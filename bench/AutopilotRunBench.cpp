@@ -5,9 +5,7 @@
 // that the benchmark still works.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -16,32 +14,18 @@
 #include <vector>
 
 #include "BenchAssets.h"
+#include "BenchDirectory.h"
 #include "sim/SimRunner.h"
 
 namespace {
 namespace THEGAME_FILE_ID {
 
-// A fresh data directory for each run, removed after it.
-class FreshDirectory {
-public:
-    FreshDirectory() {
-        static std::atomic<int> count{0};
-        path = std::filesystem::temp_directory_path() /
-               ("thegame-bench-" + std::to_string(::getpid()) + "-" + std::to_string(count++));
-        std::filesystem::create_directories(path);
-    }
-    ~FreshDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
 // Plays one game and returns its game seconds.
 double PlayOnce(const std::vector<std::string>& extra) {
-    FreshDirectory data;
     static const std::string assets = BenchAssets::Folder({"build_list.json"}).string();
-    std::vector<std::string> args{"thegame-sim", "--autopilot", "--story", "--data-dir", data.path.string()};
+    const BenchDirectory data;  // a fresh data directory for each run, removed after it
+    std::vector<std::string> args{"thegame-sim", "--autopilot", "--story", "--data-dir",
+                                  data.Path().string()};
     args.insert(args.end(), {"--assets", assets});
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<const char*> argv;

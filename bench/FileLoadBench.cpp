@@ -5,43 +5,18 @@
 // square law shows as a time per item growing tenfold from one size to the next.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "BenchDirectory.h"
 #include "platform/core/Context.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/storage/PreferenceStore.h"
 
 namespace {
 namespace THEGAME_FILE_ID {
-
-// A directory of the benchmark's own, removed at the end.
-class BenchDirectory {
-public:
-    BenchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "thegame-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path = pattern;
-        }
-    }
-    BenchDirectory(const BenchDirectory&) = delete;
-    BenchDirectory& operator=(const BenchDirectory&) = delete;
-    ~BenchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path Write(const std::string& name, const std::string& text) const {
-        const std::filesystem::path file = path / name;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
-    }
-    std::filesystem::path path;
-};
 
 // `count` nodes side by side, each with a child: "{...},{...}".
 std::string Nodes(std::int64_t count) {
@@ -79,7 +54,7 @@ void SceneOfManyNodes(benchmark::State& state) {
     for (auto _ : state) {
         Engine::Context context;
         auto& scenes = context.Service<Engine::SceneManager>();
-        scenes.SetAssetRoot(directory.path);
+        scenes.SetAssetRoot(directory.Path());
         if (!Loaded(state, scenes.LoadSceneFile(scene, Engine::LoadSceneMode::Single))) {
             break;
         }
@@ -94,7 +69,7 @@ void SceneOfManyNodesUnloaded(benchmark::State& state) {
     const std::filesystem::path scene = directory.Write("scenes/wide.json", text);
     Engine::Context context;
     auto& scenes = context.Service<Engine::SceneManager>();
-    scenes.SetAssetRoot(directory.path);
+    scenes.SetAssetRoot(directory.Path());
     for (auto _ : state) {
         const auto result = scenes.LoadSceneFile(scene, Engine::LoadSceneMode::Additive);
         if (!Loaded(state, result)) {
@@ -116,7 +91,7 @@ void TemplateOfManyNodes(benchmark::State& state) {
     for (auto _ : state) {
         Engine::Context context;
         auto& scenes = context.Service<Engine::SceneManager>();
-        scenes.SetAssetRoot(directory.path);
+        scenes.SetAssetRoot(directory.Path());
         if (!Loaded(state, scenes.LoadSceneFile(scene, Engine::LoadSceneMode::Single))) {
             break;
         }
@@ -138,7 +113,7 @@ void NodeOfManyMembers(benchmark::State& state) {
     for (auto _ : state) {
         Engine::Context context;
         auto& scenes = context.Service<Engine::SceneManager>();
-        scenes.SetAssetRoot(directory.path);
+        scenes.SetAssetRoot(directory.Path());
         const auto result = scenes.LoadSceneFile(scene, Engine::LoadSceneMode::Single);
         if (result.errors.size() != static_cast<std::size_t>(state.range(0))) {
             state.SkipWithError("not one fault per member");
@@ -160,7 +135,7 @@ void PrefsOfManyKeys(benchmark::State& state) {
     text += "}";
     directory.Write("prefs.json", text);
     for (auto _ : state) {
-        auto store = Engine::PreferenceStore::Open(directory.path);
+        auto store = Engine::PreferenceStore::Open(directory.Path());
         if (store->Entries().size() != static_cast<std::size_t>(state.range(0))) {
             state.SkipWithError("not every key was read");
             break;

@@ -7,7 +7,6 @@
 // threads.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "BenchAssets.h"
+#include "BenchDirectory.h"
 #include "platform/core/Context.h"
 #include "platform/navigation/NavMesh.h"
 #include "platform/navigation/NavMeshBuilder.h"
@@ -56,15 +56,13 @@ Engine::NavigationSurface& Yard(Engine::Context& context) {
 class City {
 public:
     City() {
-        dataDir = std::filesystem::temp_directory_path() / ("thegame-navbench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dataDir);
         TheGame::Session::LevelLoader loader(
             "NavigationBench", BenchAssets::Folder({"project_settings.json", "scenes/city.json"}).string(),
             err);
         TheGame::Session::LevelLoader::Level level;
         context = loader.MakeContext(1);
         if (!context || !loader.LoadAssets(*context) ||
-            !loader.OpenProgress(*context, dataDir.string(), true) ||
+            !loader.OpenProgress(*context, dataDir.Path().string(), true) ||
             !loader.ChooseLevel(*context, {}, level) || !loader.LoadLevel(*context, level)) {
             throw std::runtime_error("the city cannot be loaded: " + err.str());
         }
@@ -92,11 +90,6 @@ public:
             throw std::runtime_error("the city has no stage tile 1 with its two looks");
         }
     }
-    ~City() {
-        context.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dataDir, ignored);
-    }
 
     /// Shows tile 1's open or its closed look, as the tile does when its stage opens or closes.
     void ShowTile(bool open) {
@@ -104,7 +97,7 @@ public:
         closedLook->SetActive(!open);
     }
 
-    std::filesystem::path dataDir;
+    BenchDirectory dataDir;  // made first, so that it goes last, once the context has closed its store
     std::ostringstream err;
     std::unique_ptr<Engine::Context> context;
     Engine::NavigationSurface* surface = nullptr;

@@ -2,16 +2,17 @@
 // preference store, which writes a temporary file and leaves the flush to the disk to a background
 // thread; and, for comparison, the same file written, flushed and renamed in the frame, as saves
 // were before. The last two are the figures to compare: the frame's share of a save against the
-// fsync it no longer waits for.
+// fsync it no longer waits for. The files are written beside the system's temporary files, on the
+// disk they are on, which decides what a flush costs.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "BenchDirectory.h"
 #include "platform/core/Context.h"
 #include "platform/storage/LocalFileSystem.h"
 #include "platform/storage/PreferenceStore.h"
@@ -34,25 +35,6 @@ TheGame::Configurations::GameConfig Tables() {
     return config;
 }
 
-// A directory of the benchmark's own beside the system's temporary files (on the disk they are
-// on, which decides what a flush costs).
-class SaveBenchDirectory {
-public:
-    SaveBenchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "thegame-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path = pattern;
-        }
-    }
-    SaveBenchDirectory(const SaveBenchDirectory&) = delete;
-    SaveBenchDirectory& operator=(const SaveBenchDirectory&) = delete;
-    ~SaveBenchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
 void EarnACoin() {
     DataManager::Current().currentCoins.SetValue(DataManager::Current().currentCoins.Value() + 1);
 }
@@ -70,10 +52,10 @@ BENCHMARK(SaveText);
 
 // The frame's cost of a save that reaches the disk: the flush happens on the store's own thread.
 void SaveToDisk(benchmark::State& state) {
-    SaveBenchDirectory directory;
+    BenchDirectory directory;
     Engine::Context context;
     TheGame::Configurations::GameConfigLoader::Use(Tables());
-    auto store = Engine::PreferenceStore::Open(directory.path);
+    auto store = Engine::PreferenceStore::Open(directory.Path());
     DataManager::UseStore(store);
     for (auto _ : state) {
         EarnACoin();
@@ -91,10 +73,10 @@ BENCHMARK(SaveToDisk)->Unit(benchmark::kMicrosecond);
 // The same, one save a frame as the game makes them (a frame's 16 ms apart), so that each save finds
 // the previous one's flush finished: the figure without the contention of saves back to back.
 void SaveToDiskOncePerFrame(benchmark::State& state) {
-    SaveBenchDirectory directory;
+    BenchDirectory directory;
     Engine::Context context;
     TheGame::Configurations::GameConfigLoader::Use(Tables());
-    auto store = Engine::PreferenceStore::Open(directory.path);
+    auto store = Engine::PreferenceStore::Open(directory.Path());
     DataManager::UseStore(store);
     for (auto _ : state) {
         state.PauseTiming();
@@ -130,19 +112,19 @@ BENCHMARK(SaveTextOncePerFrame)->Iterations(60)->Unit(benchmark::kMicrosecond);
 // What the frame waited for before: the same text written, flushed, renamed and the directory
 // flushed, all in the frame.
 void SaveToDiskFlushedInTheFrame(benchmark::State& state) {
-    SaveBenchDirectory directory;
+    BenchDirectory directory;
     Engine::Context context;
     TheGame::Configurations::GameConfigLoader::Use(Tables());
     DataManager::UseStore(Engine::PreferenceStore::InMemory());
     Engine::LocalFileSystem files;
-    const std::filesystem::path file = directory.path / "prefs.json";
-    const std::filesystem::path temporary = directory.path / "prefs.json.tmp";
+    const std::filesystem::path file = directory.Path() / "prefs.json";
+    const std::filesystem::path temporary = directory.Path() / "prefs.json.tmp";
     for (auto _ : state) {
         EarnACoin();
         const std::string text =
             "{\n  \"DATA\": " + TheGame::Data::DataText::Write(DataManager::Current()) + "\n}\n";
         if (files.WriteFileDurably(temporary, text) || files.Rename(temporary, file) ||
-            files.SyncDirectory(directory.path)) {
+            files.SyncDirectory(directory.Path())) {
             state.SkipWithError("save failed");
             break;
         }

@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "BenchAssets.h"
+#include "BenchDirectory.h"
 #include "framework/UnitController.h"
 #include "framework/UnitView.h"
 #include "game/RegisterGameTypes.h"
@@ -422,17 +422,6 @@ std::filesystem::path WriteCrowd(int count, const std::filesystem::path& directo
     return file;
 }
 
-std::filesystem::path TempDirectory() {
-    static const std::filesystem::path directory = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "thegame-scale-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            return std::filesystem::temp_directory_path();
-        }
-        return std::filesystem::path(pattern);
-    }();
-    return directory;
-}
-
 enum Motion : int { kStanding = 0, kWalking = 1 };
 
 /// One frame of a crowd of hero-like units, standing (stick released) or walking in circles. Two
@@ -440,13 +429,15 @@ enum Motion : int { kStanding = 0, kWalking = 1 };
 void CrowdFrame(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));
     const bool walking = state.range(1) == kWalking;
-    const std::filesystem::path file = WriteCrowd(count, TempDirectory());
+    BenchDirectory directory;
+    const std::filesystem::path file = WriteCrowd(count, directory.Path());
     const double heapBefore = HeapBytes();
     {
         Game game;
         if (!UseQuery(game.context, static_cast<int>(state.range(2)), state) || !game.Load(file, state)) {
             return;
         }
+        directory.Remove();  // read: a run stopped in its frames leaves no crowd of many megabytes behind
         Engine::Joystick* stick = game.scenes.FindNode("joystick")->GetBehaviour<Engine::Joystick>();
         float angle = 0.0f;
         const auto frame = [&] {
@@ -492,7 +483,8 @@ BENCHMARK(CrowdFrame)
 /// have kept all the requests it keeps.
 void CrowdHeap(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));
-    const std::filesystem::path file = WriteCrowd(count, TempDirectory());
+    const BenchDirectory directory;
+    const std::filesystem::path file = WriteCrowd(count, directory.Path());
     for (auto _ : state) {
         const double before = HeapBytes();
         double peak = 0.0;

@@ -1,9 +1,7 @@
 #include "sim/NavigationBaker.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,6 +14,7 @@
 #include "platform/navigation/NavigationSurface.h"
 #include "platform/scenedata/SceneManager.h"
 #include "platform/storage/FileSystem.h"
+#include "platform/storage/ScratchDirectory.h"
 #include "progress/DataManager.h"
 #include "progress/GameConfigLoader.h"
 #include "session/LevelLoader.h"
@@ -43,23 +42,6 @@ bool Pending(Engine::Context& context) {
     return false;
 }
 
-/// A data directory for the baker's fresh progress, removed after it.
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        static std::atomic<int> count{0};
-        path =
-            std::filesystem::temp_directory_path() / fmt::format("thegame-bake-{}-{}", ::getpid(), count++);
-        std::error_code ignored;
-        std::filesystem::create_directories(path, ignored);
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
 }  // namespace
 
 bool NavigationBaker::Bake(std::vector<File>& files) {
@@ -81,10 +63,14 @@ bool NavigationBaker::Bake(std::vector<File>& files) {
         auto cache = std::make_shared<Engine::NavTileCache>();
         std::vector<std::string> names;
         for (std::size_t stage = 0; stage <= stageCount; ++stage) {
-            ScratchDirectory data;
+            // The baker's fresh progress, removed after this stage (made first, so that it goes last).
+            const Engine::ScratchDirectory data("thegame-bake");
+            if (!data.Made()) {
+                return loader.Fail(fmt::format("no directory for the baker's progress: {}", data.Error()));
+            }
             std::unique_ptr<Engine::Context> context = loader.MakeContext(0);
             if (!context || !loader.LoadAssets(*context) ||
-                !loader.OpenProgress(*context, data.path.string(), true)) {
+                !loader.OpenProgress(*context, data.Path().string(), true)) {
                 return false;
             }
             Data::Data& progress = Data::DataManager::Current(*context);

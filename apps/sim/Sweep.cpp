@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,14 +10,14 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
-#include <system_error>
+#include <utility>
 
 #include "platform/core/Context.h"
 #include "platform/data/JsonDocument.h"
+#include "platform/storage/ScratchDirectory.h"
 #include "progress/DataManager.h"
 #include "session/LevelLoader.h"
 #include "sim/SweepProgress.h"
@@ -33,11 +32,15 @@ namespace {
 /// The most lines of a failed run's standard error the sweep passes on.
 constexpr int kErrorLines = 3;
 
-/// One seed's run, in a child process. What it sends back through `out`: its exit code on the first
-/// line, its result on the second, then its first lines of standard error.
-[[noreturn]] void PlayOne(const SimOptions& options, const SweepOptions& sweep, std::uint32_t seed, int out,
-                          const ExtraTypes& extra) {
-    const SweepRun run = PlaySeed(options, sweep, seed, extra);
+SweepRun PlaySeedIn(const Engine::ScratchDirectory& data, const SimOptions& base, const SweepOptions& sweep,
+                    std::uint32_t seed, const ExtraTypes& extra);
+
+/// One seed's run, in a child process, in the data directory its parent made for it (and removes
+/// once the child has ended, however it ended). What it sends back through `out`: its exit code on
+/// the first line, its result on the second, then its first lines of standard error.
+[[noreturn]] void PlayOne(const SimOptions& options, const SweepOptions& sweep, std::uint32_t seed,
+                          const Engine::ScratchDirectory& data, int out, const ExtraTypes& extra) {
+    const SweepRun run = PlaySeedIn(data, options, sweep, seed, extra);
     std::string message = fmt::format("{}\n{}\n", run.code, run.result.ToJson());
     std::istringstream lines(run.errors);
     std::string line;
@@ -68,6 +71,7 @@ struct Worker {
     pid_t pid = -1;
     int fd = -1;
     Job job;
+    Engine::ScratchDirectory data;
     std::string received;
 };
 
@@ -132,15 +136,12 @@ bool CheckConfigurations(const SimOptions& options, const SweepPlan& plan, std::
     return good;
 }
 
-}  // namespace
-
-SweepRun PlaySeed(const SimOptions& base, const SweepOptions& sweep, std::uint32_t seed,
-                  const ExtraTypes& extra) {
+SweepRun PlaySeedIn(const Engine::ScratchDirectory& data, const SimOptions& base, const SweepOptions& sweep,
+                    std::uint32_t seed, const ExtraTypes& extra) {
     SweepRun run;
     RunSummary summary(seed);
-    std::string pattern = (std::filesystem::temp_directory_path() / "thegame-sweep-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        run.errors = fmt::format("thegame-sim: no temporary data directory: {}\n", std::strerror(errno));
+    if (!data.Made()) {
+        run.errors = fmt::format("thegame-sim: no temporary data directory: {}\n", data.Error());
         run.result = summary.Get();
         return run;
     }
@@ -151,7 +152,7 @@ SweepRun PlaySeed(const SimOptions& base, const SweepOptions& sweep, std::uint32
     options.report.clear();
     options.shard.reset();
     options.seed = seed;
-    options.dataDir = pattern;
+    options.dataDir = data.Path().string();
     options.reset = options.startSave.empty();  // a start save is stored afresh in each run's directory
     options.trace.clear();
     options.watch.clear();
@@ -179,9 +180,15 @@ SweepRun PlaySeed(const SimOptions& base, const SweepOptions& sweep, std::uint32
         run.code = 0;
     }
     run.result = summary.Get();
-    std::error_code ignored;
-    std::filesystem::remove_all(pattern, ignored);
     return run;
+}
+
+}  // namespace
+
+SweepRun PlaySeed(const SimOptions& base, const SweepOptions& sweep, std::uint32_t seed,
+                  const ExtraTypes& extra) {
+    const Engine::ScratchDirectory data("thegame-sweep");
+    return PlaySeedIn(data, base, sweep, seed, extra);
 }
 
 int RunSweep(const SimOptions& options, const SweepOptions& sweep, std::ostream& out, std::ostream& err,
@@ -232,6 +239,7 @@ int RunSweep(const SimOptions& options, const SweepOptions& sweep, std::ostream&
             if (!plan.configs.empty()) {
                 played.config = plan.configs[job.set];
             }
+            Engine::ScratchDirectory data("thegame-sweep");
             int pipeEnds[2];
             if (::pipe(pipeEnds) != 0) {
                 finished(job, {std::nullopt,
@@ -244,7 +252,7 @@ int RunSweep(const SimOptions& options, const SweepOptions& sweep, std::ostream&
                 for (const Worker& other : running) {
                     ::close(other.fd);
                 }
-                PlayOne(played, sweep, job.seed, pipeEnds[1], extra);
+                PlayOne(played, sweep, job.seed, data, pipeEnds[1], extra);
             }
             ::close(pipeEnds[1]);
             if (pid < 0) {
@@ -253,7 +261,7 @@ int RunSweep(const SimOptions& options, const SweepOptions& sweep, std::ostream&
                                {job.seed, fmt::format("no worker process: {}", std::strerror(errno))}});
                 continue;
             }
-            running.push_back({pid, pipeEnds[0], job, {}});
+            running.push_back({pid, pipeEnds[0], job, std::move(data), {}});
         }
         std::vector<pollfd> watched;
         for (const Worker& worker : running) {

@@ -21,34 +21,36 @@ void BossZoomTrigger::OnInit() {
 }
 
 void BossZoomTrigger::OnFixedUpdate(float /*deltaTime*/) {
-    if (BossAround()) {
-        OnHasTarget();
+    if (const Models::Model* boss = BossAround()) {
+        OnHasTarget(*boss);
     } else {
         OnHasNoTarget();
     }
 }
 
-bool BossZoomTrigger::BossAround() {
+const Models::Model* BossZoomTrigger::BossAround() {
     if (detector == nullptr) {
-        return false;
+        return nullptr;
     }
     std::vector<Models::Model*> around;
     detector->AroundNow(around);
     for (const Models::Model* model : around) {
         Mask* mask = nullptr;
         if (model->HasComponent<CombatBoss>() && model->TryGet(mask) && mask->Is(MaskType::Bot)) {
-            return true;
+            return model;
         }
     }
-    return false;
+    return nullptr;
 }
 
-void BossZoomTrigger::OnHasTarget() {
+void BossZoomTrigger::OnHasTarget(const Models::Model& boss) {
     if (active) {
         return;
     }
     if (CameraZoom* zoom = cameraZoom.Get()) {
         zoom->SetZoomLevel(kBossZoom);
+        // Zoomed in on the hero alone, the boss a few steps away would stand off the screen.
+        zoom->Frame(boss.ViewNode());
     }
     active = true;
 }
@@ -59,6 +61,7 @@ void BossZoomTrigger::OnHasNoTarget() {
     }
     if (CameraZoom* zoom = cameraZoom.Get()) {
         zoom->SetZoomLevel(0.0f);
+        zoom->Frame({});
     }
     active = false;
 }

@@ -19,8 +19,10 @@ class UnitDetector;
 /// Every fixed step it looks through its model's detector: the boss is a model around it with a
 /// CombatBoss and a Bot mask (a bandit has the mask but not the fight). The zoom is set only when
 /// that changes, to 0.5 when the boss is first found and to 0 on the first step he is not, so a
-/// level set by anything else meanwhile stays until the boss leaves. Before the detector has made
-/// its first detection, and without a detector, the boss counts as not around.
+/// level set by anything else meanwhile stays until the boss leaves. While the zoom is on, the
+/// camera frames the boss beside the hero (CameraZoom::Frame): it aims between them and comes in
+/// only as far as both stay on the screen. Before the detector has made its first detection, and
+/// without a detector, the boss counts as not around.
 class BossZoomTrigger : public Component {
 public:
     BossZoomTrigger() = default;
@@ -36,8 +38,9 @@ protected:
     void OnFixedUpdate(float deltaTime) override;
 
 private:
-    bool BossAround();
-    void OnHasTarget();
+    /// The boss among the models around, or null.
+    const Models::Model* BossAround();
+    void OnHasTarget(const Models::Model& boss);
     void OnHasNoTarget();
 
     Engine::Ref<CameraZoom> cameraZoom;

@@ -1,5 +1,5 @@
-// The camera zooms in while the boss is around the hero and out when he leaves; the level is set only
-// on a change.
+// The camera zooms in while the boss is around the hero, framing him beside the hero, and out when he
+// leaves; the level is set only on a change.
 
 #include <gtest/gtest.h>
 
@@ -54,14 +54,17 @@ TEST_F(BossZoomTriggerTest, TheBossAroundZoomsInByHalfAndHisLeavingZoomsOut) {
     Boss boss = MakeBlindBoss({30, 0, 0});
     Step(3);
     EXPECT_FALSE(trigger->Active());
+    EXPECT_EQ(zoom.Framed(), nullptr);
     boss.fighter.node->SetPosition({3, 0, 0});
     Step();
     EXPECT_TRUE(trigger->Active());
     EXPECT_EQ(zoom.Zoom(), 0.5f);
+    EXPECT_EQ(zoom.Framed(), boss.fighter.node) << "the camera keeps the boss in its frame";
     boss.fighter.node->SetPosition({30, 0, 0});
     Step();
     EXPECT_FALSE(trigger->Active());
     EXPECT_EQ(zoom.Zoom(), 0.0f);
+    EXPECT_EQ(zoom.Framed(), nullptr) << "and the hero alone once the boss left";
 }
 
 TEST_F(BossZoomTriggerTest, NothingIsSetBeforeTheBossIsEverFoundNorForABandit) {

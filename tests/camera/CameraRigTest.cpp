@@ -1,6 +1,7 @@
-// The camera rig: the root dragged after the hero, the camera pulled in by the zoom, a node kept
-// upright, and the camera's projection following the rig.
+// The camera rig: the root dragged after the hero, the camera pulled in by the zoom (framing the boss
+// beside the hero), a node kept upright, and the camera's projection following the rig.
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
@@ -144,6 +145,123 @@ TEST_F(CameraRigTest, ZoomingInSlidesTheCameraTowardTheRootAndSettlesWithoutOver
     zoom.SetZoomLevel(2.0f);  // acts as 1: toward the root itself
     Frame(400);
     EXPECT_NEAR(glm::length(camera.LocalPosition()), 0.0f, 1e-3f);
+}
+
+/// Where the boss stands from the hero, on the roof.
+struct FramingCase {
+    std::string name;
+    glm::vec3 boss;
+    /// Near enough for the zoom's own distance to hold them both.
+    bool atTheLevelsDistance;
+
+    friend void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CameraFraming : public CameraRigTest, public ::testing::WithParamInterface<FramingCase> {
+protected:
+    /// The shipped rig on the hero: the camera 20 up and 12 behind the root, tilted down 55°, 60°
+    /// high on an upright phone's screen.
+    const glm::vec3 offset{0.0f, 20.0f, -12.0f};
+    const glm::vec3 hero{21.35f, 12.0f, 7.31f};
+    Engine::Node& cameraNode = context.CreateNode("camera", &rig);
+    Engine::Camera* camera = nullptr;
+    CameraZoom* zoom = nullptr;
+
+    void SetUp() override {
+        rig.SetPosition(hero);
+        cameraNode.SetLocalPosition(offset);
+        cameraNode.SetLocalRotation(kTilt);
+        camera = &cameraNode.AddBehaviour<Engine::Camera>();
+        zoom = &cameraNode.AddBehaviour<CameraZoom>();
+    }
+
+    /// How much of the framed share of the screen the people standing at `a` and `b` reach out to,
+    /// feet and heads: 1 when one of them stands on its edge.
+    float Filled(const glm::vec3& a, const glm::vec3& b) const {
+        float reach = 0.0f;
+        for (const glm::vec3& feet : {a, b}) {
+            for (const float height : {0.0f, CameraZoom::kFramedHeight}) {
+                const glm::vec3 at = camera->WorldToScreenPoint(feet + glm::vec3(0.0f, height, 0.0f));
+                const glm::vec2 ndc = glm::vec2(at) / camera->ScreenSize() * 2.0f - 1.0f;
+                reach = std::max(
+                    {reach, std::abs(ndc.x) / CameraZoom::kFramedWidth,
+                     ndc.y < 0.0f ? -ndc.y / CameraZoom::kFramedBelow : ndc.y / CameraZoom::kFramedAbove});
+            }
+        }
+        return reach;
+    }
+
+    /// Whether a person standing at `feet` is whole on the screen, feet and head.
+    bool OnScreen(const glm::vec3& feet) const {
+        for (const float height : {0.0f, CameraZoom::kFramedHeight}) {
+            const glm::vec3 at = camera->WorldToScreenPoint(feet + glm::vec3(0.0f, height, 0.0f));
+            const glm::vec2 screen = camera->ScreenSize();
+            if (at.z <= 0.0f || at.x < 0.0f || at.y < 0.0f || at.x > screen.x || at.y > screen.y) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+TEST_P(CameraFraming, TheZoomedCameraShowsTheBossBesideTheHeroAndTheHeroAloneOnceHeLeaves) {
+    const FramingCase& c = GetParam();
+    Engine::Node& boss = context.CreateNode("boss");
+    boss.SetPosition(hero + c.boss);
+    zoom->SetZoomLevel(0.5f);
+    Frame(300);
+    const bool shownUnframed = OnScreen(hero + c.boss);
+
+    zoom->Frame(boss.Handle());
+    Frame(300);
+    EXPECT_TRUE(OnScreen(hero)) << "the hero";
+    EXPECT_TRUE(OnScreen(hero + c.boss)) << "the boss";
+    EXPECT_EQ(zoom->Zoom(), 0.5f) << "the level stays what was set";
+    const glm::vec3 aim = c.boss * 0.5f;
+    const glm::vec3 fromAim = cameraNode.LocalPosition() - aim;
+    EXPECT_NEAR(glm::length(glm::cross(fromAim, offset)), 0.0f, 1e-2f) << "aimed half way, as at the root";
+    if (c.atTheLevelsDistance) {
+        EXPECT_TRUE(shownUnframed);
+        EXPECT_NEAR(glm::length(fromAim - offset * 0.5f), 0.0f, 1e-3f) << "in by the whole level";
+    } else {
+        EXPECT_FALSE(shownUnframed) << "zoomed in on the hero alone, the boss stands off the screen";
+        const float share = glm::length(fromAim) / glm::length(offset);
+        EXPECT_GT(share, 0.5f);
+        EXPECT_LT(share, 0.9f) << "still in from the scene's offset";
+        EXPECT_NEAR(Filled(hero, hero + c.boss), 1.0f, 0.01f) << "back only as far as they need";
+    }
+    EXPECT_EQ(cameraNode.LocalRotation(), kTilt);
+
+    zoom->Frame({});
+    Frame(300);
+    EXPECT_NEAR(glm::length(cameraNode.LocalPosition() - offset * 0.5f), 0.0f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheRoof, CameraFraming,
+                         ::testing::Values(FramingCase{"WhereTheHeroLandsEast", {8.8f, 0.0f, 0.0f}, false},
+                                           FramingCase{"AtTheZoomsReachWest", {-9.0f, 0.0f, 0.0f}, false},
+                                           FramingCase{"AtTheZoomsReachSouth", {0.0f, 0.0f, -9.0f}, false},
+                                           FramingCase{"AtTheZoomsReachNorthEast", {6.3f, 0.0f, 6.3f}, false},
+                                           FramingCase{"InTheFight", {1.8f, 0.0f, 0.4f}, true}),
+                         [](const ::testing::TestParamInfo<FramingCase>& param) { return param.param.name; });
+
+TEST_F(CameraRigTest, AFramedNodeBeyondWhatTheStartOffsetHoldsIsAimedAtFromThatOffset) {
+    const glm::vec3 offset(0.0f, 20.0f, -12.0f);
+    Engine::Node& camera = context.CreateNode("camera", &rig);
+    camera.SetLocalPosition(offset);
+    camera.SetLocalRotation(kTilt);
+    camera.AddBehaviour<Engine::Camera>();
+    auto& zoom = camera.AddBehaviour<CameraZoom>();
+    Engine::Node& far = context.CreateNode("far");
+    far.SetPosition(glm::vec3(40.0f, 0.0f, 0.0f));
+    zoom.SetZoomLevel(0.5f);
+    zoom.Frame(far.Handle());
+    Frame(300);
+    EXPECT_NEAR(glm::length(camera.LocalPosition() - (glm::vec3(20.0f, 0.0f, 0.0f) + offset)), 0.0f, 1e-3f);
+    far.Destroy();
+    Frame(300);
+    EXPECT_NEAR(glm::length(camera.LocalPosition() - offset * 0.5f), 0.0f, 1e-3f)
+        << "a node gone frames none";
 }
 
 TEST_F(CameraRigTest, AFixedStepOfAFifthOfASecondOrMoreLandsTheCameraAtOnce) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -15,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "camera/CameraZoom.h"
 #include "platform/core/Context.h"
+#include "platform/render/Camera.h"
 #include "platform/render/MeshCatalogue.h"
 #include "platform/scene/Node.h"
 #include "platform/scenedata/SceneManager.h"
@@ -72,6 +75,7 @@ struct Moment {
     glm::vec3 hero{0.0f};
     Engine::Color outfit;
     glm::vec3 police{0.0f};
+    glm::vec3 boss{0.0f};
     std::vector<TheGame::Play::WidgetItem> widgets;
     bool winShown = false;
     Picture picture;
@@ -89,9 +93,11 @@ struct Moment {
 class GameMoments : public ::testing::Test {
 protected:
     /// Plays `input` from the progress record `start` (a fresh one when empty) in the window, writing a
-    /// picture at each of `frames`, while the same session plays headless here and notes each moment.
+    /// picture at each of `frames`, while the same session plays headless here and notes each moment;
+    /// `eachFrame` looks at the headless session after every frame.
     void Play(const std::string& input, const std::string& start, const std::vector<std::uint64_t>& frames,
-              const std::string& assets = kAssets) {
+              const std::string& assets = kAssets,
+              const std::function<void(Engine::Context&, const Engine::Node* hero)>& eachFrame = {}) {
         std::string shots;
         for (const std::uint64_t frame : frames) {
             shots += fmt::format(" --shot {}:'{}'", frame,
@@ -126,6 +132,9 @@ protected:
             while (played < frame) {
                 session->Frame(1.0f / 60);
                 ++played;
+                if (eachFrame) {
+                    eachFrame(context, session->Hero());
+                }
             }
             Moment& moment = moments[frame];
             moment.view = TheGame::Play::ScreenView::Of(context, session->Hero(), glm::vec2(kWidth, kHeight));
@@ -140,6 +149,9 @@ protected:
             const Engine::SceneManager& scenes = context.Service<Engine::SceneManager>();
             if (const Engine::Node* police = scenes.FindNode("police")) {
                 moment.police = police->Position();
+            }
+            if (const Engine::Node* boss = scenes.FindNode("boss")) {
+                moment.boss = boss->Position();
             }
             if (const Engine::Node* win = scenes.FindNode("hud_win")) {
                 moment.winShown = win->ActiveInHierarchy();
@@ -160,18 +172,30 @@ protected:
     /// The hero's pixels around where the camera shows his chest, in his outfit's colour rather than
     /// the ground's, the sky's, the scenery's or the other fighters'.
     void ExpectTheHeroInHisOutfit(const Moment& moment, const char* what) {
-        const glm::vec2 chest = moment.InWindow(moment.hero + glm::vec3(0.0f, 1.1f, 0.0f));
-        ASSERT_TRUE(moment.OnScreen(chest)) << what << ": the hero is off the screen";
+        ExpectShown(moment, moment.hero + glm::vec3(0.0f, 1.1f, 0.0f), moment.outfit, Mesh("boss_body"),
+                    std::string(what) + ": the hero");
+    }
+
+    /// The boss's pixels around his chest in his own colour, the other fighter's being the hero's.
+    void ExpectTheBoss(const Moment& moment, const char* what) {
+        ExpectShown(moment, moment.boss + glm::vec3(0.0f, 1.4f, 0.0f), Mesh("boss_body"), moment.outfit,
+                    std::string(what) + ": the boss");
+    }
+
+    void ExpectShown(const Moment& moment, const glm::vec3& chest, const Engine::Color& color,
+                     const Engine::Color& otherFighter, const std::string& what) {
+        const glm::vec2 at = moment.InWindow(chest);
+        ASSERT_TRUE(moment.OnScreen(at)) << what << " is off the screen";
         const std::vector<Engine::Color> others = {
-            WorldScene::kGround, WorldScene::kObstacle, kSky, Mesh("bandit_body"), Mesh("boss_body"),
+            WorldScene::kGround, WorldScene::kObstacle, kSky, Mesh("bandit_body"), otherFighter,
             Mesh("windows_lit"), Mesh("police_pad")};
         int shown = 0;
-        for (float y = chest.y - 14.0f; y <= chest.y + 14.0f; y += 1.0f) {
-            for (float x = chest.x - 10.0f; x <= chest.x + 10.0f; x += 1.0f) {
-                shown += NearestIs(moment.picture.At(glm::vec2(x, y)), moment.outfit, others) ? 1 : 0;
+        for (float y = at.y - 14.0f; y <= at.y + 14.0f; y += 1.0f) {
+            for (float x = at.x - 10.0f; x <= at.x + 10.0f; x += 1.0f) {
+                shown += NearestIs(moment.picture.At(glm::vec2(x, y)), color, others) ? 1 : 0;
             }
         }
-        EXPECT_GE(shown, 8) << what << ": the hero's outfit around " << chest.x << ", " << chest.y;
+        EXPECT_GE(shown, 8) << what << "'s colour around " << at.x << ", " << at.y;
     }
 
     /// How many points of the police pad's ring (where nobody stands on it) show the pad's colour; -1
@@ -220,7 +244,8 @@ TEST_F(GameMoments, TheFirstFightDeliveryAndUpgradePanelShowTheHeroThePoliceAndT
 TEST_F(GameMoments, TheClimbTheBossFightAndTheWinScreenShowTheHeroInHisOutfitAndWhatWasWon) {
     ASSERT_TRUE(catalogue.LoadFile(kAssets + "/meshes/catalogue.json").empty());
     // The shipped game with the city's first stage as its last, played from the saved record at power
-    // level 2: on the rope at 25.75 s, fighting the boss on the roof at 29 s; the delivery of the boss
+    // level 2: on the rope at 25.75 s, landed on the roof 8.8 from the boss at 26.7 s, fighting him at
+    // 29 s; the delivery of the boss
     // at 42.1 s completes the level, and the win screen shows.
     TempDirectory assets;
     std::filesystem::copy(kAssets, assets.Path(), std::filesystem::copy_options::recursive);
@@ -234,11 +259,48 @@ TEST_F(GameMoments, TheClimbTheBossFightAndTheWinScreenShowTheHeroInHisOutfitAnd
     text.erase(from, to - from);
     TempDirectory::WriteFile(config, text);
 
-    Play(kAssets + "/input/boss_sequence.json", kAssets + "/saves/mid_tutorial.json", {1545, 1740, 2580},
-         assets.Path().string());
+    // On the roof, while the camera is zoomed in for the boss, both fighters stand whole on the
+    // game's screen every frame, from the hero's landing 8.8 from the boss to the boss's death.
+    int frame = 0;
+    int zoomedOnTheRoof = 0;
+    int offTheScreen = 0;
+    std::string firstOff;
+    const auto bothOnScreen = [&](Engine::Context& context, const Engine::Node* hero) {
+        ++frame;
+        const Engine::Camera* camera = context.FindFirstActive<Engine::Camera>();
+        const Engine::Node* boss = context.Service<Engine::SceneManager>().FindNode("boss");
+        if (camera == nullptr || hero == nullptr || boss == nullptr || hero->Position().y < 11.9f) {
+            return;
+        }
+        const auto* zoom = camera->GetNode().GetBehaviour<TheGame::CameraZoom>();
+        if (zoom == nullptr || zoom->Zoom() != 0.5f) {
+            return;
+        }
+        ++zoomedOnTheRoof;
+        const std::pair<const char*, glm::vec3> fighters[] = {{"the hero", hero->Position()},
+                                                              {"the boss", boss->Position()}};
+        for (const auto& [who, feet] : fighters) {
+            for (const float height : {0.0f, 2.2f}) {
+                const glm::vec3 at = camera->WorldToScreenPoint(feet + glm::vec3(0.0f, height, 0.0f));
+                const glm::vec2 screen = camera->ScreenSize();
+                if (at.z <= 0.0f || at.x < 0.0f || at.y < 0.0f || at.x > screen.x || at.y > screen.y) {
+                    if (offTheScreen++ == 0) {
+                        firstOff = fmt::format("{} at {}, {} in frame {}", who, at.x, at.y, frame);
+                    }
+                }
+            }
+        }
+    };
+    Play(kAssets + "/input/boss_sequence.json", kAssets + "/saves/mid_tutorial.json",
+         {1545, 1600, 1740, 2580}, assets.Path().string(), bothOnScreen);
+    EXPECT_GT(zoomedOnTheRoof, 300) << "frames on the roof with the boss zoom on";
+    EXPECT_EQ(offTheScreen, 0) << "a fighter's feet or head off the game's screen, first " << firstOff;
     EXPECT_EQ(moments[1545].outfit, Mesh("hero_body_2"));
     ExpectTheHeroInHisOutfit(moments[1545], "the climb");
+    ExpectTheHeroInHisOutfit(moments[1600], "the landing on the roof");
+    ExpectTheBoss(moments[1600], "the landing on the roof");
     ExpectTheHeroInHisOutfit(moments[1740], "the boss fight");
+    ExpectTheBoss(moments[1740], "the boss fight");
 
     const Moment& won = moments[2580];
     ASSERT_TRUE(won.winShown);

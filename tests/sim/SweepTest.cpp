@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "platform/data/JsonDocument.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scenedata/TypeRegistry.h"
 #include "sim/RunSummary.h"
 #include "sim/SimOptions.h"
 #include "sim/SimRunner.h"
@@ -496,6 +500,39 @@ TEST(Sweep, ABadSceneFailsEveryRunWithItsReasonAndTheExitCodeOfBadInput) {
         const std::size_t at = out.find(std::string("failed: ") + seed);
         ASSERT_NE(at, std::string::npos) << out;
         EXPECT_NE(out.find("unknown type \"UIVeiw\"", at), std::string::npos) << out;
+    }
+}
+
+// A behaviour that ends its process as it is made, as a crash would.
+class EndsItsProcess : public Engine::Behaviour {
+protected:
+    void OnCreate() override { ::raise(SIGKILL); }
+};
+
+// The sweep makes each worker's data directory and removes it once the worker has ended, however it
+// ended: a worker that dies leaves no folder of the temporary directory behind.
+TEST(Sweep, AWorkerThatDiesIsAFailureAndLeavesNoDataDirectoryBehind) {
+    TempDirectory files;
+    const std::filesystem::path scene = files.Path() / "ends.json";
+    TempDirectory::WriteFile(scene,
+                             R"({"nodes": [{"id": "end", "behaviours": [{"type": "EndsItsProcess"}]}]})");
+    TheGame::Sim::SimOptions options;
+    options.assets = kAssets.string();
+    options.scene = scene.string();
+    options.frames = 2;
+    options.sweepText = "1-2";
+    options.sweepSeeds = {1, 2};
+    options.jobs = 2;
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = TheGame::Sim::RunSweep(options, {}, out, err, [](Engine::TypeRegistry& registry) {
+        registry.Behaviour<EndsItsProcess>("EndsItsProcess");
+    });
+    EXPECT_EQ(code, 1) << err.str();
+    EXPECT_NE(err.str().find("seed 2: the run ended on signal 9"), std::string::npos) << err.str();
+    const std::string ours = "thegame-sweep-" + std::to_string(::getpid()) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(ours)) << entry.path() << " is left";
     }
 }
 

@@ -1,34 +1,25 @@
 #pragma once
 
 // A fresh directory under the system's temporary directory, removed with everything in it when
-// the test ends.
-
-#include <stdlib.h>
+// the test ends (and, when the test's process was killed before that, by a later test run once it is
+// an hour old: see Engine::ScratchDirectory).
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <system_error>
+
+#include "platform/storage/ScratchDirectory.h"
 
 namespace TestSupport {
 
 class TempDirectory {
 public:
-    TempDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "thegame-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path = pattern;
-        }
-    }
+    TempDirectory() = default;
     TempDirectory(const TempDirectory&) = delete;
     TempDirectory& operator=(const TempDirectory&) = delete;
-    ~TempDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
 
-    const std::filesystem::path& Path() const { return path; }
+    const std::filesystem::path& Path() const { return directory.Path(); }
 
     static void WriteFile(const std::filesystem::path& file, const std::string& contents) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -42,7 +33,7 @@ public:
     }
 
 private:
-    std::filesystem::path path;
+    Engine::ScratchDirectory directory{"thegame-test"};
 };
 
 }  // namespace TestSupport
