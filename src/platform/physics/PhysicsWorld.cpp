@@ -65,9 +65,9 @@ void PhysicsWorld::Impl::Queue(Entry& entry) {
     }
 }
 
-btRigidBody* PhysicsWorld::Impl::BuiltBody(const RigidBody& body) const {
-    Entry* entry = FindEntry(body.GetNode());
-    if (entry == nullptr || !entry->builtAsBody || entry->rigid == nullptr || entry->body.Get() != &body) {
+btRigidBody* PhysicsWorld::Impl::BuiltBody(const RigidBody& body) {
+    Entry* entry = body.entry;
+    if (entry == nullptr || !entry->builtAsBody || entry->rigid == nullptr) {
         return nullptr;
     }
     return entry->rigid.get();
@@ -76,7 +76,7 @@ btRigidBody* PhysicsWorld::Impl::BuiltBody(const RigidBody& body) const {
 btRigidBody* PhysicsWorld::Impl::CurrentBody(const RigidBody& body) {
     btRigidBody* rigid = BuiltBody(body);
     if (rigid != nullptr) {
-        Unpark(*FindEntry(body.GetNode()));
+        Unpark(*body.entry);
     }
     return rigid;
 }
@@ -175,6 +175,10 @@ bool PhysicsWorld::Impl::Gone(const Entry& entry) {
 
 void PhysicsWorld::Impl::RemoveEntry(Entry& entry) {
     RemoveFromWorld(entry);
+    LeaveSkeleton(entry);
+    if (RigidBody* body = entry.body.Get()) {
+        body->entry = nullptr;
+    }
     byNode.erase(entry.key);
 }
 
@@ -474,13 +478,14 @@ void PhysicsWorld::AddBody(RigidBody& body) {
         return;
     }
     entry.body = Ref<RigidBody>(&body);
+    body.entry = &entry;
     entry.shapeDirty = true;
     impl->Queue(entry);
 }
 
 void PhysicsWorld::RemoveBody(RigidBody& body) {
-    if (Impl::Entry* entry = impl->FindEntry(body.GetNode());
-        entry != nullptr && entry->body.Get() == &body) {
+    if (Impl::Entry* entry = body.entry) {
+        body.entry = nullptr;
         entry->shapeDirty = true;  // rebuilt at the next update: as another body, static scenery, or dropped
         entry->body = {};
         entry->moveRequested = false;
@@ -489,6 +494,7 @@ void PhysicsWorld::RemoveBody(RigidBody& body) {
             auto* other = dynamic_cast<RigidBody*>(behaviour);
             if (other != nullptr && other != &body && other->IsAlive()) {
                 entry->body = Ref<RigidBody>(other);
+                other->entry = entry;
                 entry->moveRequested = other->movePosition.has_value() || other->moveRotation.has_value();
                 break;
             }
@@ -498,24 +504,21 @@ void PhysicsWorld::RemoveBody(RigidBody& body) {
 }
 
 void PhysicsWorld::BodySettingsChanged(RigidBody& body) {
-    if (Impl::Entry* entry = impl->FindEntry(body.GetNode());
-        entry != nullptr && entry->body.Get() == &body) {
+    if (Impl::Entry* entry = body.entry) {
         entry->settingsDirty = true;
         impl->Queue(*entry);
     }
 }
 
 void PhysicsWorld::BodyMoveRequested(RigidBody& body) {
-    if (Impl::Entry* entry = impl->FindEntry(body.GetNode());
-        entry != nullptr && entry->body.Get() == &body) {
+    if (Impl::Entry* entry = body.entry) {
         entry->moveRequested = true;
     }
 }
 
 bool PhysicsWorld::BodySleeping(const RigidBody& body) const {
     const btRigidBody* rigid = impl->CurrentBody(body);
-    const Impl::Entry* entry = impl->FindEntry(body.GetNode());
-    return rigid != nullptr && entry->inWorld && !rigid->isActive();
+    return rigid != nullptr && body.entry->inWorld && !rigid->isActive();
 }
 
 glm::vec3 PhysicsWorld::BodyVelocity(const RigidBody& body) const {

@@ -163,7 +163,10 @@ void PhysicsWorld::Impl::Rebuild(Entry& entry) {
         entry.layers |= LayerBit(collider->Layer());
     }
     entry.centre = ShapesMiddle(built);
-    entry.shape = std::make_unique<btCompoundShape>(true, static_cast<int>(built.size()));
+    // Bullet keeps a bounds tree of a compound's children for its own contacts and casts; a
+    // compound of one is never simulated (see below), and sweeps walk its children themselves.
+    const bool simulatedAsCompound = built.size() != 1;
+    entry.shape = std::make_unique<btCompoundShape>(simulatedAsCompound, static_cast<int>(built.size()));
     for (auto& [child, centre] : built) {
         entry.shape->addChildShape(btTransform(btQuaternion::getIdentity(), ToBt(centre - entry.centre)),
                                    child.get());
@@ -174,7 +177,7 @@ void PhysicsWorld::Impl::Rebuild(Entry& entry) {
     // on the ground (its contact at distance zero, its bounds flush with the ground's) stop doing
     // every few steps: it would fall freely for a step, sink in, be pushed back out slowly and
     // never come to rest. The compound stays for sweeps and line casts, child by child.
-    entry.simulated = entry.childShapes.size() == 1 ? entry.childShapes.front().get() : entry.shape.get();
+    entry.simulated = simulatedAsCompound ? entry.shape.get() : entry.childShapes.front().get();
 
     entry.builtAsBody = body != nullptr;
     PlaceFromNode(entry);

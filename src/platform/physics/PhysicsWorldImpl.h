@@ -18,6 +18,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,9 @@
 
 namespace Engine {
 
-struct PhysicsWorld::Impl {
+/// Everything the physics world simulates for one node: its body (if any) and the shape of its
+/// colliders (PhysicsWorld::Impl::Entry). A body keeps a pointer to its own while it is the node's body.
+struct PhysicsEntry {
     /// Where Bullet reads a kinematic body's placement each step, so that it knows how fast it moves.
     class NodeMotion final : public btMotionState {
     public:
@@ -42,68 +45,69 @@ struct PhysicsWorld::Impl {
         btTransform transform = btTransform::getIdentity();
     };
 
-    /// Everything the simulation holds for one node: its body (if any) and the shape of its colliders.
-    struct Entry {
-        NodeRef node;
-        // The node itself, for the step's look at what moved. An entry is told when its node goes
-        // (its body and colliders go with it) and leaves before the next look.
-        Node* nodeObject = nullptr;
-        std::uint64_t key = 0;
-        std::uint64_t serial = 0;  // creation order
-        Ref<RigidBody> body;
-        std::vector<Ref<Collider>> colliders;
+    NodeRef node;
+    // The node itself, for the step's look at what moved. An entry is told when its node goes
+    // (its body and colliders go with it) and leaves before the next look.
+    Node* nodeObject = nullptr;
+    std::uint64_t key = 0;
+    std::uint64_t serial = 0;  // creation order
+    Ref<RigidBody> body;
+    std::vector<Ref<Collider>> colliders;
 
-        NodeMotion motion;
-        std::unique_ptr<btCompoundShape> shape;
-        std::vector<std::unique_ptr<btCollisionShape>> childShapes;
-        // What Bullet simulates: the compound, or its only child when the entry has one collider.
-        btCollisionShape* simulated = nullptr;
-        // Where the simulated object sits in its node's frame: the middle of the colliders (after
-        // the node's scale). A body turns about it, so a limb hanging from its joint feels the pull
-        // of gravity on its weight; the node is placed from the object through this offset.
-        glm::vec3 centre{0.0f};
-        std::unique_ptr<btRigidBody> rigid;
-        std::vector<Ref<Collider>> builtColliders;
-        bool builtAsBody = false;
-        LayerMask layers = 0;
+    NodeMotion motion;
+    std::unique_ptr<btCompoundShape> shape;
+    std::vector<std::unique_ptr<btCollisionShape>> childShapes;
+    // What Bullet simulates: the compound, or its only child when the entry has one collider.
+    btCollisionShape* simulated = nullptr;
+    // Where the simulated object sits in its node's frame: the middle of the colliders (after
+    // the node's scale). A body turns about it, so a limb hanging from its joint feels the pull
+    // of gravity on its weight; the node is placed from the object through this offset.
+    glm::vec3 centre{0.0f};
+    std::unique_ptr<btRigidBody> rigid;
+    std::vector<Ref<Collider>> builtColliders;
+    bool builtAsBody = false;
+    LayerMask layers = 0;
 
-        bool shapeDirty = true;
-        bool settingsDirty = true;
-        bool inWorld = false;
-        bool queued = false;         // in the list of entries told of a change
-        bool gone = false;           // leaving at this update
-        bool moveRequested = false;  // its body asked to be moved or turned at the next step
-        bool awakeAtWrite = false;   // awake when its placement was last written back
-        // A kinematic body that no dynamic body could touch is parked: the step does not carry it
-        // along, and it is brought up to date only when something looks at it (see Unpark).
-        bool parked = false;
-        bool parkedMoved = false;          // its node moved since it was last brought up to date
-        std::uint64_t parkedSeen = 0;      // its node's placement count when last looked at
-        std::uint64_t parkedMoveStep = 0;  // the first step after its last move
-        glm::mat4 parkedPlacement{1.0f};   // its node's world matrix when last looked at
-        int depth = 0;                     // of its node in the tree, for writing parents first
-        int attachedJoints = 0;
-        PairIdentity identity;  // skeleton: named after the creation order of one of its bodies
-        std::uint64_t syncedPlacement = ~std::uint64_t{0};  // the node's placement count when synced
-        glm::vec3 syncedPosition{0.0f};
-        glm::quat syncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
-        glm::vec3 builtScale{1.0f};  // the node's scale the shapes were made for
+    bool shapeDirty = true;
+    bool settingsDirty = true;
+    bool inWorld = false;
+    bool queued = false;         // in the list of entries told of a change
+    bool gone = false;           // leaving at this update
+    bool moveRequested = false;  // its body asked to be moved or turned at the next step
+    bool awakeAtWrite = false;   // awake when its placement was last written back
+    // A kinematic body that no dynamic body could touch is parked: the step does not carry it
+    // along, and it is brought up to date only when something looks at it (see Unpark).
+    bool parked = false;
+    bool parkedMoved = false;          // its node moved since it was last brought up to date
+    std::uint64_t parkedSeen = 0;      // its node's placement count when last looked at
+    std::uint64_t parkedMoveStep = 0;  // the first step after its last move
+    glm::mat4 parkedPlacement{1.0f};   // its node's world matrix when last looked at
+    int depth = 0;                     // of its node in the tree, for writing parents first
+    int attachedJoints = 0;
+    PairIdentity identity;  // skeleton: named after the creation order of one of its bodies
+    std::uint64_t syncedPlacement = ~std::uint64_t{0};  // the node's placement count when synced
+    glm::vec3 syncedPosition{0.0f};
+    glm::quat syncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 builtScale{1.0f};  // the node's scale the shapes were made for
 
-        /// The simulated object's placement for a node placed at `position`, turned by `rotation`.
-        btTransform PlacementFor(const glm::vec3& position, const glm::quat& rotation) const {
-            return btTransform(ToBt(rotation), ToBt(position + rotation * centre));
-        }
-        /// The node's world position for the simulated object's placement (its turn is the node's).
-        glm::vec3 NodePositionFor(const btTransform& placement) const {
-            return ToGlm(placement.getOrigin() - placement.getBasis() * ToBt(centre));
-        }
+    /// The simulated object's placement for a node placed at `position`, turned by `rotation`.
+    btTransform PlacementFor(const glm::vec3& position, const glm::quat& rotation) const {
+        return btTransform(ToBt(rotation), ToBt(position + rotation * centre));
+    }
+    /// The node's world position for the simulated object's placement (its turn is the node's).
+    glm::vec3 NodePositionFor(const btTransform& placement) const {
+        return ToGlm(placement.getOrigin() - placement.getBasis() * ToBt(centre));
+    }
 
-        RigidBody* LiveBody() const { return body.Get(); }
-        bool IsDynamic() const {
-            const RigidBody* b = body.Get();
-            return builtAsBody && b != nullptr && !b->IsKinematic();
-        }
-    };
+    RigidBody* LiveBody() const { return body.Get(); }
+    bool IsDynamic() const {
+        const RigidBody* b = body.Get();
+        return builtAsBody && b != nullptr && !b->IsKinematic();
+    }
+};
+
+struct PhysicsWorld::Impl {
+    using Entry = PhysicsEntry;
 
     struct JointEntry {
         Ref<BoneJoint> joint;
@@ -140,7 +144,7 @@ struct PhysicsWorld::Impl {
     void Queue(Entry& entry);
 
     /// The built Bullet body of a RigidBody, or null while it has none.
-    btRigidBody* BuiltBody(const RigidBody& body) const;
+    static btRigidBody* BuiltBody(const RigidBody& body);
 
     /// The built Bullet body of a RigidBody, brought up to date if it was parked, or null.
     btRigidBody* CurrentBody(const RigidBody& body);
@@ -223,9 +227,10 @@ struct PhysicsWorld::Impl {
 
     // Parked kinematic bodies (PhysicsWorldParking.cpp).
 
-    /// Whether a dynamic body could ever touch the kinematic one: what the pair filter would let
-    /// through, awake or asleep (a kinematic body that moves into a sleeping one wakes it).
-    static bool CouldPair(const Entry& kinematic, const Entry& dynamic);
+    /// Whether a dynamic body in the world could ever touch the kinematic one: what the pair filter
+    /// would let through, awake or asleep (a kinematic body that moves into a sleeping one wakes
+    /// it). Weighed against the kinds of dynamic bodies UpdateParking has just listed.
+    bool CouldPairAny(const Entry& kinematic, bool anyDynamic, bool anyWithoutProxy) const;
 
     /// Parks the kinematic bodies that no dynamic body could touch, nor a joint holds to one, and
     /// brings back those that one now could. Looked at again only when bodies enter or leave the
@@ -262,7 +267,10 @@ struct PhysicsWorld::Impl {
     static btTransform FromCentre(const Entry& entry);
 
     /// The two bodies' skeletons become one, named after the older of the two.
-    void JoinSkeletons(const Entry& a, const Entry& b);
+    void JoinSkeletons(Entry& a, Entry& b);
+
+    /// Takes a leaving entry out of its skeleton's list of bodies.
+    void LeaveSkeleton(const Entry& entry);
 
     /// Bodies joined by a bone joint are of one skeleton. Looked at before bodies enter the world,
     /// so that a character's bones meet one another from their first step.
@@ -308,6 +316,8 @@ struct PhysicsWorld::Impl {
     std::uint64_t nextSerial = 0;
     std::unordered_map<std::uint64_t, Entry*> byNode;  // look-up only, never walked
     std::vector<Entry*> changed;                       // told of a change since the last update
+    // The bodies of each skeleton of more than one, in creation order (look-up only, never walked).
+    std::unordered_map<int, std::vector<Entry*>> skeletons;
     std::vector<std::unique_ptr<JointEntry>> joints;
     std::unordered_map<std::uint64_t, JointEntry*> jointsByKey;  // look-up only
     bool jointsDirty = false;
@@ -315,7 +325,15 @@ struct PhysicsWorld::Impl {
     bool writeOrderDirty = true;
     std::vector<Entry*> heldTurns;  // during a step only
     bool parkingDirty = true;
-    std::vector<Entry*> dynamicInWorld;  // while parking is looked at only
+    /// A kind of dynamic body as the pair filter sees it, and the skeletons of its bodies when
+    /// they pass through other skeletons (see UpdateParking).
+    struct DynamicKind {
+        int group = 0;
+        int mask = 0;
+        bool apart = false;                 // passes through the bodies of other skeletons
+        std::unordered_set<int> skeletons;  // of the bodies that pass through others
+    };
+    std::vector<DynamicKind> dynamicKinds;  // while parking is looked at only
     // Counts every entry entering or leaving the world, being built anew or going.
     std::uint64_t membershipVersion = 0;
     std::array<LayerList, 4> layerLists;  // the last masks queried

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "platform/physics/PhysicsWorldImpl.h"
 
@@ -102,7 +104,7 @@ btTransform PhysicsWorld::Impl::FromCentre(const Entry& entry) {
     return btTransform(btQuaternion::getIdentity(), ToBt(entry.centre));
 }
 
-void PhysicsWorld::Impl::JoinSkeletons(const Entry& a, const Entry& b) {
+void PhysicsWorld::Impl::JoinSkeletons(Entry& a, Entry& b) {
     const int one = a.identity.skeleton;
     const int other = b.identity.skeleton;
     if (one == other) {
@@ -110,10 +112,25 @@ void PhysicsWorld::Impl::JoinSkeletons(const Entry& a, const Entry& b) {
     }
     const int kept = std::min(one, other);
     const int gone = std::max(one, other);
-    for (auto& entry : entries) {
-        if (entry->identity.skeleton != gone) {
-            continue;
+    // A skeleton of one body is not listed: its only body is the one of the two named after it.
+    const auto membersOf = [&](int skeleton) {
+        if (auto it = skeletons.find(skeleton); it != skeletons.end()) {
+            return std::move(it->second);
         }
+        Entry* only = a.identity.skeleton == skeleton ? &a : &b;
+        return std::vector<Entry*>{only};
+    };
+    std::vector<Entry*> keptMembers = membersOf(kept);
+    const std::vector<Entry*> goneMembers = membersOf(gone);
+    skeletons.erase(gone);
+    const auto bySerial = [](const Entry* x, const Entry* y) { return x->serial < y->serial; };
+    std::vector<Entry*> joined;
+    joined.reserve(keptMembers.size() + goneMembers.size());
+    std::merge(keptMembers.begin(), keptMembers.end(), goneMembers.begin(), goneMembers.end(),
+               std::back_inserter(joined), bySerial);
+    skeletons[kept] = std::move(joined);
+    // In creation order, as Bullet sees the objects.
+    for (Entry* entry : goneMembers) {
         entry->identity.skeleton = kept;
         parkingDirty = true;
         if (entry->rigid != nullptr) {
@@ -126,6 +143,17 @@ void PhysicsWorld::Impl::JoinSkeletons(const Entry& a, const Entry& b) {
     }
 }
 
+void PhysicsWorld::Impl::LeaveSkeleton(const Entry& entry) {
+    auto it = skeletons.find(entry.identity.skeleton);
+    if (it == skeletons.end()) {
+        return;
+    }
+    std::erase(it->second, &entry);
+    if (it->second.empty()) {
+        skeletons.erase(it);
+    }
+}
+
 void PhysicsWorld::Impl::JoinJointedSkeletons() {
     for (const auto& joint : joints) {
         const BoneJoint* bone = joint->joint.Get();
@@ -133,8 +161,8 @@ void PhysicsWorld::Impl::JoinJointedSkeletons() {
         if (other == nullptr) {
             continue;
         }
-        const Entry* a = FindEntry(bone->GetNode());
-        const Entry* b = FindEntry(other->GetNode());
+        Entry* a = FindEntry(bone->GetNode());
+        Entry* b = FindEntry(other->GetNode());
         if (a != nullptr && b != nullptr && a != b) {
             JoinSkeletons(*a, *b);
         }

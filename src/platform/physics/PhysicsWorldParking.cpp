@@ -1,33 +1,47 @@
 // The physics world's kinematic bodies that no dynamic body could touch, left out of the step until something
 // looks at them (the rest of PhysicsWorld::Impl: PhysicsWorldImpl.h).
 
-#include <cstddef>
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/physics/PhysicsWorldImpl.h"
 
 namespace Engine {
 
-bool PhysicsWorld::Impl::CouldPair(const Entry& kinematic, const Entry& dynamic) {
-    const btBroadphaseProxy* k = kinematic.rigid->getBroadphaseHandle();
-    const btBroadphaseProxy* d = dynamic.rigid->getBroadphaseHandle();
-    if (k == nullptr || d == nullptr) {
-        return true;
-    }
-    return (k->m_collisionFilterGroup & d->m_collisionFilterMask) != 0 &&
-           (d->m_collisionFilterGroup & k->m_collisionFilterMask) != 0 &&
-           PairIdentity::Touch(*kinematic.rigid, *dynamic.rigid);
-}
-
 void PhysicsWorld::Impl::UpdateParking() {
     if (!parkingDirty) {
         return;
     }
     parkingDirty = false;
-    dynamicInWorld.clear();
+    // The dynamic bodies by what the pair filter reads of them: their filter's group
+    // and mask, whether they pass through other skeletons and, for those that do, their skeleton.
+    // A world holds many bodies but few kinds, so a kinematic body is weighed against each kind
+    // instead of each body.
+    dynamicKinds.clear();
+    bool anyWithoutProxy = false;
+    bool anyDynamic = false;
     for (const auto& entry : entries) {
-        if (entry->inWorld && entry->IsDynamic()) {
-            dynamicInWorld.push_back(entry.get());
+        if (!entry->inWorld || !entry->IsDynamic()) {
+            continue;
+        }
+        anyDynamic = true;
+        const btBroadphaseProxy* proxy = entry->rigid->getBroadphaseHandle();
+        if (proxy == nullptr) {
+            anyWithoutProxy = true;
+            continue;
+        }
+        const bool apart = entry->rigid->getUserIndex3() == 1;
+        const auto same = [&](const DynamicKind& kind) {
+            return kind.group == proxy->m_collisionFilterGroup && kind.mask == proxy->m_collisionFilterMask &&
+                   kind.apart == apart;
+        };
+        auto kind = std::find_if(dynamicKinds.begin(), dynamicKinds.end(), same);
+        if (kind == dynamicKinds.end()) {
+            kind = dynamicKinds.insert(
+                dynamicKinds.end(), {proxy->m_collisionFilterGroup, proxy->m_collisionFilterMask, apart, {}});
+        }
+        if (apart) {
+            kind->skeletons.insert(entry->rigid->getUserIndex2());
         }
     }
     for (const auto& owned : entries) {
@@ -35,10 +49,7 @@ void PhysicsWorld::Impl::UpdateParking() {
         if (!entry.inWorld || !entry.builtAsBody || entry.IsDynamic()) {
             continue;
         }
-        bool parkable = entry.attachedJoints == 0;
-        for (std::size_t i = 0; parkable && i < dynamicInWorld.size(); ++i) {
-            parkable = !CouldPair(entry, *dynamicInWorld[i]);
-        }
+        const bool parkable = entry.attachedJoints == 0 && !CouldPairAny(entry, anyDynamic, anyWithoutProxy);
         if (parkable && !entry.parked) {
             entry.parked = true;
             entry.parkedMoved = false;
@@ -49,6 +60,28 @@ void PhysicsWorld::Impl::UpdateParking() {
             entry.parked = false;
         }
     }
+}
+
+bool PhysicsWorld::Impl::CouldPairAny(const Entry& kinematic, bool anyDynamic, bool anyWithoutProxy) const {
+    if (!anyDynamic) {
+        return false;
+    }
+    const btBroadphaseProxy* k = kinematic.rigid->getBroadphaseHandle();
+    if (k == nullptr || anyWithoutProxy) {
+        return true;
+    }
+    const bool apart = kinematic.rigid->getUserIndex3() == 1;
+    for (const DynamicKind& kind : dynamicKinds) {
+        if ((k->m_collisionFilterGroup & kind.mask) == 0 || (kind.group & k->m_collisionFilterMask) == 0) {
+            continue;
+        }
+        // PairIdentity::Touch: bodies of different skeletons pass through each other only when
+        // both are set to.
+        if (!apart || !kind.apart || kind.skeletons.contains(kinematic.rigid->getUserIndex2())) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void PhysicsWorld::Impl::Unpark(Entry& entry) {

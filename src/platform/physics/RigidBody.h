@@ -11,6 +11,7 @@
 namespace Engine {
 
 class PhysicsWorld;
+struct PhysicsEntry;
 
 /// A rigid body simulated by the context's PhysicsWorld. Its shape is made of the colliders on its
 /// own node (a body without colliders moves but touches nothing). The body's position is its node's
@@ -84,6 +85,8 @@ private:
     void SettingsChanged();
 
     PhysicsWorld* world = nullptr;  // the context's service; it outlives every node
+    // What the world simulates for the node while this is the node's body (found without a look-up).
+    PhysicsEntry* entry = nullptr;
     bool kinematic = false;
     BodyConstraints constraints = BodyConstraints::None;
     float mass = 1.0f;

@@ -137,10 +137,13 @@ const glm::mat4& Node::ComputeWorldMatrix() const {
 const glm::mat4& Node::InverseWorldMatrix() const {
     const glm::mat4& current = WorldMatrix();
     if (!inverseKnown) {
-        inverseWorld = glm::inverse(current);
+        if (inverseWorld == nullptr) {
+            inverseWorld = std::make_unique<glm::mat4>();
+        }
+        *inverseWorld = glm::inverse(current);
         inverseKnown = true;
     }
-    return inverseWorld;
+    return *inverseWorld;
 }
 
 glm::quat Node::ComposeRotation() const {

@@ -136,7 +136,8 @@ private:
     /// changed here or above changes it (a move or a new scale does not).
     void ForgetRotation() const;
     /// The inverse of WorldMatrix(), kept until the world matrix is computed anew: children placed
-    /// in world space every frame (bars over units, bones) all divide by the same parent.
+    /// in world space every frame (bars over units, bones) all divide by the same parent. Only such
+    /// parents hold one, made the first time a child asks.
     const glm::mat4& InverseWorldMatrix() const;
 
     Context* context;
@@ -152,19 +153,20 @@ private:
     bool activeSelf = true;
     bool destroying = false;
     std::uint8_t moveWatchers = 0;  // a bit for each of the context's move logs that watches it
-    std::uint32_t behavioursVersion = 0;
-    std::uint64_t placementVersion = 0;
     mutable bool activeKnown = true;
-    mutable std::uint64_t activeKnownAt = ~std::uint64_t{0};
+    std::uint32_t behavioursVersion = 0;
     mutable bool worldDirty = true;
     mutable bool localKnown = false;  // `localMatrix` holds the local placement's matrix
     mutable bool inverseKnown = false;
     // Rotation() as last composed; known only while the parent's is known too.
     mutable bool rotationKnown = false;
+    std::uint64_t placementVersion = 0;
+    mutable std::uint64_t activeKnownAt = ~std::uint64_t{0};
     mutable glm::quat keptRotation{1.0f, 0.0f, 0.0f, 0.0f};
     mutable glm::mat4 localMatrix{1.0f};
     mutable glm::mat4 world{1.0f};
-    mutable glm::mat4 inverseWorld{1.0f};
+    // Made the first time a child placed in world space asks for it (see InverseWorldMatrix).
+    mutable std::unique_ptr<glm::mat4> inverseWorld;
 };
 
 }  // namespace Engine

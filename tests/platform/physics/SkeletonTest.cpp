@@ -78,6 +78,49 @@ TEST_F(PhysicsTest, BonesOfOneSkeletonStillMeetWhereSkeletonsAreApart) {
     EXPECT_EQ(World().PairCount(), 3);
 }
 
+struct AnimatedBoneCase {
+    const char* name;
+    bool sameSkeleton;
+    bool pushes;
+};
+
+class AnimatedBoneTest : public PhysicsTest, public ::testing::WithParamInterface<AnimatedBoneCase> {};
+
+// Where skeletons pass through one another, an animated (kinematic) bone still meets the limp bones
+// of its own skeleton, even one that no joint ties to a limp bone: the step must carry it along.
+TEST_P(AnimatedBoneTest, SwungIntoALimpArm) {
+    const AnimatedBoneCase& c = GetParam();
+    World().SetSkeletonsCollide(9, false);
+    Engine::RigidBody& hip = Bone(context, {0, 5, 0}, nullptr);
+    hip.SetKinematic(true);
+    // The arm floats from a joint at its shoulder end, so a push swings it.
+    Engine::RigidBody& arm = Bone(context, {1, 5, 0}, &hip);
+    arm.SetUseGravity(false);
+    arm.GetNode().GetBehaviour<Engine::BoneJoint>()->SetAnchor({-0.5f, 0, 0});
+    // A joint between two kinematic bones holds nothing, but makes them one skeleton.
+    Engine::RigidBody& hand = Bone(context, {1, 5, -1.5f}, c.sameSkeleton ? &hip : nullptr);
+    hand.SetKinematic(true);
+    StepTimes(5);
+    const glm::vec3 before = arm.Position();
+    for (int i = 0; i < 30; ++i) {
+        hand.GetNode().SetPosition(hand.GetNode().Position() + glm::vec3(0, 0, 0.05f));
+        StepOnce();
+    }
+    const float moved = glm::distance(arm.Position(), before);
+    if (c.pushes) {
+        EXPECT_GT(moved, 0.1f);
+    } else {
+        EXPECT_LT(moved, 1e-4f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PhysicsTest, AnimatedBoneTest,
+                         ::testing::Values(AnimatedBoneCase{"OfItsOwnSkeletonPushesIt", true, true},
+                                           AnimatedBoneCase{"OfAnotherSkeletonPassesThrough", false, false}),
+                         [](const ::testing::TestParamInfo<AnimatedBoneCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 TEST_F(PhysicsTest, JointHoldsAHangingBoneAtItsAnchor) {
     Engine::Node& upper = context.CreateNode("upper");
     upper.SetPosition({0, 5, 0});
