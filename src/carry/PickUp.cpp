@@ -310,15 +310,16 @@ void PickUp::Land(Models::Model& unit, Models::Model* target) {
     const int income = row != nullptr ? row->ModIncome : 0;
     Delivered.Emit(Delivery{Engine::NodeRef(unit.ViewNode()), income});
     data.currentCoins.SetValue(data.currentCoins.Value() + income);
+    const bool boss = CarriesCombatBoss(context, unit);
     UnstackCounter* counter = nullptr;
     if (target != nullptr && target->TryGet(counter)) {
-        counter->Count();
+        counter->Count(boss);
     }
     if (!data.tutorialCompleted.Value() && !data.firstArrested.Value()) {
         context.Bus().Publish(Messages::NavigateToHome{});
         data.firstArrested.SetValue(true);  // the ordinary spawn points fill at once
     }
-    if (CarriesCombatBoss(context, unit)) {
+    if (boss) {
         if (Levels::Level* level = Levels::LevelManager::Current(context)) {
             level->Complete();
         }

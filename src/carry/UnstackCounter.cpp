@@ -44,7 +44,7 @@ void UnstackCounter::ShowProgress() {
     }
 }
 
-void UnstackCounter::Count() {
+void UnstackCounter::Count(bool bossesBody) {
     collected += 1;
     const int goal = Goal();
     if (std::shared_ptr<UI_Gameplay> hud = gameUI.lock()) {
@@ -55,7 +55,7 @@ void UnstackCounter::Count() {
     }
     Engine::Context& context = GetContext();
     context.Bus().Publish(Messages::OpenBossRequest{});
-    if (Data::DataManager::Current(context).tutorialCompleted.Value()) {
+    if (Data::DataManager::Current(context).tutorialCompleted.Value() || bossesBody) {
         return;
     }
     context.Bus().Publish(Messages::NavigateToBoss{});

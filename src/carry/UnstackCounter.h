@@ -21,15 +21,18 @@ class UI_Gameplay;
 /// OnReady finds the HUD (the first other model with a UI_Gameplay) and shows 0 of the goal.
 /// Count, once per body landing here: the count rises, the HUD shows it; from the delivery that
 /// reaches the goal on, every delivery publishes OpenBossRequest and, while the tutorial is not
-/// completed, NavigateToBoss. Without a HUD the counting and the messages work unchanged.
+/// completed, NavigateToBoss, but for the boss's own body: he is beaten, and the tutorial ends with
+/// his delivery rather than sending the hero back to him. Without a HUD the counting and the
+/// messages work unchanged.
 class UnstackCounter : public Component {
 public:
     /// Row indices past this are never read, whatever the saved stage.
     static constexpr int kHighestStageRow = 100;
 
     void OnReady() override;
-    /// One delivery, called by the carried stack when a body lands on this unit.
-    void Count();
+    /// One delivery, called by the carried stack when a body lands on this unit; `bossesBody` when it
+    /// is the boss's.
+    void Count(bool bossesBody = false);
 
     /// Bodies delivered here since the level was loaded; never reset, never saved.
     int Collected() const { return collected; }

@@ -80,6 +80,14 @@ TEST_F(DeliveryCounter, EveryDeliveryFromTheGoalOnOpensTheBossAndGuidesToIt) {
     }
 }
 
+// The boss is beaten by the time his body is delivered: the tutorial guides to him no more.
+TEST_F(DeliveryCounter, TheBossesBodyOpensTheBossButGuidesNoMoreToHim) {
+    Start({1}, 0);
+    counter->Count(true);
+    EXPECT_EQ(counter->Collected(), 1);
+    EXPECT_EQ(messages, std::vector<std::string>{"OpenBossRequest"});
+}
+
 TEST_F(DeliveryCounter, WithTheTutorialDoneTheGoalOpensTheBossOnly) {
     Start({1}, 0);
     Progress().tutorialCompleted.SetValue(true);

@@ -135,6 +135,21 @@ TEST_F(BossSequence, TheTraceShowsEachStepInOrder) {
     EXPECT_EQ(seen, steps);
 }
 
+// The boss's delivery reaches the stage's goal again, yet the tutorial ends there: neither the tutor
+// text nor the guide arrow sends the hero back to the beaten boss, not even for a moment.
+TEST_F(BossSequence, TheBossesDeliveryEndsTheTutorialWithoutSendingTheHeroBackToHim) {
+    const BossRecord* delivered = First("delivery boss");
+    ASSERT_NE(delivered, nullptr);
+    std::vector<std::string> after;
+    for (const BossRecord* record = delivered; record != records->data() + records->size(); ++record) {
+        if (record->type == "tutor" || record->type == "guide" ||
+            (record->type == "message" && record->Text("name").starts_with("Navigate"))) {
+            after.push_back(record->type == "guide" ? "guide " + record->Text("goal") : Step(*record));
+        }
+    }
+    EXPECT_EQ(after, std::vector<std::string>{"tutor "});  // emptied as the tutorial is completed
+}
+
 TEST_F(BossSequence, TheStagesGoalOfBanditsIsDeliveredBeforeTheBossOpens) {
     const BossRecord* open = First("message OpenBossRequest");
     ASSERT_NE(open, nullptr);
