@@ -61,6 +61,13 @@ void AutopilotTutorial(benchmark::State& state) {
 }
 BENCHMARK(AutopilotTutorial)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The whole city, as scripts/run --every-stage plays it: every stage with its boss, then through the
+// win screen until the next level is loaded (--until level).
+void AutopilotCity(benchmark::State& state) {
+    Run(state, {"--until", "level"});
+}
+BENCHMARK(AutopilotCity)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void AutopilotOpening(benchmark::State& state) {
     Run(state, {"--seconds", "15"});
 }

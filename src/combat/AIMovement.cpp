@@ -61,20 +61,21 @@ void AIMovement::OnUpdate(float deltaTime) {
     if (detector == nullptr || block) {
         return;
     }
+    Engine::Node* node = ViewNode();
+    // A closest target whose view is gone counts as none: the bandit goes home.
+    const Engine::Node* target = TargetNode();
     if (lookOnly) {
-        FaceTarget(deltaTime);
+        FaceTarget(node, target, deltaTime);
         return;
     }
     Engine::NavigationAgent* legs = agent.Get();
     if (legs == nullptr) {
         return;
     }
-    // A closest target whose view is gone counts as none: the bandit goes home.
-    const Engine::Node* target = TargetNode();
-    MoveToTarget(target != nullptr ? target->Position() : spawnPosition, deltaTime);
+    MoveToTarget(*legs, node, target != nullptr ? target->Position() : spawnPosition);
     const bool arrived = legs->RemainingDistance() <= stoppingDistance;
     if (arrived) {
-        FaceTarget(deltaTime);
+        FaceTarget(node, target, deltaTime);
     } else if (target != nullptr) {
         lookPoint = target->Position();
     }
@@ -83,21 +84,18 @@ void AIMovement::OnUpdate(float deltaTime) {
     }
 }
 
-void AIMovement::MoveToTarget(const glm::vec3& target, float /*deltaTime*/) {
-    const Engine::Node* node = ViewNode();
-    Engine::NavigationAgent* legs = agent.Get();
-    if (node == nullptr || legs == nullptr) {
+void AIMovement::MoveToTarget(Engine::NavigationAgent& legs, const Engine::Node* node,
+                              const glm::vec3& target) {
+    if (node == nullptr) {
         return;
     }
     if (target == spawnPosition && glm::length(node->Position() - spawnPosition) <= stoppingDistance) {
         return;  // standing at home: not sent there again
     }
-    legs->SetDestination(target);
+    legs.SetDestination(target);
 }
 
-void AIMovement::FaceTarget(float deltaTime) {
-    const Engine::Node* target = TargetNode();
-    Engine::Node* node = ViewNode();
+void AIMovement::FaceTarget(Engine::Node* node, const Engine::Node* target, float deltaTime) {
     if (target == nullptr || node == nullptr) {
         return;
     }

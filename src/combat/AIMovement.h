@@ -58,8 +58,9 @@ protected:
     void OnUpdate(float deltaTime) override;
 
 private:
-    void MoveToTarget(const glm::vec3& target, float deltaTime);
-    void FaceTarget(float deltaTime);
+    // The view's node and the target's, looked up once a frame.
+    void MoveToTarget(Engine::NavigationAgent& legs, const Engine::Node* node, const glm::vec3& target);
+    void FaceTarget(Engine::Node* node, const Engine::Node* target, float deltaTime);
     /// Waits for the end of the frame `frameCount` times in a row, then runs the callback.
     Engine::Routine Delay(int frameCount, std::function<void()> callback);
     /// The node of the detector's closest target; null when there is none or its view is gone.

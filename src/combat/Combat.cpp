@@ -33,7 +33,6 @@ void Combat::OnUpdate(float deltaTime) {
     Models::Model* targetModel = nullptr;
     Health* targetHealth = nullptr;
     if (detector != nullptr) {
-        std::vector<Models::Model*> around;
         detector->AroundNow(around);
         for (Models::Model* candidate : around) {
             Health* health = nullptr;

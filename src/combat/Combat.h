@@ -3,10 +3,16 @@
 // The close fight of the hero and of every bandit, one component with the same rules on both sides:
 // each rendered frame it picks the nearest living unit its detector sees and hits it when it is in
 // reach and the attack interval has passed; the hero it also turns toward that unit.
+#include <vector>
+
 #include "framework/Component.h"
 
 namespace Engine {
 class TypeRegistry;
+}
+
+namespace TheGame::Models {
+class Model;
 }
 
 namespace TheGame::Components {
@@ -56,6 +62,8 @@ private:
     Health* myhp = nullptr;
     float currentTimer = 0.0f;
     bool holdsFacing = false;
+    // What the detector sees, read afresh every frame into the same buffer.
+    std::vector<Models::Model*> around;
 };
 
 }  // namespace TheGame::Components

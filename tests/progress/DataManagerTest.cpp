@@ -335,8 +335,11 @@ TEST_F(DataManagerWithoutConfigurationTest, SavesGoOnOnceARealConfigurationIsInU
 // and the game goes on with its record in memory.
 class DataManagerOnDiskTest : public ::testing::Test {
 protected:
-    Engine::Context context;
+    // Made before the context, so that it goes after it: the context's store finishes its last
+    // write into the directory before the directory is removed (else the write could land in it
+    // while it is being removed, and leave it behind).
     TestSupport::TempDirectory directory;
+    Engine::Context context;
     std::shared_ptr<TestSupport::FailingFileSystem> files =
         std::make_shared<TestSupport::FailingFileSystem>();
 

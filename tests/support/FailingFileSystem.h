@@ -1,12 +1,14 @@
 #pragma once
 
 // The local file system with faults on demand: a write that stops half way (a full disk), a
-// rename or link that does not happen, a directory that cannot be written in, and a flush to the
-// disk that waits until the test lets it go. The store's background thread calls it too, so its
-// switches and counts are atomic.
+// rename or link that does not happen, a directory that cannot be written in, a flush to the disk
+// that waits until the test lets it go, and another run taking a name just before it is taken. The store's
+// background thread calls it too, so its switches and counts are atomic.
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +28,10 @@ public:
     std::atomic<int> writes = 0;
     std::atomic<int> renames = 0;
     std::atomic<int> syncs = 0;
+    /// Called with the name a link, a new file or a rename to a new name is about to take, before it
+    /// is taken: what another run sharing the directory does meanwhile. Set it before the store's
+    /// first use.
+    std::function<void(const std::filesystem::path&)> beforeNewName;
 
     /// From now on every flush to the disk waits until Release().
     void HoldSyncs() {
@@ -59,6 +65,17 @@ public:
             return Engine::FileError{path, "cannot be written: No space left on device"};
         }
         return LocalFileSystem::WriteFileDurably(path, contents);
+    }
+
+    std::optional<Engine::FileError> WriteNewFileDurably(const std::filesystem::path& path,
+                                                         std::string_view contents) override {
+        ++writes;
+        NewName(path);
+        if (failWrites) {
+            // A full disk; the real one removes what it could not fill, so nothing is left.
+            return Engine::FileError{path, "cannot be written: No space left on device"};
+        }
+        return LocalFileSystem::WriteNewFileDurably(path, contents);
     }
 
     std::unique_ptr<AppendedFile> OpenAppended(const std::filesystem::path& path,
@@ -95,8 +112,19 @@ public:
         return LocalFileSystem::Rename(from, to);
     }
 
+    std::optional<Engine::FileError> RenameToNewName(const std::filesystem::path& from,
+                                                     const std::filesystem::path& to) override {
+        ++renames;
+        NewName(to);
+        if (failRenames) {
+            return Engine::FileError{to, "cannot be made the new name: Read-only file system"};
+        }
+        return LocalFileSystem::RenameToNewName(from, to);
+    }
+
     std::optional<Engine::FileError> Link(const std::filesystem::path& from,
                                           const std::filesystem::path& to) override {
+        NewName(to);
         if (failLinks) {
             return Engine::FileError{to, "cannot be made a second name: Operation not permitted"};
         }
@@ -111,6 +139,12 @@ public:
     }
 
 private:
+    void NewName(const std::filesystem::path& name) {
+        if (beforeNewName) {
+            beforeNewName(name);
+        }
+    }
+
     // Appends as the disk does: half of the bytes, then a full disk, while writes fail.
     class FailingAppendedFile : public AppendedFile {
     public:

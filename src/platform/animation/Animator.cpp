@@ -23,7 +23,10 @@ Animator::Parameter& Animator::Find(const AnimatorParameter& parameter, Kind kin
 }
 
 const Animator::Parameter* Animator::Find(std::string_view name) const {
-    const std::uint32_t id = AnimatorParameter::Hash(name);
+    return Find(AnimatorParameter::Hash(name), name);
+}
+
+const Animator::Parameter* Animator::Find(std::uint32_t id, std::string_view name) const {
     for (const Parameter& p : parameters) {
         if (p.id == id && p.name == name) {
             return &p;
@@ -79,6 +82,21 @@ bool Animator::GetBool(std::string_view name) const {
 
 bool Animator::IsTriggerSet(std::string_view name) const {
     const Parameter* p = Find(name);
+    return p != nullptr && p->kind == Kind::Trigger && p->boolValue;
+}
+
+float Animator::GetFloat(const AnimatorParameter& parameter) const {
+    const Parameter* p = Find(parameter.Id(), parameter.Name());
+    return p != nullptr && p->kind == Kind::Float ? p->floatValue : 0.0f;
+}
+
+bool Animator::GetBool(const AnimatorParameter& parameter) const {
+    const Parameter* p = Find(parameter.Id(), parameter.Name());
+    return p != nullptr && p->kind == Kind::Bool && p->boolValue;
+}
+
+bool Animator::IsTriggerSet(const AnimatorParameter& parameter) const {
+    const Parameter* p = Find(parameter.Id(), parameter.Name());
     return p != nullptr && p->kind == Kind::Trigger && p->boolValue;
 }
 

@@ -58,10 +58,14 @@ public:
     void SetTrigger(std::string_view name) { SetTrigger(AnimatorParameter(std::string(name))); }
     void ResetTrigger(std::string_view name);
 
-    /// Current values; 0, false and unset for parameters never sent.
+    /// Current values; 0, false and unset for parameters never sent. Through an AnimatorParameter,
+    /// without hashing the name again (the evaluation reads a few every frame).
     float GetFloat(std::string_view name) const;
     bool GetBool(std::string_view name) const;
     bool IsTriggerSet(std::string_view name) const;
+    float GetFloat(const AnimatorParameter& parameter) const;
+    bool GetBool(const AnimatorParameter& parameter) const;
+    bool IsTriggerSet(const AnimatorParameter& parameter) const;
 
     /// On: the controller drives the pose.
     bool IsOn() const { return Enabled(); }
@@ -97,6 +101,7 @@ private:
 
     Parameter& Find(const AnimatorParameter& parameter, Kind kind);
     const Parameter* Find(std::string_view name) const;
+    const Parameter* Find(std::uint32_t id, std::string_view name) const;
     void Record(Request request);
 
     std::vector<Parameter> parameters;

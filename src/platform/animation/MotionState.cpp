@@ -4,6 +4,28 @@
 
 namespace Engine {
 
+namespace {
+
+/// The parameters every evaluation reads, hashed once.
+struct Read {
+    AnimatorParameter movementAxisY{"MovementAxisY"};
+    AnimatorParameter isStacked{"IsStacked"};
+    AnimatorParameter dead{"Dead"};
+    AnimatorParameter revive{"Revive"};
+    AnimatorParameter hook{"Hook"};
+    AnimatorParameter getDamage{"GetDamage"};
+    AnimatorParameter attack{"Attack"};
+    AnimatorParameter civilHappy{"CivilHappy"};
+    AnimatorParameter civilAfraid{"CivilAfraid"};
+};
+
+const Read& Parameters() {
+    static const Read read;
+    return read;
+}
+
+}  // namespace
+
 void MotionState::Enter(Motion next) {
     if (next != current) {
         previous = current;
@@ -13,33 +35,34 @@ void MotionState::Enter(Motion next) {
 }
 
 void MotionState::Evaluate(const Animator& animator, float frameTime) {
+    const Read& read = Parameters();
     seconds += frameTime;
     clock += frameTime;
-    speed = animator.GetFloat("MovementAxisY");
-    carrying = animator.GetBool("IsStacked");
+    speed = animator.GetFloat(read.movementAxisY);
+    carrying = animator.GetBool(read.isStacked);
     // A state that holds while its bool is on outranks everything; then the one-shot states, the
     // newest first; then standing or running.
     // A revive that waited beside the death (both sent while the controller was off) wins.
-    if (animator.IsTriggerSet("Dead")) {
+    if (animator.IsTriggerSet(read.dead)) {
         Enter(Motion::Down);
     }
-    if (animator.IsTriggerSet("Revive") && current == Motion::Down) {
+    if (animator.IsTriggerSet(read.revive) && current == Motion::Down) {
         Enter(Motion::Idle);
     }
-    if (animator.GetBool("Hook")) {
+    if (animator.GetBool(read.hook)) {
         Enter(Motion::Climb);
         return;
     }
     if (current == Motion::Down) {
         return;
     }
-    if (animator.IsTriggerSet("GetDamage")) {
+    if (animator.IsTriggerSet(read.getDamage)) {
         Enter(Motion::Hit);
         seconds = 0.0f;
-    } else if (animator.IsTriggerSet("Attack")) {
+    } else if (animator.IsTriggerSet(read.attack)) {
         Enter(Motion::Punch);
         seconds = 0.0f;
-    } else if (animator.IsTriggerSet("CivilHappy")) {
+    } else if (animator.IsTriggerSet(read.civilHappy)) {
         Enter(Motion::Cheer);
     }
     const bool oneShotOn = (current == Motion::Hit && seconds < kHitSeconds) ||
@@ -48,7 +71,7 @@ void MotionState::Evaluate(const Animator& animator, float frameTime) {
     if (oneShotOn) {
         return;
     }
-    if (animator.GetBool("CivilAfraid")) {
+    if (animator.GetBool(read.civilAfraid)) {
         Enter(Motion::Afraid);
     } else {
         Enter(speed > kRunSpeed ? Motion::Run : Motion::Idle);

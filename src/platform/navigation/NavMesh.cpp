@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -25,13 +26,13 @@ constexpr int kMaxSearchNodes = 4096;
 // Each wider search for a nearest point is this many times the last.
 constexpr float kWiden = 4.0f;
 
-struct Found {
+}  // namespace
+
+struct NavMesh::Found {
     dtPolyRef polygon = 0;
     glm::vec3 point{0.0f};
     float distance = 0.0f;
 };
-
-}  // namespace
 
 struct NavMesh::Impl {
     dtNavMesh* mesh = nullptr;
@@ -51,6 +52,10 @@ struct NavMesh::Impl {
     };
     static constexpr std::size_t kSearchesKept = 2048;  // a power of two
     std::vector<Search> searches;                       // made at the first search
+    // A path query's polygons and corners, written by Detour before they are read: kept between
+    // queries rather than cleared for each (some 7 KB a query).
+    std::array<dtPolyRef, kMaxPathPolygons> polygons;
+    std::array<float, kMaxCorners * 3> corners;
 
     std::optional<Found> NearestKept(const glm::vec3& point, float maxDistance, const glm::vec3& min,
                                      const glm::vec3& max) {
@@ -167,6 +172,8 @@ struct NavMesh::Impl {
 NavMesh::NavMesh(dtNavMesh* mesh, const glm::vec3& lower, const glm::vec3& upper,
                  const NavMeshSettings& settings, GroundHeights ground)
     : impl(std::make_unique<Impl>()), min(lower), max(upper) {
+    static std::atomic<std::uint64_t> meshes{0};
+    serial = meshes.fetch_add(1, std::memory_order_relaxed) + 1;
     impl->mesh = mesh;
     impl->agentRadius = settings.agentRadius;
     impl->agentHeight = settings.agentHeight;
@@ -192,29 +199,51 @@ NavMesh::NavMesh(dtNavMesh* mesh, const glm::vec3& lower, const glm::vec3& upper
 
 NavMesh::~NavMesh() = default;
 
-std::optional<glm::vec3> NavMesh::NearestPoint(const glm::vec3& point, float maxDistance) {
+std::optional<glm::vec3> NavMesh::NearestPoint(const glm::vec3& point, float maxDistance, NearestNote* note) {
     if (Empty()) {
         return std::nullopt;
     }
-    std::optional<Found> found = impl->NearestKept(point, maxDistance, min, max);
+    std::optional<Found> found = NearestNoted(point, maxDistance, note);
     if (!found) {
         return std::nullopt;
     }
     return found->point;
 }
 
-NavigationPath NavMesh::FindPath(const glm::vec3& from, const glm::vec3& to, float startDistance) {
+std::optional<NavMesh::Found> NavMesh::NearestNoted(const glm::vec3& point, float maxDistance,
+                                                    NearestNote* note) {
+    if (note == nullptr) {
+        return impl->NearestKept(point, maxDistance, min, max);
+    }
+    const std::array<std::uint32_t, 4> asked{
+        std::bit_cast<std::uint32_t>(point.x), std::bit_cast<std::uint32_t>(point.y),
+        std::bit_cast<std::uint32_t>(point.z), std::bit_cast<std::uint32_t>(maxDistance)};
+    if (note->mesh == serial && note->asked == asked) {
+        // Only the polygon and the point of a noted answer are read.
+        return note->found ? std::optional<Found>(Found{note->polygon, note->point, 0.0f}) : std::nullopt;
+    }
+    std::optional<Found> found = impl->NearestKept(point, maxDistance, min, max);
+    note->mesh = serial;
+    note->asked = asked;
+    note->found = found.has_value();
+    note->polygon = found ? found->polygon : 0;
+    note->point = found ? found->point : glm::vec3(0.0f);
+    return found;
+}
+
+NavigationPath NavMesh::FindPath(const glm::vec3& from, const glm::vec3& to, float startDistance,
+                                 NearestNote* note) {
     NavigationPath path;
     if (Empty()) {
         return path;
     }
-    const std::optional<Found> start = impl->NearestKept(from, startDistance, min, max);
+    const std::optional<Found> start = NearestNoted(from, startDistance, note);
     const std::optional<Found> end = impl->NearestKept(to, std::numeric_limits<float>::infinity(), min, max);
     if (!start || !end) {
         return path;
     }
     const float startPoint[3] = {start->point.x, start->point.y, start->point.z};
-    std::array<dtPolyRef, kMaxPathPolygons> polygons{};
+    std::array<dtPolyRef, kMaxPathPolygons>& polygons = impl->polygons;
     int count = 0;
     dtStatus status =
         impl->query->findPath(start->polygon, end->polygon, startPoint,
@@ -251,7 +280,7 @@ NavigationPath NavMesh::FindPath(const glm::vec3& from, const glm::vec3& to, flo
         }
     }
 
-    std::array<float, kMaxCorners * 3> corners{};
+    std::array<float, kMaxCorners* 3>& corners = impl->corners;
     int cornerCount = 0;
     const float goalPoint[3] = {goal.point.x, goal.point.y, goal.point.z};
     if (dtStatusFailed(impl->query->findStraightPath(startPoint, goalPoint, polygons.data(), count,

@@ -2,6 +2,7 @@
 
 // The built data of a navigation surface and the path and point queries over it. Recast and
 // Detour stay behind this class: nothing outside the navigation folder sees them.
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <limits>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/navigation/GroundHeights.h"
 #include "platform/navigation/NavMeshSettings.h"
 #include "platform/navigation/NavigationPath.h"
+#include "platform/navigation/NearestNote.h"
 
 class dtNavMesh;
 
@@ -35,13 +37,18 @@ public:
 
     /// The point of the surface nearest to `point`, when one lies within `maxDistance`. Its height
     /// is that of the real ground there, as are the heights of a path's corners.
+    /// With a note, the same question asked again is not searched again.
     std::optional<glm::vec3> NearestPoint(const glm::vec3& point,
-                                          float maxDistance = std::numeric_limits<float>::infinity());
+                                          float maxDistance = std::numeric_limits<float>::infinity(),
+                                          NearestNote* note = nullptr);
 
     /// The path from the surface point nearest to `from` (within `startDistance`) to `to`. When
     /// `to` is off the surface the path leads to the surface point nearest to it; when that point
     /// cannot be reached from the start, to the reachable point nearest to `to` (Partial).
-    NavigationPath FindPath(const glm::vec3& from, const glm::vec3& to, float startDistance);
+    /// With a note, a start asked about just before (by this or by NearestPoint) is not searched
+    /// again.
+    NavigationPath FindPath(const glm::vec3& from, const glm::vec3& to, float startDistance,
+                            NearestNote* start = nullptr);
 
     /// Every tile's data as the mesh holds it (its links to its neighbours included), in tile
     /// order: two meshes answer every query alike when these are equal.
@@ -49,8 +56,12 @@ public:
 
 private:
     struct Impl;
+    struct Found;
+    std::optional<Found> NearestNoted(const glm::vec3& point, float maxDistance, NearestNote* note);
+
     std::unique_ptr<Impl> impl;
     int polygonCount = 0;
+    std::uint64_t serial = 0;  // unique among all meshes of the process, for NearestNote
     glm::vec3 min;
     glm::vec3 max;
 };

@@ -110,7 +110,7 @@ bool NavigationAgent::Place() {
 void NavigationAgent::Plan() {
     needsPlan = false;
     NavigationSurface* current = surface.Get();
-    path = current != nullptr ? current->CalculatePath(position, destination) : NavigationPath{};
+    path = current != nullptr ? current->CalculatePath(position, destination, &ground) : NavigationPath{};
     nextCorner = 1;
     remaining = 0.0f;
     if (!path.Found()) {
@@ -168,8 +168,9 @@ void NavigationAgent::Walk(float frameTime) {
     }
     // Between corners the ground may rise or fall: stand on it.
     if (NavigationSurface* current = surface.Get()) {
-        if (std::optional<glm::vec3> ground = current->NearestPoint(position, current->PlacementDistance())) {
-            position.y = ground->y;
+        if (std::optional<glm::vec3> point =
+                current->NearestPoint(position, current->PlacementDistance(), &ground)) {
+            position.y = point->y;
         }
     }
 

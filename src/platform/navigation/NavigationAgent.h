@@ -9,6 +9,7 @@
 
 #include "platform/core/Ref.h"
 #include "platform/navigation/NavigationPath.h"
+#include "platform/navigation/NearestNote.h"
 #include "platform/scene/Behaviour.h"
 
 namespace Engine {
@@ -104,6 +105,9 @@ private:
     bool bodyKnown = false;
 
     NavigationPath path;
+    // Its last search for the ground where it stands (its walk's, or its plan's): the next plan
+    // starts from the point that search found, or from where the agent stood still.
+    NearestNote ground;
     /// The corner the agent walks toward.
     std::size_t nextCorner = 0;
     float remaining = 0.0f;

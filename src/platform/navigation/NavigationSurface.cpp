@@ -210,18 +210,23 @@ int NavigationSurface::PolygonCount() {
 }
 
 float NavigationSurface::PlacementDistance() const {
-    const NavMeshSettings usable = Usable(settings);
-    return usable.agentHeight + 2.0f * usable.agentRadius;
+    // Usable's height and radius, without copying the settings (and their list of layers) at every
+    // agent's every step.
+    const float cellHeight = std::max(settings.cellHeight, 0.01f);
+    const float agentHeight = std::max(settings.agentHeight, 3.0f * cellHeight);
+    return agentHeight + 2.0f * std::max(settings.agentRadius, 0.0f);
 }
 
-NavigationPath NavigationSurface::CalculatePath(const glm::vec3& from, const glm::vec3& to) {
+NavigationPath NavigationSurface::CalculatePath(const glm::vec3& from, const glm::vec3& to,
+                                                NearestNote* start) {
     EnsureData();
-    return mesh->FindPath(from, to, PlacementDistance());
+    return mesh->FindPath(from, to, PlacementDistance(), start);
 }
 
-std::optional<glm::vec3> NavigationSurface::NearestPoint(const glm::vec3& point, float maxDistance) {
+std::optional<glm::vec3> NavigationSurface::NearestPoint(const glm::vec3& point, float maxDistance,
+                                                         NearestNote* note) {
     EnsureData();
-    return mesh->NearestPoint(point, maxDistance);
+    return mesh->NearestPoint(point, maxDistance, note);
 }
 
 }  // namespace Engine

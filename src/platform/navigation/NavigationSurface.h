@@ -16,6 +16,7 @@
 namespace Engine {
 
 class NavMesh;
+class NearestNote;
 
 /// A navigation surface. Its data is built from the static colliders (see NavMeshSource::Collect)
 /// on the layers of `settings`, on the main thread, when the surface starts or is first asked
@@ -69,10 +70,13 @@ public:
     /// The path from the surface point nearest to `from` (which must lie within
     /// PlacementDistance of the surface) toward `to`. A `to` off the surface leads to the surface
     /// point nearest it; one the start cannot reach, to the reachable point nearest it (Partial).
-    NavigationPath CalculatePath(const glm::vec3& from, const glm::vec3& to);
-    /// The surface point nearest to `point`, if one lies within `maxDistance`.
+    /// With a note (see NearestNote), a start asked about just before is not searched again.
+    NavigationPath CalculatePath(const glm::vec3& from, const glm::vec3& to, NearestNote* start = nullptr);
+    /// The surface point nearest to `point`, if one lies within `maxDistance`; with a note, the
+    /// same question asked again is not searched again.
     std::optional<glm::vec3> NearestPoint(const glm::vec3& point,
-                                          float maxDistance = std::numeric_limits<float>::infinity());
+                                          float maxDistance = std::numeric_limits<float>::infinity(),
+                                          NearestNote* note = nullptr);
     /// How far from the surface an agent or a path's start may be and still be put onto it: the
     /// agent height plus the agent's width.
     float PlacementDistance() const;

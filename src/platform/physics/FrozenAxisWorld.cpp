@@ -23,6 +23,23 @@ btScalar ResolvableShare(const btPersistentManifold& manifold, const btVector3& 
 
 }  // namespace
 
+void FrozenAxisWorld::RemoveEverything() {
+    btOverlappingPairCache& pairs = *getPairCache();
+    while (pairs.getNumOverlappingPairs() > 0) {
+        btBroadphasePair& last = pairs.getOverlappingPairArray()[pairs.getNumOverlappingPairs() - 1];
+        pairs.removeOverlappingPair(last.m_pProxy0, last.m_pProxy1, getDispatcher());
+    }
+    while (getNumConstraints() > 0) {
+        removeConstraint(getConstraint(0));
+    }
+    while (m_nonStaticRigidBodies.size() > 0) {
+        removeRigidBody(m_nonStaticRigidBodies[0]);
+    }
+    while (m_collisionObjects.size() > 0) {
+        btCollisionWorld::removeCollisionObject(m_collisionObjects[m_collisionObjects.size() - 1]);
+    }
+}
+
 void FrozenAxisWorld::solveConstraints(btContactSolverInfo& info) {
     btDispatcher& dispatcher = *getDispatcher();
     for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {

@@ -20,6 +20,12 @@ class FrozenAxisWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
+    /// Takes every pair, constraint and object out, for a world that goes as a whole. Bullet looks
+    /// for each body it removes from the front of its list of moving bodies and cleans its pairs
+    /// by a walk of all pairs, so removing them one by one in any other order takes the square of
+    /// their number (some seconds for ten thousand units).
+    void RemoveEverything();
+
 protected:
     void solveConstraints(btContactSolverInfo& info) override;
 

@@ -25,15 +25,8 @@ PhysicsWorld::Impl::Impl(Context& owner) : context(owner) {
 }
 
 PhysicsWorld::Impl::~Impl() {
-    for (auto& joint : joints) {
-        DetachConstraint(*joint);
-    }
-    for (auto& entry : entries) {
-        if (entry->inWorld) {
-            world.removeRigidBody(entry->rigid.get());
-            entry->inWorld = false;
-        }
-    }
+    // Bullet's world goes before the bodies and joints it holds (they are destroyed after this).
+    world.RemoveEverything();
 }
 
 PhysicsWorld::Impl::Entry& PhysicsWorld::Impl::EntryFor(Node& node) {

@@ -67,6 +67,11 @@ public:
     /// As WriteFile, and flushed to the disk (fsync) before returning.
     virtual std::optional<FileError> WriteFileDurably(const std::filesystem::path& path,
                                                       std::string_view contents) = 0;
+    /// Makes a file of that name only when nothing has the name yet (not even a link), writes all of
+    /// `contents` and flushes it to the disk. Fails, changing nothing, when the name is taken; a
+    /// file it made but could not fill is removed again.
+    virtual std::optional<FileError> WriteNewFileDurably(const std::filesystem::path& path,
+                                                         std::string_view contents) = 0;
     /// Makes a new, empty file of that name, as WriteFile does, and keeps it open for appending;
     /// null, with `error` set, when it cannot be.
     virtual std::unique_ptr<AppendedFile> OpenAppended(const std::filesystem::path& path,
@@ -77,6 +82,10 @@ public:
     /// other here: a link named `to` is replaced, not what it leads to.
     virtual std::optional<FileError> Rename(const std::filesystem::path& from,
                                             const std::filesystem::path& to) = 0;
+    /// As Rename, but only when nothing has the name `to` yet: fails, changing nothing, when
+    /// something has it.
+    virtual std::optional<FileError> RenameToNewName(const std::filesystem::path& from,
+                                                     const std::filesystem::path& to) = 0;
     /// Makes `to` a second name of the file `from` (a hard link; of a symbolic link itself, not of
     /// what it leads to); fails when `to` exists.
     virtual std::optional<FileError> Link(const std::filesystem::path& from,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 namespace Engine {
@@ -60,7 +61,7 @@ public:
     int Get() const { return fd; }
     /// Closes now and reports the outcome: a late write error can surface only here.
     int Close() {
-        const int result = ::close(fd);
+        const int result = fd >= 0 ? ::close(fd) : 0;
         fd = -1;
         return result;
     }
@@ -78,15 +79,28 @@ int CreateAnew(const std::filesystem::path& path, int access) {
     return ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
-std::optional<FileError> WriteAll(const std::filesystem::path& path, std::string_view contents,
-                                  bool durably) {
+// How WriteAll makes its file: in place of whatever had the name, or only where nothing has it.
+enum class Making { Anew, OnlyNew };
+
+std::optional<FileError> WriteAll(const std::filesystem::path& path, std::string_view contents, bool durably,
+                                  Making making = Making::Anew) {
     if (std::optional<FileError> refused = RefuseNul(path)) {
         return refused;
     }
-    Descriptor file(CreateAnew(path, O_WRONLY));
+    Descriptor file(making == Making::Anew
+                        ? CreateAnew(path, O_WRONLY)
+                        : ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (file.Get() < 0) {
         return ErrnoError(path, "cannot be created", errno);
     }
+    // A new file that could not be filled is this call's own: it goes again.
+    const auto failed = [&](std::string_view doing, int error) {
+        if (making == Making::OnlyNew) {
+            file.Close();
+            ::unlink(path.c_str());
+        }
+        return ErrnoError(path, doing, error);
+    };
     std::size_t written = 0;
     while (written < contents.size()) {
         const ssize_t put = ::write(file.Get(), contents.data() + written, contents.size() - written);
@@ -94,15 +108,15 @@ std::optional<FileError> WriteAll(const std::filesystem::path& path, std::string
             if (errno == EINTR) {
                 continue;
             }
-            return ErrnoError(path, "cannot be written", errno);
+            return failed("cannot be written", errno);
         }
         written += static_cast<std::size_t>(put);
     }
     if (durably && ::fsync(file.Get()) != 0) {
-        return ErrnoError(path, "cannot be flushed to disk", errno);
+        return failed("cannot be flushed to disk", errno);
     }
     if (file.Close() != 0) {
-        return ErrnoError(path, "cannot be closed", errno);
+        return failed("cannot be closed", errno);
     }
     return std::nullopt;
 }
@@ -214,6 +228,11 @@ std::optional<FileError> LocalFileSystem::WriteFileDurably(const std::filesystem
     return WriteAll(path, contents, true);
 }
 
+std::optional<FileError> LocalFileSystem::WriteNewFileDurably(const std::filesystem::path& path,
+                                                              std::string_view contents) {
+    return WriteAll(path, contents, true, Making::OnlyNew);
+}
+
 std::unique_ptr<FileSystem::AppendedFile> LocalFileSystem::OpenAppended(const std::filesystem::path& path,
                                                                         std::optional<FileError>& error) {
     if ((error = RefuseNul(path))) {
@@ -242,6 +261,27 @@ std::optional<FileError> LocalFileSystem::Rename(const std::filesystem::path& fr
                                                  const std::filesystem::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) {
         return ErrnoError(to, "cannot be replaced by " + from.filename().string(), errno);
+    }
+    return std::nullopt;
+}
+
+std::optional<FileError> LocalFileSystem::RenameToNewName(const std::filesystem::path& from,
+                                                          const std::filesystem::path& to) {
+    const auto refused = [&](int error) {
+        return ErrnoError(to, "cannot be made the new name of " + from.filename().string(), error);
+    };
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return std::nullopt;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return refused(errno);
+    }
+    // A file system that cannot rename without replacing: the name is looked up first.
+    if (Exists(to)) {
+        return refused(EEXIST);
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        return refused(errno);
     }
     return std::nullopt;
 }

@@ -16,11 +16,15 @@ public:
     std::optional<FileError> WriteFile(const std::filesystem::path& path, std::string_view contents) override;
     std::optional<FileError> WriteFileDurably(const std::filesystem::path& path,
                                               std::string_view contents) override;
+    std::optional<FileError> WriteNewFileDurably(const std::filesystem::path& path,
+                                                 std::string_view contents) override;
     std::unique_ptr<AppendedFile> OpenAppended(const std::filesystem::path& path,
                                                std::optional<FileError>& error) override;
     std::optional<FileError> SyncFile(const std::filesystem::path& path) override;
     std::optional<FileError> Rename(const std::filesystem::path& from,
                                     const std::filesystem::path& to) override;
+    std::optional<FileError> RenameToNewName(const std::filesystem::path& from,
+                                             const std::filesystem::path& to) override;
     std::optional<FileError> Link(const std::filesystem::path& from,
                                   const std::filesystem::path& to) override;
     std::optional<FileError> Remove(const std::filesystem::path& path) override;

@@ -11,6 +11,8 @@ namespace Engine {
 namespace {
 
 constexpr std::string_view kUnreadableSuffix = ".unreadable";
+// prefs.json.unreadable, then .unreadable.1 up to this: far more than runs ever leave.
+constexpr int kMostUnreadableNames = 10000;
 
 // Whether `text` is UTF-8 (no overlong forms, no surrogates, nothing beyond U+10FFFF), as JSON text
 // must be; checked on every save, so without the JSON library's copies.
@@ -266,31 +268,52 @@ std::optional<FileError> PreferenceStore::Flush() {
     return disk ? disk->Flush() : std::nullopt;
 }
 
+std::filesystem::path PreferenceStore::UnreadableName(int n) const {
+    std::filesystem::path name = file;
+    name += std::string(kUnreadableSuffix) + (n == 0 ? std::string() : "." + std::to_string(n));
+    return name;
+}
+
 std::filesystem::path PreferenceStore::UnreadableName() const {
-    std::filesystem::path candidate = file;
-    candidate += kUnreadableSuffix;
-    for (int n = 1; files->Exists(candidate); ++n) {
-        candidate = file;
-        candidate += std::string(kUnreadableSuffix) + "." + std::to_string(n);
+    int n = 0;
+    while (n < kMostUnreadableNames && files->Exists(UnreadableName(n))) {
+        ++n;
     }
-    return candidate;
+    return UnreadableName(n);
+}
+
+std::optional<FileError> PreferenceStore::KeepUnder(
+    const std::function<std::optional<FileError>(const std::filesystem::path&)>& keep) {
+    // Another run sharing the data directory may take a free name between the look and the keep:
+    // `keep` fails on a name that is taken, and the next one is tried.
+    for (int n = 0; n <= kMostUnreadableNames; ++n) {
+        const std::filesystem::path name = UnreadableName(n);
+        if (files->Exists(name)) {
+            continue;
+        }
+        std::optional<FileError> error = keep(name);
+        if (!error || !files->Exists(name)) {
+            return error;  // kept, or failed for a reason of its own
+        }
+    }
+    return FileError{file, "has no free name left to be kept under"};
 }
 
 std::optional<FileError> PreferenceStore::KeepUnreadable() {
-    const std::filesystem::path kept = UnreadableName();
     // A second name first, then a copy: either way prefs.json itself stays until it is replaced.
-    std::optional<FileError> error = files->Link(file, kept);
+    // Whatever another run kept under one of the names is never replaced.
+    std::optional<FileError> error =
+        KeepUnder([this](const std::filesystem::path& kept) { return files->Link(file, kept); });
     if (error) {
         std::string bytes;
         if (!files->ReadFile(file, bytes, FileSystem::kMaxFileBytes, FileSystem::Links::Refuse)) {
-            error = files->WriteFileDurably(kept, bytes);
-            if (error) {
-                static_cast<void>(files->Remove(kept));
-            }
+            error = KeepUnder(
+                [&](const std::filesystem::path& kept) { return files->WriteNewFileDurably(kept, bytes); });
         } else {
             // Not even readable as bytes (or not a file at all): moving it costs nothing a later
             // run could read.
-            error = files->Rename(file, kept);
+            error = KeepUnder(
+                [this](const std::filesystem::path& kept) { return files->RenameToNewName(file, kept); });
         }
     }
     if (error) {

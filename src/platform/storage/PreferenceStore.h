@@ -80,6 +80,10 @@ private:
     void TakeLeftover();
     std::optional<FileError> Persist();
     std::optional<FileError> KeepUnreadable();
+    std::optional<FileError> KeepUnder(
+        const std::function<std::optional<FileError>(const std::filesystem::path&)>& keep);
+    std::filesystem::path UnreadableName(int n) const;
+    /// The first of the names that is free now.
     std::filesystem::path UnreadableName() const;
     std::string Text() const;
 

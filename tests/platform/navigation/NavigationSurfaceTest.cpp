@@ -8,6 +8,7 @@
 
 #include "platform/navigation/Navigation.h"
 #include "platform/navigation/NavigationScene.h"
+#include "platform/navigation/NearestNote.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
 
@@ -273,6 +274,34 @@ TEST_F(UpdateTest, TakesEffectExactlyUpdateFramesLater) {
     EXPECT_EQ(surface->DataVersion(), 2u);
     EXPECT_EQ(surface->PendingUpdates(), 0);
     EXPECT_FALSE(Blocked());
+}
+
+// An agent keeps a note of its last search for the ground under it and plans from that point:
+// the note answers only the very same question, and only for the data that answered it.
+TEST_F(UpdateTest, ANoteAnswersOnlyTheSameQuestionOfTheSameData) {
+    const glm::vec3 start(-5, 0.05f, 0);
+    const glm::vec3 goal(5, 0, 0);
+    const float reach = surface->PlacementDistance();
+    Engine::NearestNote note;
+    ASSERT_EQ(surface->NearestPoint(start, reach, &note), surface->NearestPoint(start, reach));
+    const Engine::NavigationPath noted = surface->CalculatePath(start, goal, &note);
+    EXPECT_EQ(noted.corners, surface->CalculatePath(start, goal).corners);
+    EXPECT_TRUE(Blocked());
+    // Another place, or another distance, is another question.
+    EXPECT_FALSE(surface->NearestPoint({20, 0, 0}, 5.0f, &note).has_value());
+    EXPECT_TRUE(surface->NearestPoint({20, 0, 0}, 50.0f, &note).has_value());
+    ASSERT_TRUE(surface->NearestPoint(start, reach, &note).has_value());
+
+    // New data: the wall is gone, and the note of the old data is not taken for the new.
+    wall->Hide();
+    surface->UpdateNavMesh();
+    for (int i = 0; i < surface->updateFrames; ++i) {
+        Frame();
+    }
+    ASSERT_FALSE(Blocked());
+    const Engine::NavigationPath after = surface->CalculatePath(start, goal, &note);
+    EXPECT_EQ(after.corners, surface->CalculatePath(start, goal).corners);
+    EXPECT_EQ(after.corners.size(), 2u) << "straight across where the wall stood";
 }
 
 TEST_F(UpdateTest, AnUpdateThatChangesNothingStillLandsOnItsFrame) {

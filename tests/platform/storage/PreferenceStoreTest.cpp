@@ -291,6 +291,60 @@ TEST_F(PreferenceStoreTest, AnUnreadableFileThatCannotBeKeptAsideIsNotOverwritte
     EXPECT_TRUE(store->Flush().has_value());
 }
 
+// Two runs sharing the data directory: the other takes the free name just before this one keeps its
+// unreadable file under it, by a second name, by a copy where hard links fail, or by moving a file
+// that cannot even be read. What the other kept stays as it is; this one's goes under the next name.
+struct TakenNameCase {
+    const char* name;
+    bool failLinks;
+    bool namedPipe;  // prefs.json cannot be read as bytes: it is moved
+    int takenAt;     // the call of the file system, from 1, that finds the name taken
+};
+
+void PrintTo(const TakenNameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TakenNameTest : public PreferenceStoreTest, public ::testing::WithParamInterface<TakenNameCase> {};
+
+TEST_P(TakenNameTest, TheNextFreeNameIsTakenAndNothingIsReplaced) {
+    const TakenNameCase& c = GetParam();
+    if (c.namedPipe) {
+        ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+    } else {
+        TempDirectory::WriteFile(File(), "not json");
+    }
+    const std::filesystem::path first = directory.Path() / "prefs.json.unreadable";
+    int calls = 0;
+    files->beforeNewName = [&](const std::filesystem::path& name) {
+        if (++calls == c.takenAt) {
+            EXPECT_EQ(name, first);
+            TempDirectory::WriteFile(name, "the other run's");
+        }
+    };
+    files->failLinks = c.failLinks;
+    auto store = Open();
+    ASSERT_FALSE(store->SetString("DATA", "fresh").has_value());
+    ASSERT_FALSE(store->Flush().has_value());
+    EXPECT_GE(calls, c.takenAt);
+    EXPECT_EQ(TempDirectory::ReadFile(first), "the other run's");
+    const std::filesystem::path next = directory.Path() / "prefs.json.unreadable.1";
+    if (c.namedPipe) {
+        EXPECT_TRUE(std::filesystem::is_fifo(next));
+    } else {
+        EXPECT_EQ(TempDirectory::ReadFile(next), "not json");
+    }
+    EXPECT_EQ(Open()->GetString("DATA"), "fresh");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TakenNameTest,
+                         ::testing::Values(TakenNameCase{"BySecondName", false, false, 1},
+                                           TakenNameCase{"ByCopy", true, false, 2},
+                                           TakenNameCase{"ByMove", true, true, 2}),
+                         [](const ::testing::TestParamInfo<TakenNameCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 // A partly readable file holds what the player saved: a write that fails after it was kept aside
 // must not leave the directory without it.
 TEST_F(PreferenceStoreTest, AnUnreadableFileStaysInPlaceUntilTheNewFileReplacesIt) {
