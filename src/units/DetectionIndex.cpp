@@ -60,6 +60,9 @@ constexpr std::uint32_t kListBits = 3u << 30;
 constexpr std::uint32_t kNowhere = ~0u;
 // Up to so many strays, a query tests them all rather than look for them in its cells.
 constexpr std::size_t kFewStrays = 8;
+// Up to so many units of one kind (the hero, the police), a query tests them all rather than walk
+// its cells of that kind.
+constexpr std::size_t kFewOfAKind = 8;
 
 }  // namespace
 
@@ -159,6 +162,8 @@ void DetectionIndex::BuildCells() {
     loose.clear();
     strays.clear();
     strayHead.clear();
+    kindStrayHead.assign(std::max<std::size_t>(kinds.size(), 1), -1);
+    kindStrayCount.assign(kindStrayHead.size(), 0);
     largestBound = -std::numeric_limits<float>::infinity();
     double minX = std::numeric_limits<double>::infinity();
     double maxX = -minX;
@@ -317,6 +322,10 @@ bool DetectionIndex::Follow(Entry& entry, const glm::vec3& position, std::uint64
     moved.bucket = bucket;
     moved.nextStray = strayHead[bucket];
     strayHead[bucket] = static_cast<std::int32_t>(strays.size());
+    const std::uint32_t kind = roster[entry.candidate].kind;
+    moved.nextKindStray = kindStrayHead[kind];
+    kindStrayHead[kind] = static_cast<std::int32_t>(strays.size());
+    ++kindStrayCount[kind];
     candidate.at = kStray | static_cast<std::uint32_t>(strays.size());
     strays.push_back(moved);
     return true;
@@ -479,6 +488,27 @@ void DetectionIndex::Look(const DetectionQuery& query) {
     const std::size_t cells = static_cast<std::size_t>(columns * rows);
     for (const std::uint32_t kind : seenKinds) {
         const std::size_t base = kind * cells;
+        // A kind of a few units in all: each is tested, wherever it stands, instead of every cell
+        // the reach touches being looked into. Its strays, when there are few strays of any kind,
+        // are tested below with the others.
+        const std::uint32_t kindFirst = bucketStart[base];
+        const std::uint32_t kindLast = bucketStart[base + cells];
+        if (kindLast - kindFirst + kindStrayCount[kind] <= kFewOfAKind) {
+            for (std::uint32_t i = kindFirst; i < kindLast; ++i) {
+                if (!entries[i].away) {
+                    Examine(entries[i], query);
+                }
+            }
+            if (strays.size() > kFewStrays) {
+                for (std::int32_t i = kindStrayHead[kind]; i >= 0;
+                     i = strays[static_cast<std::size_t>(i)].nextKindStray) {
+                    if (!strays[static_cast<std::size_t>(i)].away) {
+                        Examine(strays[static_cast<std::size_t>(i)], query);
+                    }
+                }
+            }
+            continue;
+        }
         for (std::int64_t row = z0; row <= z1; ++row) {
             // One row of a kind's cells is one run of entries.
             const std::size_t rowStart = base + static_cast<std::size_t>(row * columns);

@@ -75,7 +75,8 @@ struct DetectionSummary {
 
 /// The context's one index of detectable units (`context.Service<DetectionIndex>()`): every Unit
 /// of the registry with a Target and a Mask, bucketed by its kind and by its place on the ground in
-/// square cells. A query looks only at the cells its reach touches, of the kinds it sees, and gives
+/// square cells. A query looks only at the cells its reach touches, of the kinds it sees (at each unit
+/// of a kind of only a few, such as the hero, wherever it stands), and gives
 /// exactly what the literal walk of the registry gives (UnitDetector::WalkLiteral), to the last bit
 /// of every distance.
 ///
@@ -152,7 +153,8 @@ private:
         // A unit that left its cell after the build is looked for among the strays of its new cell;
         // its entry in the cells, and a stray it left, stay where they are, marked away.
         bool away = false;
-        std::int32_t nextStray = -1;  // the next stray of the same bucket
+        std::int32_t nextStray = -1;      // the next stray of the same bucket
+        std::int32_t nextKindStray = -1;  // the next stray of the same kind
     };
     struct Measured {
         const Models::ModelRef<Models::Model>* ref;
@@ -206,10 +208,12 @@ private:
     // holds entries[bucketStart[i] .. bucketStart[i + 1]), in registry order.
     std::vector<Entry> entries;
     std::vector<std::uint32_t> bucketStart;
-    std::vector<std::uint32_t> bucketOf;  // while building
-    std::vector<Entry> strays;            // units that left their cell since the build
-    std::vector<std::int32_t> strayHead;  // of each bucket, or -1; empty while there are none
-    double gridX = 0.0;                   // the corner of cell 0
+    std::vector<std::uint32_t> bucketOf;        // while building
+    std::vector<Entry> strays;                  // units that left their cell since the build
+    std::vector<std::int32_t> strayHead;        // of each bucket, or -1; empty while there are none
+    std::vector<std::int32_t> kindStrayHead;    // of each kind, or -1
+    std::vector<std::uint32_t> kindStrayCount;  // of each kind, those marked away included
+    double gridX = 0.0;                         // the corner of cell 0
     double gridZ = 0.0;
     double gridCell = 4.0;      // the cell size of this build, grown when the ground is too wide
     double gridPerUnit = 0.25;  // its inverse, which CellIndex multiplies by

@@ -434,6 +434,41 @@ TEST_F(DetectionIndexTest, UnitsLeavingTheirCellsAreFollowedAndOnlyManyCostABuil
     EXPECT_TRUE(detectors.mismatches.empty()) << detectors.mismatches.front();
 }
 
+// A kind of only a few units (the hero in a crowd of bandits) is tested unit by unit wherever its
+// units stand, those that left their cells too, while the crowd's own strays are many.
+TEST_F(DetectionIndexTest, AUnitOfAKindOfFewIsSeenWhereverItStrays) {
+    auto watcher = Make<UnitDetector>(false, std::vector<MaskType>{MaskType::Player}, 2.0f);
+    MakeUnit("watcher", {0, 0, 0}, {watcher, Make<Mask>(MaskType::Bot), Make<Target>(0.5f)});
+    detectors.all.push_back(watcher);
+    Engine::Node& hero =
+        MakeUnit("hero", {20, 0, 20}, {Make<Mask>(MaskType::Player), Make<Target>(0.5f)}).GetNode();
+    std::vector<Engine::Node*> crowd;
+    for (int i = 0; i < 200; ++i) {
+        crowd.push_back(&Bot(
+            "bandit", {static_cast<float>(i % 20) * 2.0f - 20.0f, 0, static_cast<float>(i / 20) * 2.0f}));
+    }
+    Frame();
+    const std::uint64_t built = index.BuildCount();
+    for (int i = 0; i < 10; ++i) {
+        crowd[static_cast<std::size_t>(i)]->SetPosition(crowd[static_cast<std::size_t>(i)]->Position() +
+                                                        glm::vec3(4.0f, 0, 0));  // a whole cell on
+    }
+    struct Move {
+        glm::vec3 to;
+        std::size_t seen;
+    };
+    for (const Move& move :
+         {Move{{1.5f, 0, 0}, 1}, Move{{9, 0, 0}, 0}, Move{{0.5f, 0, 0.5f}, 1}, Move{{-19, 0, 17}, 0}}) {
+        hero.SetPosition(move.to);
+        const std::string where =
+            "the hero at (" + std::to_string(move.to.x) + ", " + std::to_string(move.to.z) + ")";
+        EXPECT_EQ(watcher->Around()->size(), move.seen) << where;
+        detectors.Check(*watcher, where);
+    }
+    EXPECT_EQ(index.BuildCount(), built) << "the moves are followed, not built anew";
+    EXPECT_TRUE(detectors.mismatches.empty()) << detectors.mismatches.front();
+}
+
 // A detector that asks the same again takes its note of the last look at the cells only while no
 // unit there is at another place; what does not depend on place is read afresh every time.
 TEST_F(DetectionIndexTest, ADetectorsNoteOfItsLastLookServesOnlyWhileNoUnitMoved) {
