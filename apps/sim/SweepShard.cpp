@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <system_error>
 #include <utility>
 
 #include "platform/data/JsonBuilder.h"
@@ -90,6 +92,13 @@ int SweepShard::Merge(const std::vector<std::string>& files, const std::string& 
     };
     std::map<std::pair<std::size_t, std::uint32_t>, Found> runs;
     for (const std::string& file : files) {
+        std::error_code unknown;
+        if (std::filesystem::is_directory(file, unknown)) {
+            // Opened, a folder reads as a file without a line: said so, not as an empty shard.
+            faults.push_back(
+                fmt::format("{}: is a folder, not a shard's output (give its shard files)", file));
+            continue;
+        }
         std::ifstream in(file);
         if (!in) {
             faults.push_back(fmt::format("{}: cannot be read", file));

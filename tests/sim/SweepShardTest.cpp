@@ -139,7 +139,7 @@ struct Shards {
 
 struct MergeCase {
     std::string name;
-    std::vector<std::string> files;  // contents; "(none)": a file that is not there
+    std::vector<std::string> files;  // contents; "(none)": a file that is not there; "(folder)": a folder
     std::string fault;               // empty: merged
 };
 
@@ -170,6 +170,7 @@ TEST(SweepShard, AMergeRefusesShardsThatAreNotOneWholeSweepSayingWhy) {
         {"not a shard", {"{\"seed\":1}\n", s.First(), s.Second()}, ": not the output of a shard of a sweep"},
         {"not JSON", {s.First() + "{\"set\":0,\n", s.Second()}, ":4"},
         {"no file", {"(none)", s.First(), s.Second()}, ": cannot be read"},
+        {"a folder", {s.First(), "(folder)", s.Second()}, "shard1: is a folder, not a shard's output"},
         {"a line without end (as /dev/zero gives)",
          {s.First() + std::string(std::size_t{3} << 20, '\0'), s.Second()},
          ":4: a line longer than 1048576 bytes"},
@@ -181,7 +182,9 @@ TEST(SweepShard, AMergeRefusesShardsThatAreNotOneWholeSweepSayingWhy) {
         std::vector<std::string> paths;
         for (std::size_t i = 0; i < c.files.size(); ++i) {
             paths.push_back((files.Path() / ("shard" + std::to_string(i))).string());
-            if (c.files[i] != "(none)") {
+            if (c.files[i] == "(folder)") {
+                std::filesystem::create_directory(paths.back());
+            } else if (c.files[i] != "(none)") {
                 TempDirectory::WriteFile(paths.back(), c.files[i]);
             }
         }
