@@ -41,10 +41,12 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& shape, const gl
 
 // A body sleeps once it (with everything it touches or is joined to) has moved slower than this
 // for two seconds, Bullet's deactivation time, and wakes when something touches it or code moves
-// it. A limp body at rest creeps far slower; one toppling over from rest is slower than this only
-// for a fraction of a second.
-constexpr float kSleepSpeed = 0.05f;         // world units per second
-constexpr float kSleepAngularSpeed = 0.25f;  // radians per second
+// it. A limp body that has settled only trembles, far slower, yet the bodies unloaded on a pile at
+// the police point trembled above a quarter of these speeds for half a minute while the physics
+// solved them every step; one toppling over from rest is slower than this only for a fraction of
+// a second, and a unit that code moves is awake whatever its speed.
+constexpr float kSleepSpeed = 0.2f;         // world units per second
+constexpr float kSleepAngularSpeed = 1.0f;  // radians per second
 
 }  // namespace
 
