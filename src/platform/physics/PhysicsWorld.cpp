@@ -79,13 +79,15 @@ void PhysicsWorld::Impl::RemoveFromWorld(Entry& entry) {
         return;
     }
     DetachJointsOf(entry);
-    // What slept on it or against it has lost its support.
-    btVector3 low;
-    btVector3 high;
-    entry.rigid->getAabb(low, high);
-    WakeInBox wake(pairFilter, entry.rigid->getBroadphaseHandle());
-    broadphase.aabbTest(low, high, wake);
-    world.removeRigidBody(entry.rigid.get());
+    if (!entry.parked) {
+        // What slept on it or against it has lost its support (nothing could touch a parked body).
+        btVector3 low;
+        btVector3 high;
+        entry.rigid->getAabb(low, high);
+        WakeInBox wake(pairFilter, entry.rigid->getBroadphaseHandle());
+        broadphase.aabbTest(low, high, wake);
+        world.removeRigidBody(entry.rigid.get());
+    }
     entry.inWorld = false;
     entry.parked = false;
     ++membershipVersion;
@@ -103,13 +105,32 @@ void PhysicsWorld::Impl::AddToWorld(Entry& entry) {
     }
     entry.identity.apart = entry.layers != 0 && (entry.layers & ~skeletonsApart) == 0;
     entry.identity.WriteTo(*entry.rigid);
-    world.addRigidBody(entry.rigid.get(), FilterBits(entry.layers), FilterBits(collidesWith));
+    entry.filterGroup = FilterBits(entry.layers);
+    entry.filterMask = FilterBits(collidesWith);
     ApplyGravity(entry);
     entry.inWorld = true;
-    entry.parked = false;
     ++membershipVersion;
-    entry.syncedPlacement = ~std::uint64_t{0};  // looked at in this update's sync
     entry.awakeAtWrite = true;
+    if (entry.builtAsBody && !entry.IsDynamic()) {
+        // A kinematic body enters parked, placed where its node is now; UpdateParking, later in
+        // this update, puts it in Bullet's world if a dynamic body could touch it.
+        entry.parked = true;
+        Node& node = *entry.nodeObject;
+        if (node.Position() != entry.syncedPosition || node.Rotation() != entry.syncedRotation) {
+            PlaceFromNode(entry);
+        } else {
+            node.WorldMatrix();
+            entry.syncedPlacement = node.PlacementVersion();
+        }
+        entry.parkedMoved = false;
+        entry.parkedSeen = entry.syncedPlacement;
+        entry.parkedPlacement = node.WorldMatrix();
+        entry.parkedClock = stepsDone;
+    } else {
+        world.addRigidBody(entry.rigid.get(), entry.filterGroup, entry.filterMask);
+        entry.parked = false;
+        entry.syncedPlacement = ~std::uint64_t{0};  // looked at in this update's sync
+    }
     jointsDirty = true;
     writeOrderDirty = true;
     parkingDirty = true;
@@ -157,6 +178,9 @@ void PhysicsWorld::Impl::PlaceFromNode(Entry& entry) {
         broadphase.aabbTest(after[0], after[1], wake);
     } else {
         entry.rigid->activate(true);
+        if (entry.parked) {
+            entry.parkedClock = stepsDone;  // woken now
+        }
     }
 }
 

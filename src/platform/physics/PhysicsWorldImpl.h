@@ -5,7 +5,7 @@
 // date with the scene and steps the world; the rest is split by subject:
 //   PhysicsWorldBodies.cpp    a node's Bullet object, built from its body and colliders
 //   PhysicsWorldRayCasts.cpp  line casts, and the objects of the world by layer
-//   PhysicsWorldParking.cpp   kinematic bodies that no dynamic body could touch, left out of the step
+//   PhysicsWorldParking.cpp   kinematic bodies that no dynamic body could touch, kept out of Bullet's world
 //   PhysicsWorldJoints.cpp    bone joints and skeletons
 //   PhysicsWorldSlides.cpp    bodies that travel to a goal and stop at what they meet; held turns
 // FrozenAxisWorld is Bullet's world as the step runs it; PairFilter.h, which pairs Bullet looks at.
@@ -67,6 +67,8 @@ struct PhysicsEntry {
     std::vector<Ref<Collider>> builtColliders;
     bool builtAsBody = false;
     LayerMask layers = 0;
+    int filterGroup = 0;  // its layers and the layers it collides with, as Bullet's broadphase filters
+    int filterMask = 0;
 
     bool shapeDirty = true;
     bool settingsDirty = true;
@@ -75,9 +77,13 @@ struct PhysicsEntry {
     bool gone = false;           // leaving at this update
     bool moveRequested = false;  // its body asked to be moved or turned at the next step
     bool awakeAtWrite = false;   // awake when its placement was last written back
-    // A kinematic body that no dynamic body could touch is parked: the step does not carry it
-    // along, and it is brought up to date only when something looks at it (see Unpark).
+    // A kinematic body that no dynamic body could touch is parked: it is out of Bullet's world (its
+    // bounds out of the broadphase, which every moving body would otherwise meet and turn away), the
+    // step does not carry it along, and it is brought up to date only when something looks at it
+    // (see Unpark). A kinematic body enters the world parked; UpdateParking puts it in Bullet's
+    // world once a dynamic body could touch it, or a joint holds it to one.
     bool parked = false;
+    std::uint64_t parkedClock = 0;     // the step up to which its sleep and speed are worked out
     bool parkedMoved = false;          // its node moved since it was last brought up to date
     std::uint64_t parkedSeen = 0;      // its node's placement count when last looked at
     std::uint64_t parkedMoveStep = 0;  // the first step after its last move
@@ -217,6 +223,8 @@ struct PhysicsWorld::Impl {
     /// one of its leaves is. Here only the objects on the mask are looked at, with Bullet's own
     /// bounds test on the very bounds its trees keep. Which of two hits Bullet keeps can depend on
     /// the order of its walk, so when the ray meets the bounds of more than one, its walk decides.
+    /// Parked objects are not in Bullet's world: their bounds are worked out from where they stand,
+    /// and a hit on one is kept where it is nearer than what the walk found.
     void CastRay(const btVector3& from, const btVector3& to, LayerMask mask,
                  btCollisionWorld::RayResultCallback& callback);
 
@@ -237,12 +245,19 @@ struct PhysicsWorld::Impl {
     /// world, turn kinematic or dynamic, change skeleton or are joined.
     void UpdateParking();
 
-    /// Brings a parked body to where its node is, with the bounds and the sleep state it would
+    /// Brings a parked body to where its node is, with the sleep state and speed it would
     /// have had if every step had carried it along: a kinematic body that moves is awake, and one
     /// that stood still for Bullet's deactivation time since its last move is asleep. Its speed is
     /// what Bullet reckons from its motion within a step, which a body placed between steps does not
     /// have, so it needs nothing here.
     void Unpark(Entry& entry);
+
+    /// Takes a parked body out of parking: brought up to date and put in Bullet's world.
+    void LeaveParking(Entry& entry);
+
+    /// Works out a parked body's sleep and speed for the steps since its clock, as Bullet's steps
+    /// would have for a kinematic body that stood still through them.
+    void AdvanceParkedClock(Entry& entry, std::uint64_t from);
 
     /// Notes when a parked body's node last moved, as a sync would have found it: a placement set
     /// anew to where it was is no move. Reading the node's placement also makes it count its next
@@ -336,7 +351,8 @@ struct PhysicsWorld::Impl {
     std::vector<DynamicKind> dynamicKinds;  // while parking is looked at only
     // Counts every entry entering or leaving the world, being built anew or going.
     std::uint64_t membershipVersion = 0;
-    std::array<LayerList, 4> layerLists;  // the last masks queried
+    std::array<LayerList, 4> layerLists;        // the last masks queried
+    std::vector<btCollisionObject*> metParked;  // during a line cast only
     std::size_t nextLayerList = 0;
     std::uint64_t stepsDone = 0;
     btScalar lastStepLength = 0;

@@ -85,6 +85,13 @@ void PhysicsWorld::Impl::UpdateJoint(JointEntry& joint) {
     if (joint.constraint != nullptr || (!a->IsDynamic() && !b->IsDynamic())) {
         return;
     }
+    // Both bones are in Bullet's world while the joint is solved.
+    if (a->parked) {
+        LeaveParking(*a);
+    }
+    if (b->parked) {
+        LeaveParking(*b);
+    }
     joint.constraint =
         std::make_unique<btConeTwistConstraint>(*a->rigid, *b->rigid, FromCentre(*a).inverse() * joint.frameA,
                                                 FromCentre(*b).inverse() * joint.frameB);
@@ -135,7 +142,7 @@ void PhysicsWorld::Impl::JoinSkeletons(Entry& a, Entry& b) {
         parkingDirty = true;
         if (entry->rigid != nullptr) {
             entry->identity.WriteTo(*entry->rigid);
-            if (entry->inWorld && skeletonsApart != 0) {
+            if (entry->inWorld && !entry->parked && skeletonsApart != 0) {
                 // The broadphase turned away its pairs with the other skeleton: it looks again.
                 world.refreshBroadphaseProxy(entry->rigid.get());
             }

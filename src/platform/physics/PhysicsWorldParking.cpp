@@ -1,5 +1,6 @@
-// The physics world's kinematic bodies that no dynamic body could touch, left out of the step until something
-// looks at them (the rest of PhysicsWorld::Impl: PhysicsWorldImpl.h).
+// The physics world's kinematic bodies that no dynamic body could touch, kept out of Bullet's world until
+// one could, and brought up to date only when something looks at them (the rest of PhysicsWorld::Impl:
+// PhysicsWorldImpl.h).
 
 #include <algorithm>
 #include <cstdint>
@@ -51,13 +52,15 @@ void PhysicsWorld::Impl::UpdateParking() {
         }
         const bool parkable = entry.attachedJoints == 0 && !CouldPairAny(entry, anyDynamic, anyWithoutProxy);
         if (parkable && !entry.parked) {
+            // Nothing dynamic could touch it, so it has no pairs and holds nothing up.
+            world.removeRigidBody(entry.rigid.get());
             entry.parked = true;
             entry.parkedMoved = false;
             entry.parkedSeen = entry.syncedPlacement;  // a move after its sync is still seen
             entry.parkedPlacement = entry.nodeObject->WorldMatrix();
+            entry.parkedClock = stepsDone;
         } else if (!parkable && entry.parked) {
-            Unpark(entry);
-            entry.parked = false;
+            LeaveParking(entry);
         }
     }
 }
@@ -66,13 +69,12 @@ bool PhysicsWorld::Impl::CouldPairAny(const Entry& kinematic, bool anyDynamic, b
     if (!anyDynamic) {
         return false;
     }
-    const btBroadphaseProxy* k = kinematic.rigid->getBroadphaseHandle();
-    if (k == nullptr || anyWithoutProxy) {
+    if (anyWithoutProxy) {
         return true;
     }
     const bool apart = kinematic.rigid->getUserIndex3() == 1;
     for (const DynamicKind& kind : dynamicKinds) {
-        if ((k->m_collisionFilterGroup & kind.mask) == 0 || (kind.group & k->m_collisionFilterMask) == 0) {
+        if ((kinematic.filterGroup & kind.mask) == 0 || (kind.group & kinematic.filterMask) == 0) {
             continue;
         }
         // PairIdentity::Touch: bodies of different skeletons pass through each other only when
@@ -90,6 +92,7 @@ void PhysicsWorld::Impl::Unpark(Entry& entry) {
     }
     NoteParkedMove(entry);
     if (!entry.parkedMoved) {
+        AdvanceParkedClock(entry, entry.parkedClock);
         return;
     }
     Node& node = *entry.nodeObject;
@@ -102,12 +105,27 @@ void PhysicsWorld::Impl::Unpark(Entry& entry) {
     }
     entry.parkedSeen = entry.syncedPlacement;
     entry.parkedPlacement = node.WorldMatrix();
-    world.updateSingleAabb(entry.rigid.get());
     // Moved before step parkedMoveStep: woken then, and still for every step since.
+    entry.rigid->activate(true);
+    AdvanceParkedClock(entry, entry.parkedMoveStep);
+}
+
+void PhysicsWorld::Impl::AdvanceParkedClock(Entry& entry, std::uint64_t from) {
+    entry.parkedClock = stepsDone;
     btRigidBody& rigid = *entry.rigid;
-    rigid.activate(true);
-    btScalar still = 0;
-    for (std::uint64_t step = entry.parkedMoveStep; step < stepsDone; ++step) {
+    const int state = rigid.getActivationState();
+    if (from >= stepsDone || state == ISLAND_SLEEPING || state == DISABLE_DEACTIVATION) {
+        return;
+    }
+    // An awake kinematic body's speed is reckoned at each step from how far its motion state moved
+    // it, and a parked one's stands where the body is.
+    rigid.setLinearVelocity(btVector3(0, 0, 0));
+    rigid.setAngularVelocity(btVector3(0, 0, 0));
+    rigid.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    rigid.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    rigid.setUserIndex(-1);
+    btScalar still = rigid.getDeactivationTime();
+    for (std::uint64_t step = from; step < stepsDone; ++step) {
         still += lastStepLength;
         if (still > gDeactivationTime) {
             rigid.setActivationState(ISLAND_SLEEPING);
@@ -115,6 +133,13 @@ void PhysicsWorld::Impl::Unpark(Entry& entry) {
         }
     }
     rigid.setDeactivationTime(still);
+}
+
+void PhysicsWorld::Impl::LeaveParking(Entry& entry) {
+    Unpark(entry);
+    entry.parked = false;
+    entry.rigid->setUserIndex(-1);
+    world.addRigidBody(entry.rigid.get(), entry.filterGroup, entry.filterMask);
 }
 
 void PhysicsWorld::Impl::NoteParkedMove(Entry& entry) {

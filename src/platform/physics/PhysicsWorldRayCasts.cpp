@@ -78,25 +78,36 @@ void PhysicsWorld::Impl::CastRay(const btVector3& from, const btVector3& to, Lay
     }
     const btScalar lambdaMax = direction.dot(to - from);
     btCollisionObject* met = nullptr;
+    bool several = false;  // the ray meets the bounds of more than one
+    metParked.clear();     // parked objects whose bounds it meets: Bullet's walk does not see them
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
     for (const Entry* entry : InWorldOn(mask).entries) {
-        const auto* proxy = static_cast<const btDbvtProxy*>(entry->rigid->getBroadphaseHandle());
-        if (proxy == nullptr || proxy->leaf == nullptr) {
-            world.rayTest(from, to, callback);
-            return;
+        btVector3 bounds[2];
+        if (entry->parked) {
+            // The bounds Bullet would give it, from where it stands now.
+            entry->rigid->getCollisionShape()->getAabb(entry->rigid->getWorldTransform(), bounds[0],
+                                                       bounds[1]);
+            bounds[0] -= threshold;
+            bounds[1] += threshold;
+        } else {
+            const auto* proxy = static_cast<const btDbvtProxy*>(entry->rigid->getBroadphaseHandle());
+            if (proxy == nullptr || proxy->leaf == nullptr) {
+                several = true;  // Bullet's walk decides
+                continue;
+            }
+            bounds[0] = proxy->leaf->volume.Mins();
+            bounds[1] = proxy->leaf->volume.Maxs();
         }
-        const btVector3 bounds[2] = {proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs()};
         btScalar near = 1;
         if (!btRayAabb2(from, inverse, signs, bounds, near, 0, lambdaMax)) {
             continue;
         }
-        if (met != nullptr) {
-            world.rayTest(from, to, callback);
-            return;
+        if (entry->parked) {
+            metParked.push_back(entry->rigid.get());
         }
+        several = several || met != nullptr;
         met = entry->rigid.get();
-    }
-    if (met == nullptr) {
-        return;
     }
     btTransform fromPlacement;
     fromPlacement.setIdentity();
@@ -104,8 +115,22 @@ void PhysicsWorld::Impl::CastRay(const btVector3& from, const btVector3& to, Lay
     btTransform toPlacement;
     toPlacement.setIdentity();
     toPlacement.setOrigin(to);
-    btCollisionWorld::rayTestSingle(fromPlacement, toPlacement, met, met->getCollisionShape(),
-                                    met->getWorldTransform(), callback);
+    const auto testOne = [&](btCollisionObject* object) {
+        btCollisionWorld::rayTestSingle(fromPlacement, toPlacement, object, object->getCollisionShape(),
+                                        object->getWorldTransform(), callback);
+    };
+    if (!several) {
+        if (met != nullptr) {
+            testOne(met);
+        }
+        return;
+    }
+    // Among the objects in Bullet's world, its walk decides which of two equally near hits is kept;
+    // a parked object's hit counts only where it is nearer.
+    world.rayTest(from, to, callback);
+    for (btCollisionObject* object : metParked) {
+        testOne(object);
+    }
 }
 
 void PhysicsWorld::Impl::RefreshBounds(LayerMask mask) {

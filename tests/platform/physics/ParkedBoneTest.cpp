@@ -123,6 +123,50 @@ TEST(ParkedBoneTest, ANewBodyThatCanTouchTheBoneMeetsItWhereTheAnimationPutIt) {
     EXPECT_NEAR(body.Position().y, at.y + 0.5f, 0.05f) << "it lands on the bone";
 }
 
+TEST(ParkedBoneTest, ALineCastKeepsTheNearestOfTheBoneAndWhatIsBehindIt) {
+    UnitScene scene(false);
+    Engine::Node& wall = scene.context.CreateNode("wall");
+    wall.SetPosition({3, 1.5f, 0.6f});
+    wall.AddBehaviour<Engine::BoxCollider>().SetSize({1, 1, 1});
+    scene.Swing(60);
+    const Engine::LayerMask mask = Engine::LayerBit(kBoneLayer) | Engine::LayerBit(0);
+    struct Case {
+        glm::vec3 from;
+        glm::vec3 to;
+        Engine::Node* hits;
+        float x;
+    };
+    for (const Case& c : {Case{{-2, 1.5f, 0.6f}, {6, 1.5f, 0.6f}, &scene.Arm(), 0.4f},
+                          Case{{6, 1.5f, 0.6f}, {-2, 1.5f, 0.6f}, &wall, 3.5f}}) {
+        auto hit = scene.World().LineCast(c.from, c.to, mask);
+        ASSERT_TRUE(hit.has_value()) << c.hits->Name();
+        EXPECT_EQ(hit->node, c.hits->Handle()) << c.hits->Name();
+        EXPECT_NEAR(hit->point.x, c.x, 1e-4f) << c.hits->Name();
+    }
+}
+
+TEST(ParkedBoneTest, ABoneThatGoesLimpHangsFromItsParkedBoneWhereTheAnimationPutIt) {
+    UnitScene scene(false);
+    Engine::Node& hand = scene.context.CreateNode("hand", &scene.Arm());
+    hand.SetLocalPosition({0, -0.4f, 0});
+    auto& shape = hand.AddBehaviour<Engine::SphereCollider>();
+    shape.SetRadius(0.1f);
+    shape.SetLayer(kBoneLayer);
+    Engine::RigidBody& body = hand.AddBehaviour<Engine::RigidBody>();
+    body.SetKinematic(true);
+    auto& joint = hand.AddBehaviour<Engine::BoneJoint>();
+    joint.SetConnectedBody(Engine::Ref<Engine::RigidBody>(scene.bone));
+    joint.SetAnchor({0, 0.3f, 0});
+    scene.Step(1);
+    EXPECT_EQ(scene.World().SolvedJointCount(), 0) << "between two kinematic bones";
+    scene.Swing(60);  // both bones parked, 0.6 forward of where they were first simulated
+    body.SetKinematic(false);
+    scene.Step(50);
+    EXPECT_EQ(scene.World().SolvedJointCount(), 1);
+    EXPECT_TRUE(Near(scene.Arm().Position(), {0.6f, 1.5f, 0.6f}, 1e-4f)) << "the held bone stays put";
+    EXPECT_TRUE(Near(hand.Position(), {0.6f, 1.1f, 0.6f}, 0.05f)) << "hanging from it where it is now";
+}
+
 /// What a run shows of the bone, sampled at a few moments only: reading it brings it up to date.
 struct BoneSample {
     bool sleeping;
@@ -136,6 +180,8 @@ std::vector<BoneSample> RunAndSample(bool witness) {
     const auto sample = [&] {
         samples.push_back({scene.bone->IsSleeping(), scene.Arm().Position(), scene.bone->Velocity()});
     };
+    scene.Step(150);  // never moved since it was first simulated
+    sample();
     scene.Swing(150);  // longer than it takes a body to fall asleep
     sample();
     scene.Step(50);
@@ -158,7 +204,7 @@ TEST(ParkedBoneTest, AParkedBoneAnswersAsABoneCarriedAlongEveryStep) {
     const std::vector<BoneSample> parked = RunAndSample(false);
     const std::vector<BoneSample> carried = RunAndSample(true);
     ASSERT_EQ(parked.size(), carried.size());
-    const std::vector<bool> sleeping = {false, false, true, false, false};
+    const std::vector<bool> sleeping = {true, false, false, true, false, false};
     ASSERT_EQ(parked.size(), sleeping.size());
     for (std::size_t i = 0; i < parked.size(); ++i) {
         EXPECT_EQ(carried[i].sleeping, sleeping[i]) << "sample " << i;
