@@ -112,7 +112,9 @@ protected:
             THEGAME_PLAY_PROGRAM, assets, (directory.Path() / "window-data").string(), frames.back(), kWidth,
             kHeight, input, startSave, shots, out);
         int status = -1;
-        std::thread window([&] { status = std::system(command.c_str()); });
+        // Joined however the headless side ends (a std::thread left unjoined by an exception would
+        // end the whole program, leaving the window running and the test's folders behind).
+        std::jthread window([&] { status = std::system(command.c_str()); });
 
         TheGame::Play::PlayOptions options;
         options.assets = assets;
