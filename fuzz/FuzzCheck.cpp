@@ -1,11 +1,11 @@
 #include "FuzzCheck.h"
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <system_error>
+
+#include "platform/storage/ScratchDirectory.h"
 
 namespace Fuzz {
 
@@ -18,28 +18,24 @@ void PrintAndAbort(const std::string& what) {
 
 FailureHandler handler = PrintAndAbort;
 
-// The scratch directories of this process, removed at its end.
+// The scratch directories of this process, removed at its end. A run that a crash stops leaves
+// its root behind; a later run removes it once it is an hour old (Engine::ScratchDirectory).
 struct ScratchRoot {
+    Engine::ScratchDirectory directory;
     std::filesystem::path path;
     std::filesystem::path assets;
 
-    ScratchRoot() {
-        std::error_code error;
-        // Memory-backed when the system has it: the targets write a file for every input.
-        std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
-                                         ? std::filesystem::path("/dev/shm")
-                                         : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "thegame-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            PrintAndAbort("no scratch directory under " + base.string());
+    ScratchRoot() : directory("thegame-fuzz", Base()), path(directory.Path()) {
+        if (!directory.Made()) {
+            PrintAndAbort("no scratch directory: " + directory.Error());
         }
-        path = pattern;
     }
-    ScratchRoot(const ScratchRoot&) = delete;
-    ScratchRoot& operator=(const ScratchRoot&) = delete;
-    ~ScratchRoot() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
+
+    // Memory-backed when the system has it: the targets write a file for every input.
+    static std::filesystem::path Base() {
+        std::error_code error;
+        return std::filesystem::is_directory("/dev/shm", error) ? std::filesystem::path("/dev/shm")
+                                                                : std::filesystem::path();
     }
 
     static ScratchRoot& Get() {
