@@ -27,25 +27,29 @@ void Model::Construct(Components::ComponentList list, Engine::Ref<Objects::Objec
         fixedUpdating.push_back(component.get());
     }
     firstOfType.clear();
-    for (std::size_t i = 0; i < components.size(); ++i) {
-        const Components::TypeKey type = Components::KeyOfType(typeid(*components[i]));
-        auto at = std::lower_bound(firstOfType.begin(), firstOfType.end(), type,
-                                   [](const auto& entry, Components::TypeKey t) { return entry.first < t; });
-        if (at == firstOfType.end() || at->first != type) {
-            firstOfType.emplace(at, type, i);  // a later one of the same type is never found
+    for (const auto& component : components) {
+        const Components::TypeKey type = Components::KeyOfType(typeid(*component));
+        if (type >= firstOfType.size()) {
+            firstOfType.resize(std::size_t{type} + 1, nullptr);
+        }
+        if (firstOfType[type] == nullptr) {
+            firstOfType[type] = component.get();  // a later one of the same type is never found
         }
     }
-}
-
-Components::Component* Model::Find(Components::TypeKey type) const {
-    return FindShared(type).get();
+    firstOfType.shrink_to_fit();
 }
 
 const std::shared_ptr<Components::Component>& Model::FindShared(Components::TypeKey type) const {
     static const std::shared_ptr<Components::Component> none;
-    auto at = std::lower_bound(firstOfType.begin(), firstOfType.end(), type,
-                               [](const auto& entry, Components::TypeKey t) { return entry.first < t; });
-    return at != firstOfType.end() && at->first == type ? components[at->second] : none;
+    const Components::Component* first = Find(type);
+    if (first != nullptr) {
+        for (const auto& component : components) {
+            if (component.get() == first) {
+                return component;
+            }
+        }
+    }
+    return none;
 }
 
 bool Model::ShouldSkip() const {

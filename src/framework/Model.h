@@ -98,7 +98,7 @@ public:
     Engine::Context& GetContext() const { return *context; }
 
     /// The first component, in array order, whose type is exactly T (a class derived from T is not
-    /// a T here). Looked up by the type's key in a table made once by Construct.
+    /// a T here). One read of a table made once by Construct, indexed by the type's key.
     template <typename T>
     bool TryGet(T*& component) const {
         component = static_cast<T*>(Find(Components::KeyOf<T>()));
@@ -125,7 +125,9 @@ protected:
 
 private:
     bool ShouldSkip() const;
-    Components::Component* Find(Components::TypeKey type) const;
+    Components::Component* Find(Components::TypeKey type) const {
+        return type < firstOfType.size() ? firstOfType[type] : nullptr;
+    }
     const std::shared_ptr<Components::Component>& FindShared(Components::TypeKey type) const;
 
     /// Runs the hook of each component in `ticking`, in array order, and drops those whose hook
@@ -144,8 +146,10 @@ private:
     // nothing can show, hide, switch or destroy it without moving that version.
     mutable std::uint64_t skipKnownAt = ~std::uint64_t{0};
     mutable bool skipKnown = false;
-    /// The key of each exact type present and the index of its first component, sorted by key.
-    std::vector<std::pair<Components::TypeKey, std::size_t>> firstOfType;
+    /// The first component of each exact type, indexed by the type's key (null: none of that
+    /// type). Keys are small numbers handed out in turn to the few component types a game has, so
+    /// the table is short; it ends at the largest key present, and a key past it is absent.
+    std::vector<Components::Component*> firstOfType;
     Engine::Ref<Objects::ObjectView> view;
 };
 
