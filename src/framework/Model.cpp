@@ -7,6 +7,12 @@
 
 namespace TheGame::Models {
 
+namespace {
+
+constexpr std::size_t kCacheLine = 64;
+
+}  // namespace
+
 Model::Model(Engine::Context& owner) : context(&owner), registry(&owner.Service<ModelRegistry>()) {
     registry->Add(*this);
 }
@@ -19,6 +25,8 @@ void Model::Construct(Components::ComponentList list, Engine::Ref<Objects::Objec
     components = std::move(list);
     std::erase(components, nullptr);
     view = owner;
+    Objects::ObjectView* shown = owner.Get();
+    viewNode = shown != nullptr ? &shown->GetNode() : nullptr;
     skipKnownAt = ~std::uint64_t{0};
     updating.clear();
     fixedUpdating.clear();
@@ -79,6 +87,25 @@ void Model::Tick(std::vector<Components::Component*>& ticking, float deltaTime) 
     ticking.resize(kept);
 }
 
+void Model::Prefetch() const {
+    const char* start = reinterpret_cast<const char*>(this);
+    __builtin_prefetch(start);
+    __builtin_prefetch(start + kCacheLine);
+}
+
+void Model::PrefetchTickList(bool fixed) const {
+    __builtin_prefetch((fixed ? fixedUpdating : updating).data());
+}
+
+void Model::PrefetchTicking(bool fixed) const {
+    // The first two cache lines: the component's own part and the start of what its hook reads.
+    for (const Components::Component* component : fixed ? fixedUpdating : updating) {
+        const char* start = reinterpret_cast<const char*>(component);
+        __builtin_prefetch(start);
+        __builtin_prefetch(start + kCacheLine);
+    }
+}
+
 void Model::Init() {
     if (ShouldSkip()) {
         return;
@@ -126,8 +153,7 @@ Objects::ObjectView* Model::View() const {
 }
 
 Engine::Node* Model::ViewNode() const {
-    Objects::ObjectView* v = view.Get();
-    return v != nullptr ? &v->GetNode() : nullptr;
+    return view.Alive() ? viewNode : nullptr;
 }
 
 }  // namespace TheGame::Models

@@ -84,13 +84,22 @@ public:
     /// gone keeps ticking, and its components find their node absent.
     void Update(float deltaTime);
     void FixedUpdate(float deltaTime);
+    /// Asks the memory for what a coming Update (or FixedUpdate, with `fixed`) reads, without
+    /// waiting for it: Prefetch for the model itself, PrefetchTickList, once the model has had time
+    /// to arrive, for its list of components that tick, and PrefetchTicking, once that list has,
+    /// for the components. A walk over many models calls them a few models ahead, in that order,
+    /// so that memory spread over the heap arrives while others tick.
+    void Prefetch() const;
+    void PrefetchTickList(bool fixed) const;
+    void PrefetchTicking(bool fixed) const;
     void DrawGizmos(Engine::Node& viewNode);
 
     const Components::ComponentList& GetComponents() const { return components; }
     /// The view this model was built for; null before Construct and once the view is destroyed.
     Objects::ObjectView* View() const;
     Engine::Ref<Objects::ObjectView> ViewRef() const { return view; }
-    /// The view's scene node; null once the view is gone.
+    /// The view's scene node; null once the view is gone. A view keeps its node for life and goes
+    /// before it, so the node noted by Construct is the answer while the view's handle holds.
     Engine::Node* ViewNode() const;
 
     OthersRange Others() const { return OthersRange(*registry, *this); }
@@ -151,6 +160,7 @@ private:
     /// the table is short; it ends at the largest key present, and a key past it is absent.
     std::vector<Components::Component*> firstOfType;
     Engine::Ref<Objects::ObjectView> view;
+    Engine::Node* viewNode = nullptr;
 };
 
 }  // namespace TheGame::Models

@@ -32,17 +32,40 @@ void UnitController::RegisterUnit(Objects::UnitView& view, const Components::Com
     }
 }
 
-void UnitController::OnFrame(float frameTime) {
-    // Registrations never happen during a tick, so the list is stable here.
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        units[i]->Update(frameTime);
+namespace {
+
+// How many units ahead of the one ticking the walk asks for each unit's model, then its list of
+// ticking components, then those components: each arrives before the next step reads through it.
+constexpr std::size_t kModelAhead = 6;
+constexpr std::size_t kListAhead = 3;
+constexpr std::size_t kComponentsAhead = 1;
+
+template <typename Tick>
+void TickAll(const std::vector<std::shared_ptr<Models::Unit>>& units, bool fixed, Tick tick) {
+    const std::size_t count = units.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kModelAhead < count) {
+            units[i + kModelAhead]->Prefetch();
+        }
+        if (i + kListAhead < count) {
+            units[i + kListAhead]->PrefetchTickList(fixed);
+        }
+        if (i + kComponentsAhead < count) {
+            units[i + kComponentsAhead]->PrefetchTicking(fixed);
+        }
+        tick(*units[i]);
     }
 }
 
+}  // namespace
+
+void UnitController::OnFrame(float frameTime) {
+    // Registrations never happen during a tick, so the list is stable here.
+    TickAll(units, false, [frameTime](Models::Unit& unit) { unit.Update(frameTime); });
+}
+
 void UnitController::OnFixedStep(float fixedStep) {
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        units[i]->FixedUpdate(fixedStep);
-    }
+    TickAll(units, true, [fixedStep](Models::Unit& unit) { unit.FixedUpdate(fixedStep); });
 }
 
 Engine::Routine UnitController::ReadyAll() {
