@@ -28,6 +28,8 @@ TEST_F(ModelTest, TryGetFindsTheFirstComponentOfExactlyThatType) {
     EXPECT_EQ(exact, derived.get());
     EXPECT_TRUE(model.HasComponent<ProbeComponent>());
     EXPECT_TRUE(model.ContainsComponentOfType(typeid(DerivedProbe)));
+    EXPECT_EQ(model.GetShared<ProbeComponent>(), first) << "the shared look-up finds the same first one";
+    EXPECT_EQ(model.GetShared<DerivedProbe>(), derived);
 }
 
 TEST_F(ModelTest, ANullEntryOfAComponentArrayMadeInCodeIsLeftOut) {
@@ -48,6 +50,7 @@ TEST_F(ModelTest, TryGetOnAModelWithoutTheTypeGivesNothing) {
     EXPECT_EQ(found, nullptr);
     EXPECT_FALSE(view.GetModel()->HasComponent<DerivedProbe>());
     EXPECT_FALSE(view.GetModel()->ContainsComponentOfType(typeid(int)));
+    EXPECT_EQ(view.GetModel()->GetShared<DerivedProbe>(), nullptr);
 }
 
 std::vector<Model*> Walk(const Model& model) {
