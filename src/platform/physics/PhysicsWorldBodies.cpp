@@ -165,21 +165,23 @@ void PhysicsWorld::Impl::Rebuild(Entry& entry) {
         entry.layers |= LayerBit(collider->Layer());
     }
     entry.centre = ShapesMiddle(built);
-    // Bullet keeps a bounds tree of a compound's children for its own contacts and casts; a
-    // compound of one is never simulated (see below), and sweeps walk its children themselves.
-    const bool simulatedAsCompound = built.size() != 1;
-    entry.shape = std::make_unique<btCompoundShape>(simulatedAsCompound, static_cast<int>(built.size()));
-    for (auto& [child, centre] : built) {
-        entry.shape->addChildShape(btTransform(btQuaternion::getIdentity(), ToBt(centre - entry.centre)),
-                                   child.get());
-        entry.childShapes.push_back(std::move(child));
-    }
     // One collider is simulated as itself, not as a compound of one. Between two compounds Bullet
     // looks at a pair of children only while their bounds overlap, which those of a body resting
     // on the ground (its contact at distance zero, its bounds flush with the ground's) stop doing
     // every few steps: it would fall freely for a step, sink in, be pushed back out slowly and
-    // never come to rest. The compound stays for sweeps and line casts, child by child.
-    entry.simulated = simulatedAsCompound ? entry.shape.get() : entry.childShapes.front().get();
+    // never come to rest. Only several colliders (or none) make a compound, with Bullet's bounds
+    // tree of its children for its own contacts and casts; sweeps walk the children themselves.
+    if (built.size() != 1) {
+        entry.shape = std::make_unique<btCompoundShape>(true, static_cast<int>(built.size()));
+        for (auto& [child, centre] : built) {
+            entry.shape->addChildShape(btTransform(btQuaternion::getIdentity(), ToBt(centre - entry.centre)),
+                                       child.get());
+        }
+    }
+    for (auto& [child, centre] : built) {
+        entry.childShapes.push_back(std::move(child));
+    }
+    entry.simulated = entry.shape != nullptr ? entry.shape.get() : entry.childShapes.front().get();
 
     entry.builtAsBody = body != nullptr;
     PlaceFromNode(entry);

@@ -55,9 +55,11 @@ struct PhysicsEntry {
     std::vector<Ref<Collider>> colliders;
 
     NodeMotion motion;
+    // The compound of the colliders' shapes, made only for several colliders (or none): one
+    // collider's shape is simulated and swept as itself.
     std::unique_ptr<btCompoundShape> shape;
     std::vector<std::unique_ptr<btCollisionShape>> childShapes;
-    // What Bullet simulates: the compound, or its only child when the entry has one collider.
+    // What Bullet simulates: the compound, or the only child when the entry has one collider.
     btCollisionShape* simulated = nullptr;
     // Where the simulated object sits in its node's frame: the middle of the colliders (after
     // the node's scale). A body turns about it, so a limb hanging from its joint feels the pull
