@@ -16,6 +16,17 @@ namespace {
 thread_local std::vector<Context*> liveContexts;
 // The accumulator holds sums of float frame times; a step that is due within this is run.
 constexpr double kStepEpsilon = 1e-7;
+
+/// Gives back the room of a list that once held far more than it holds now (a whole level's new
+/// behaviours at its load, most of which turn out to have no per-step work), so that a level does
+/// not keep lists as long as its count of behaviours for nothing. A list that shrinks a little keeps
+/// its room: one that grows and shrinks every frame is not made anew each time.
+template <typename T>
+void ReleaseSpare(std::vector<T>& list) {
+    if (list.capacity() > 4 * list.size() + 256) {
+        list.shrink_to_fit();
+    }
+}
 }  // namespace
 
 Context::Context(EngineSettings settings) {
@@ -242,6 +253,7 @@ void Context::FlushPendingStarts() {
         stillWaiting.insert(stillWaiting.end(), pendingStart.begin(), pendingStart.end());
         pendingStart = std::move(stillWaiting);
         waiting.clear();
+        ReleaseSpare(waiting);
         startsLeft = std::move(waiting);
         // Nothing was shown, switched on or re-parented during the pass: every one still waiting
         // was seen hidden in this very state.
@@ -314,6 +326,9 @@ void Context::Step(float frameTime) {
             std::erase_if(behaviours, [](const Ref<Behaviour>& ref) { return !ref.Alive(); });
         }
     } while (objects.FreeRetiredBatch());
+    ReleaseSpare(frameHooks);
+    ReleaseSpare(fixedStepHooks);
+    ReleaseSpare(behaviours);
 }
 
 void* Context::FindServiceOf(const std::type_info& type) const {

@@ -2,6 +2,9 @@
 // of PhysicsWorld::Impl: PhysicsWorldImpl.h).
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,12 +15,22 @@ namespace Engine {
 
 namespace {
 
-std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& shape, const glm::vec3& scale) {
+/// What a collider's Bullet shape is made of at a node's scale: its kind and up to three sizes.
+struct ShapeMeasure {
+    enum class Kind : std::uint32_t { Box, Sphere, CapsuleX, CapsuleY, CapsuleZ };
+    Kind kind = Kind::Sphere;
+    std::array<float, 3> sizes{};  // the box's half extents; the radius; the radius and the cylinder's length
+};
+
+ShapeMeasure Measure(const ColliderShape& shape, const glm::vec3& scale) {
     switch (shape.kind) {
-        case ColliderShape::Kind::Box:
-            return std::make_unique<btBoxShape>(ToBt(shape.size * scale * 0.5f));
+        case ColliderShape::Kind::Box: {
+            const glm::vec3 half = shape.size * scale * 0.5f;
+            return {ShapeMeasure::Kind::Box, {half.x, half.y, half.z}};
+        }
         case ColliderShape::Kind::Sphere:
-            return std::make_unique<btSphereShape>(shape.radius * std::max({scale.x, scale.y, scale.z}));
+            return {ShapeMeasure::Kind::Sphere,
+                    {shape.radius * std::max({scale.x, scale.y, scale.z}), 0.0f, 0.0f}};
         case ColliderShape::Kind::Capsule: {
             const int axis = std::clamp(shape.axis, 0, 2);
             const int u = (axis + 1) % 3;
@@ -25,18 +38,32 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& shape, const gl
             const float radius = shape.radius * std::max(scale[u], scale[v]);
             const float cylinder = shape.height * scale[axis] - 2.0f * radius;
             if (cylinder <= 0.0f) {
-                return std::make_unique<btSphereShape>(radius);
+                return {ShapeMeasure::Kind::Sphere, {radius, 0.0f, 0.0f}};
             }
-            if (axis == 0) {
-                return std::make_unique<btCapsuleShapeX>(radius, cylinder);
-            }
-            if (axis == 2) {
-                return std::make_unique<btCapsuleShapeZ>(radius, cylinder);
-            }
-            return std::make_unique<btCapsuleShape>(radius, cylinder);
+            const ShapeMeasure::Kind kind = axis == 0   ? ShapeMeasure::Kind::CapsuleX
+                                            : axis == 2 ? ShapeMeasure::Kind::CapsuleZ
+                                                        : ShapeMeasure::Kind::CapsuleY;
+            return {kind, {radius, cylinder, 0.0f}};
         }
     }
-    return std::make_unique<btSphereShape>(shape.radius);
+    return {ShapeMeasure::Kind::Sphere, {shape.radius, 0.0f, 0.0f}};
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const ShapeMeasure& measure) {
+    const auto& [a, b, c] = measure.sizes;
+    switch (measure.kind) {
+        case ShapeMeasure::Kind::Box:
+            return std::make_unique<btBoxShape>(btVector3(a, b, c));
+        case ShapeMeasure::Kind::Sphere:
+            return std::make_unique<btSphereShape>(a);
+        case ShapeMeasure::Kind::CapsuleX:
+            return std::make_unique<btCapsuleShapeX>(a, b);
+        case ShapeMeasure::Kind::CapsuleY:
+            return std::make_unique<btCapsuleShape>(a, b);
+        case ShapeMeasure::Kind::CapsuleZ:
+            return std::make_unique<btCapsuleShapeZ>(a, b);
+    }
+    return std::make_unique<btSphereShape>(a);
 }
 
 // A body sleeps once it (with everything it touches or is joined to) has moved slower than this
@@ -109,8 +136,29 @@ void PhysicsWorld::Impl::ApplySettings(Entry& entry) {
     ApplyGravity(entry);
 }
 
+std::shared_ptr<btCollisionShape> PhysicsWorld::Impl::SharedShape(const ColliderShape& description,
+                                                                  const glm::vec3& scale, int layer) {
+    const ShapeMeasure measure = Measure(description, scale);
+    const std::array<std::uint32_t, 5> key{
+        static_cast<std::uint32_t>(measure.kind), std::bit_cast<std::uint32_t>(measure.sizes[0]),
+        std::bit_cast<std::uint32_t>(measure.sizes[1]), std::bit_cast<std::uint32_t>(measure.sizes[2]),
+        static_cast<std::uint32_t>(layer)};
+    std::weak_ptr<btCollisionShape>& kept = sharedShapes[key];
+    if (std::shared_ptr<btCollisionShape> shape = kept.lock()) {
+        return shape;
+    }
+    std::shared_ptr<btCollisionShape> shape = MakeShape(measure);
+    shape->setUserIndex(layer);
+    kept = shape;
+    if (sharedShapes.size() > 2 * sharedShapesSwept + 16) {
+        std::erase_if(sharedShapes, [](const auto& item) { return item.second.expired(); });
+        sharedShapesSwept = sharedShapes.size();
+    }
+    return shape;
+}
+
 glm::vec3 PhysicsWorld::Impl::ShapesMiddle(
-    const std::vector<std::pair<std::unique_ptr<btCollisionShape>, glm::vec3>>& shapes) {
+    const std::vector<std::pair<std::shared_ptr<btCollisionShape>, glm::vec3>>& shapes) {
     if (shapes.empty()) {
         return glm::vec3(0.0f);
     }
@@ -151,35 +199,35 @@ void PhysicsWorld::Impl::Rebuild(Entry& entry) {
     entry.builtColliders.clear();
     entry.layers = 0;
     ++membershipVersion;
-    std::vector<std::pair<std::unique_ptr<btCollisionShape>, glm::vec3>> built;  // shape, centre
+    std::vector<std::pair<std::shared_ptr<btCollisionShape>, glm::vec3>> built;  // shape, centre
     for (const Ref<Collider>& ref : entry.colliders) {
         const Collider* collider = ref.Get();
         if (collider == nullptr || !collider->Enabled()) {
             continue;
         }
         const ColliderShape description = collider->Shape();
-        std::unique_ptr<btCollisionShape> child = MakeShape(description, scale);
-        child->setUserIndex(collider->Layer());
-        built.emplace_back(std::move(child), description.center * scale);
+        built.emplace_back(SharedShape(description, scale, collider->Layer()), description.center * scale);
         entry.builtColliders.push_back(ref);
         entry.layers |= LayerBit(collider->Layer());
     }
     entry.centre = ShapesMiddle(built);
-    // Bullet keeps a bounds tree of a compound's children for its own contacts and casts; a
-    // compound of one is never simulated (see below), and sweeps walk its children themselves.
-    const bool simulatedAsCompound = built.size() != 1;
-    entry.shape = std::make_unique<btCompoundShape>(simulatedAsCompound, static_cast<int>(built.size()));
-    for (auto& [child, centre] : built) {
-        entry.shape->addChildShape(btTransform(btQuaternion::getIdentity(), ToBt(centre - entry.centre)),
-                                   child.get());
-        entry.childShapes.push_back(std::move(child));
-    }
     // One collider is simulated as itself, not as a compound of one. Between two compounds Bullet
     // looks at a pair of children only while their bounds overlap, which those of a body resting
     // on the ground (its contact at distance zero, its bounds flush with the ground's) stop doing
     // every few steps: it would fall freely for a step, sink in, be pushed back out slowly and
-    // never come to rest. The compound stays for sweeps and line casts, child by child.
-    entry.simulated = simulatedAsCompound ? entry.shape.get() : entry.childShapes.front().get();
+    // never come to rest. Only several colliders (or none) make a compound, with Bullet's bounds
+    // tree of its children for its own contacts and casts; sweeps walk the children themselves.
+    if (built.size() != 1) {
+        entry.shape = std::make_unique<btCompoundShape>(true, static_cast<int>(built.size()));
+        for (auto& [child, centre] : built) {
+            entry.shape->addChildShape(btTransform(btQuaternion::getIdentity(), ToBt(centre - entry.centre)),
+                                       child.get());
+        }
+    }
+    for (auto& [child, centre] : built) {
+        entry.childShapes.push_back(std::move(child));
+    }
+    entry.simulated = entry.shape != nullptr ? entry.shape.get() : entry.childShapes.front().get();
 
     entry.builtAsBody = body != nullptr;
     PlaceFromNode(entry);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -55,9 +56,12 @@ struct PhysicsEntry {
     std::vector<Ref<Collider>> colliders;
 
     NodeMotion motion;
+    // The compound of the colliders' shapes, made only for several colliders (or none): one
+    // collider's shape is simulated and swept as itself.
     std::unique_ptr<btCompoundShape> shape;
-    std::vector<std::unique_ptr<btCollisionShape>> childShapes;
-    // What Bullet simulates: the compound, or its only child when the entry has one collider.
+    // Shared with every entry whose collider makes the very same shape (see SharedShape).
+    std::vector<std::shared_ptr<btCollisionShape>> childShapes;
+    // What Bullet simulates: the compound, or the only child when the entry has one collider.
     btCollisionShape* simulated = nullptr;
     // Where the simulated object sits in its node's frame: the middle of the colliders (after
     // the node's scale). A body turns about it, so a limb hanging from its joint feels the pull
@@ -203,7 +207,13 @@ struct PhysicsWorld::Impl {
 
     /// The middle of the bounds of shapes placed at the given centres (unturned, in the node's frame).
     static glm::vec3 ShapesMiddle(
-        const std::vector<std::pair<std::unique_ptr<btCollisionShape>, glm::vec3>>& shapes);
+        const std::vector<std::pair<std::shared_ptr<btCollisionShape>, glm::vec3>>& shapes);
+
+    /// The Bullet shape of a collider at a node's scale, shared by every entry whose collider makes
+    /// the same one (a crowd's bones are a handful of shapes, not one each): Bullet never changes a
+    /// shape it simulates, and a shape knows nothing of the bodies that use it.
+    std::shared_ptr<btCollisionShape> SharedShape(const ColliderShape& description, const glm::vec3& scale,
+                                                  int layer);
 
     void Rebuild(Entry& entry);
 
@@ -361,6 +371,10 @@ struct PhysicsWorld::Impl {
         glm::vec3 goal;
     };
     std::vector<Slide> slides;  // during a step's update only
+    // The shapes in use by what makes them: their kind, sizes (by their bits) and collider layer.
+    // Those no entry uses any more are dropped once the map has doubled since it was last swept.
+    std::map<std::array<std::uint32_t, 5>, std::weak_ptr<btCollisionShape>> sharedShapes;
+    std::size_t sharedShapesSwept = 0;
 };
 
 }  // namespace Engine

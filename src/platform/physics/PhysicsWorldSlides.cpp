@@ -89,18 +89,16 @@ void PhysicsWorld::Impl::ApplySlides() {
 btScalar PhysicsWorld::Impl::SlideFraction(Entry& entry, const glm::vec3& from, const glm::vec3& to) {
     const btVector3 motion = ToBt(to - from);
     const btScalar length = motion.length();
-    if (length < btScalar(1e-6) || entry.shape == nullptr || entry.rigid == nullptr ||
-        entry.rigid->getBroadphaseHandle() == nullptr) {
+    if (length < btScalar(1e-6) || entry.rigid == nullptr || entry.rigid->getBroadphaseHandle() == nullptr) {
         return 1;
     }
     const btTransform start = entry.PlacementFor(from, entry.node.Get()->Rotation());
     btScalar fraction = 1;
-    for (int i = 0; i < entry.shape->getNumChildShapes(); ++i) {
-        const btCollisionShape* child = entry.shape->getChildShape(i);
+    const auto sweep = [&](const btCollisionShape* child, const btTransform& offset) {
         if (!child->isConvex()) {
-            continue;
+            return;
         }
-        const btTransform childStart = start * entry.shape->getChildTransform(i);
+        const btTransform childStart = start * offset;
         btTransform childEnd = childStart;
         childEnd.setOrigin(childStart.getOrigin() + motion);
         SlideCallback callback(entry.rigid.get(), *entry.node.Get(), childStart.getOrigin(),
@@ -109,6 +107,13 @@ btScalar PhysicsWorld::Impl::SlideFraction(Entry& entry, const glm::vec3& from, 
         if (callback.hasHit()) {
             fraction = std::min(fraction, callback.m_closestHitFraction);
         }
+    };
+    if (entry.shape != nullptr) {
+        for (int i = 0; i < entry.shape->getNumChildShapes(); ++i) {
+            sweep(entry.shape->getChildShape(i), entry.shape->getChildTransform(i));
+        }
+    } else if (entry.simulated != nullptr) {
+        sweep(entry.simulated, btTransform::getIdentity());  // one collider, in the middle of its body
     }
     if (fraction >= 1) {
         return 1;

@@ -143,7 +143,6 @@ private:
     Context* context;
     std::string name;
     std::string sceneId;
-    SceneHandle scene = 0;
     Node* parent = nullptr;
     std::vector<Node*> children;
     std::vector<Behaviour*> behaviours;
@@ -160,6 +159,7 @@ private:
     mutable bool inverseKnown = false;
     // Rotation() as last composed; known only while the parent's is known too.
     mutable bool rotationKnown = false;
+    SceneHandle scene = 0;  // beside the flags, in what would be padding: a node is 376 bytes, not 384
     std::uint64_t placementVersion = 0;
     mutable std::uint64_t activeKnownAt = ~std::uint64_t{0};
     mutable glm::quat keptRotation{1.0f, 0.0f, 0.0f, 0.0f};

@@ -176,6 +176,46 @@ TEST_F(LineCastTest, FindsDynamicBodiesWhereTheLastStepLeftThem) {
     EXPECT_EQ(FirstHit(Engine::LayerBit(4)), "ball");
 }
 
+// Colliders of the same size share what Bullet simulates; each still answers for itself: one that
+// grows leaves the others as they were, and one on another layer stays on its own.
+TEST(SharedShapeTest, ColliderOfTheSameSizeKeepsItsOwnSizeAndLayer) {
+    Engine::Context context;
+    const auto box = [&](const char* name, float x, int layer) -> Engine::BoxCollider& {
+        Engine::Node& node = context.CreateNode(name);
+        node.SetPosition({x, 0, 5});
+        auto& collider = node.AddBehaviour<Engine::BoxCollider>();
+        collider.SetSize({2, 2, 2});
+        collider.SetLayer(layer);
+        return collider;
+    };
+    Engine::BoxCollider& grown = box("grown", 0, 1);
+    box("kept", 10, 1);
+    box("other layer", 20, 2);
+    context.Step(kStep);
+    grown.SetSize({4, 4, 4});
+    context.Step(kStep);
+    struct Case {
+        float x;
+        Engine::LayerMask mask;
+        const char* expected;
+        float distance;
+    };
+    const Case cases[] = {
+        {0, Engine::LayerBit(1), "grown", 3},
+        {10, Engine::LayerBit(1), "kept", 4},
+        {20, Engine::LayerBit(2), "other layer", 4},
+        {20, Engine::LayerBit(1), "nothing", 0},
+    };
+    auto& world = context.Service<Engine::PhysicsWorld>();
+    for (const Case& c : cases) {
+        const auto hit = world.LineCast({c.x, 0, 0}, {c.x, 0, 20}, c.mask);
+        EXPECT_EQ(hit ? hit->node->Name() : "nothing", c.expected) << "at x " << c.x;
+        if (hit) {
+            EXPECT_NEAR(hit->distance, c.distance, 1e-3f) << "at x " << c.x;
+        }
+    }
+}
+
 }  // namespace THEGAME_FILE_ID
 }  // namespace
 }  // namespace PhysicsTests
