@@ -42,15 +42,15 @@ constexpr std::size_t kComponentsAhead = 1;
 
 template <typename Tick>
 void TickAll(const std::vector<std::shared_ptr<Models::Unit>>& units, bool fixed, Tick tick) {
-    const std::size_t count = units.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + kModelAhead < count) {
+    // The size is read on every turn, as a plain walk would, should a tick ever add a unit.
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (i + kModelAhead < units.size()) {
             units[i + kModelAhead]->Prefetch();
         }
-        if (i + kListAhead < count) {
+        if (i + kListAhead < units.size()) {
             units[i + kListAhead]->PrefetchTickList(fixed);
         }
-        if (i + kComponentsAhead < count) {
+        if (i + kComponentsAhead < units.size()) {
             units[i + kComponentsAhead]->PrefetchTicking(fixed);
         }
         tick(*units[i]);
