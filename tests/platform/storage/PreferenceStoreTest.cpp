@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/storage/PreferenceStore.h"
+#include "support/EndedProcess.h"
 #include "support/FailingFileSystem.h"
 #include "support/TempDirectory.h"
 
@@ -20,6 +20,7 @@ namespace {
 namespace THEGAME_FILE_ID {
 
 using Engine::PreferenceStore;
+using TestSupport::EndedProcess;
 using TestSupport::FailingFileSystem;
 using TestSupport::TempDirectory;
 
@@ -487,19 +488,9 @@ TEST_F(PreferenceStoreTest, ALinkMadeWhileTheStoreIsOpenIsReplacedNotFollowed) {
     EXPECT_NE(OnDisk().find("new"), std::string::npos);
 }
 
-// The pid of a process that has ended.
-pid_t DeadPid() {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
-
 TEST_F(PreferenceStoreTest, TemporaryFilesOfRunsThatEndedAreRemovedAtOpen) {
-    const std::filesystem::path stale = directory.Path() / ("prefs.json.tmp-" + std::to_string(DeadPid()));
+    const std::filesystem::path stale =
+        directory.Path() / ("prefs.json.tmp-" + std::to_string(EndedProcess()));
     TempDirectory::WriteFile(stale, R"({"DATA":"torn)");
     TempDirectory::WriteFile(File(), R"({"DATA":"kept"})");
 

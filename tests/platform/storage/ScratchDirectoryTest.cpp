@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,24 +8,15 @@
 #include <vector>
 
 #include "platform/storage/ScratchDirectory.h"
+#include "support/EndedProcess.h"
 #include "support/TempDirectory.h"
 
 namespace {
 namespace THEGAME_FILE_ID {
 
 using Engine::ScratchDirectory;
+using TestSupport::EndedProcess;
 using TestSupport::TempDirectory;
-
-// The id of a process that has ended.
-pid_t DeadPid() {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
 
 TEST(ScratchDirectory, GoesWithEverythingInItAndAMovedOneOnlyOnce) {
     TempDirectory parent;
@@ -64,7 +54,7 @@ TEST(ScratchDirectory, WhatCannotBeMadeIsSaid) {
 TEST(ScratchDirectory, TheNextOneOfItsKindRemovesOldLeftoversOfEndedProcessesAlone) {
     TempDirectory parent;
     TempDirectory elsewhere;
-    const std::string dead = std::to_string(DeadPid());
+    const std::string dead = std::to_string(EndedProcess());
     const std::string self = std::to_string(::getpid());
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
     const auto folder = [&](const std::string& name, bool aged) {
