@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -37,6 +39,21 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 
 using TestSupport::Picture;
+
+/// The session the window played, played again headless with its data in `dataDir` for `frames`
+/// frames of 1/60 s, so that a test can work out what the picture must show. Null, with the reason
+/// in `err`, when it does not open.
+std::unique_ptr<TheGame::Play::PlaySession> PlayHeadless(TheGame::Play::PlayOptions options,
+                                                         const std::filesystem::path& dataDir, int frames,
+                                                         std::ostream& err) {
+    options.assets = std::string(THEGAME_SOURCE_DIR) + "/assets";
+    options.dataDir = dataDir.string();
+    std::unique_ptr<TheGame::Play::PlaySession> session = TheGame::Play::PlaySession::Open(options, err);
+    for (int frame = 0; session != nullptr && frame < frames; ++frame) {
+        session->Frame(1.0f / 60);
+    }
+    return session;
+}
 
 /// Whether a shaded pixel shows a colour: the same hue and saturation (each channel's share of the
 /// sum) at some brightness, since light and shade scale all three channels alike.
@@ -337,15 +354,10 @@ protected:
     void SetUp() override {
         Take("--frame-time 0.02", kCityWidth, kCityHeight);
         TheGame::Play::PlayOptions options;
-        options.assets = std::string(THEGAME_SOURCE_DIR) + "/assets";
-        options.dataDir = headless.Path().string();
         options.frameTime = 0.02;
         std::ostringstream err;
-        session = TheGame::Play::PlaySession::Open(options, err);
+        session = PlayHeadless(options, headless.Path(), 300, err);
         ASSERT_NE(session, nullptr) << err.str();
-        for (int frame = 0; frame < 300; ++frame) {
-            session->Frame(1.0f / 60);
-        }
         view = TheGame::Play::ScreenView::Of(session->GetContext(), session->Hero(),
                                              glm::vec2(kCityWidth, kCityHeight));
     }
@@ -437,16 +449,11 @@ protected:
             R"("currentUpgradeStack":{"value":1},"currentUpgradeIncome":{"value":1}})");
         Take("--frame-time 0.02 --start-save '" + save.string() + "'", kDocksWidth, kDocksHeight);
         TheGame::Play::PlayOptions options;
-        options.assets = std::string(THEGAME_SOURCE_DIR) + "/assets";
-        options.dataDir = headless.Path().string();
         options.startSave = save.string();
         options.frameTime = 0.02;
         std::ostringstream err;
-        session = TheGame::Play::PlaySession::Open(options, err);
+        session = PlayHeadless(options, headless.Path(), 300, err);
         ASSERT_NE(session, nullptr) << err.str();
-        for (int frame = 0; frame < 300; ++frame) {
-            session->Frame(1.0f / 60);
-        }
         view = TheGame::Play::ScreenView::Of(session->GetContext(), session->Hero(),
                                              glm::vec2(kDocksWidth, kDocksHeight));
     }
@@ -508,15 +515,10 @@ TEST_F(ScreenshotOfTheCityLoading, TheLoadingScreenCoversEverythingOfTheGame) {
     // The same moment played headless: the loading screen is up, and bars stand over units in view.
     TempDirectory headless;
     TheGame::Play::PlayOptions options;
-    options.assets = std::string(THEGAME_SOURCE_DIR) + "/assets";
-    options.dataDir = headless.Path().string();
     options.frameTime = 0.02;
     std::ostringstream err;
-    const auto session = TheGame::Play::PlaySession::Open(options, err);
+    const auto session = PlayHeadless(options, headless.Path(), 30, err);
     ASSERT_NE(session, nullptr) << err.str();
-    for (int frame = 0; frame < 30; ++frame) {
-        session->Frame(1.0f / 60);
-    }
     const TheGame::Play::ScreenView view = TheGame::Play::ScreenView::Of(
         session->GetContext(), session->Hero(), glm::vec2(kCityWidth, kCityHeight));
     const Engine::SceneManager& scenes = session->GetContext().Service<Engine::SceneManager>();
@@ -580,13 +582,10 @@ protected:
         TempDirectory::WriteFile(scene, kScene);
         Take("--scene '" + scene.string() + "'");
         TheGame::Play::PlayOptions options;
-        options.assets = std::string(THEGAME_SOURCE_DIR) + "/assets";
-        options.dataDir = headless.Path().string();
         options.scene = scene.string();
         std::ostringstream err;
-        session = TheGame::Play::PlaySession::Open(options, err);
+        session = PlayHeadless(options, headless.Path(), 1, err);
         ASSERT_NE(session, nullptr) << err.str();
-        session->Frame(1.0f / 60);
         view = TheGame::Play::ScreenView::Of(session->GetContext(), nullptr, glm::vec2(kWidth, kHeight));
     }
 

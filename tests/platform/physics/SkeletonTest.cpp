@@ -121,20 +121,33 @@ INSTANTIATE_TEST_SUITE_P(PhysicsTest, AnimatedBoneTest,
                              return std::string(param.param.name);
                          });
 
-TEST_F(PhysicsTest, JointHoldsAHangingBoneAtItsAnchor) {
+/// A kinematic upper bone at height 5 and, a unit below it as its child, a lower bone that a joint
+/// holds half a unit above its origin.
+struct HangingPair {
+    Engine::Node& upper;
+    Engine::Node& lower;
+    Engine::RigidBody& lowerBody;
+    Engine::BoneJoint& joint;
+};
+
+HangingPair HangPair(Engine::Context& context) {
     Engine::Node& upper = context.CreateNode("upper");
     upper.SetPosition({0, 5, 0});
     upper.AddBehaviour<Engine::CapsuleCollider>().SetRadius(0.1f);
     Engine::RigidBody& upperBody = upper.AddBehaviour<Engine::RigidBody>();
     upperBody.SetKinematic(true);
-
     Engine::Node& lower = context.CreateNode("lower", &upper);
     lower.SetLocalPosition({0, -1, 0});
     lower.AddBehaviour<Engine::CapsuleCollider>().SetRadius(0.1f);
-    lower.AddBehaviour<Engine::RigidBody>();
+    Engine::RigidBody& lowerBody = lower.AddBehaviour<Engine::RigidBody>();
     auto& joint = lower.AddBehaviour<Engine::BoneJoint>();
     joint.SetConnectedBody(&upperBody);
     joint.SetAnchor({0, 0.5f, 0});
+    return {upper, lower, lowerBody, joint};
+}
+
+TEST_F(PhysicsTest, JointHoldsAHangingBoneAtItsAnchor) {
+    auto [upper, lower, lowerBody, joint] = HangPair(context);
     joint.SetAxis({0, 1, 0});
 
     StepTimes(100);
@@ -192,19 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Limbs, HangingLimbTest,
                          });
 
 TEST_F(PhysicsTest, JointsBetweenKinematicBonesStayOutOfTheSolver) {
-    Engine::Node& upper = context.CreateNode("upper");
-    upper.SetPosition({0, 5, 0});
-    upper.AddBehaviour<Engine::CapsuleCollider>().SetRadius(0.1f);
-    Engine::RigidBody& upperBody = upper.AddBehaviour<Engine::RigidBody>();
-    upperBody.SetKinematic(true);
-    Engine::Node& lower = context.CreateNode("lower", &upper);
-    lower.SetLocalPosition({0, -1, 0});
-    lower.AddBehaviour<Engine::CapsuleCollider>().SetRadius(0.1f);
-    Engine::RigidBody& lowerBody = lower.AddBehaviour<Engine::RigidBody>();
+    auto [upper, lower, lowerBody, joint] = HangPair(context);
     lowerBody.SetKinematic(true);
-    auto& joint = lower.AddBehaviour<Engine::BoneJoint>();
-    joint.SetConnectedBody(&upperBody);
-    joint.SetAnchor({0, 0.5f, 0});
 
     StepTimes(3);
     EXPECT_EQ(World().SolvedJointCount(), 0);
